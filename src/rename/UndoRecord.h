@@ -1,0 +1,12 @@
+#pragma once
+// The names the rows had before the last rename batch, by row.
+//
+// Kept aligned with the rows of the FileList: a removed row takes its entry with it and
+// an appended row gets an empty entry, so an entry is never applied to another row's
+// file. An empty entry (or a row past the end) means "nothing to undo" for that row.
+#include <string>
+#include <vector>
+
+struct UndoRecord {
+    std::vector<std::string> names;
+};
