@@ -1,0 +1,13 @@
+#pragma once
+// Adding files: a chosen folder, the multi-select open dialog, and drops onto the window.
+#include <string>
+#include <vector>
+
+class MainWindow;
+
+// given false: asks for the folder with the folder picker; given true: uses `folder`.
+void AddFolder(MainWindow& window, const std::string& folder, bool given);
+void AddFilesByDialog(MainWindow& window);
+// The local paths of a drop, as raw bytes.
+void AddDroppedItems(MainWindow& window, const std::vector<std::string>& paths);
+void ConnectAdders(MainWindow& window);

@@ -1,0 +1,5 @@
+#include "app/FilterWindow.h"
+
+#include "app/MainWindow.h"
+
+void RunFilterWindow(MainWindow&) {}

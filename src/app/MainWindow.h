@@ -1,0 +1,58 @@
+#pragma once
+// The main window as a frame: it builds the controls from MainWindow.ui, runs the
+// creation steps, keeps the minimum size and the resize rule, and saves the settings
+// when it closes. The handlers of each subsystem live in that subsystem's files and
+// are wired in by their Connect functions.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QTableView;
+class FileListModel;
+class Prompts;
+struct AppState;
+
+namespace Ui {
+class MainWindow;
+}
+
+inline constexpr const char* kProgramCaption = "Tavrel-Quillon V2.0";
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppState& state, Prompts& prompts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppState& state() { return state_; }
+    Prompts& prompts() { return prompts_; }
+    Ui::MainWindow& ui() { return *ui_; }
+    FileListModel& model() { return *model_; }
+    QTableView* listView();
+    QLabel* statusPane(int index);
+    // Toolbar buttons by their index 0..7 (2 and 6 are separators: nullptr).
+    QAction* toolbarButton(int index);
+    void SetToolbarEnabled(int index, bool enabled);
+    std::string ConfigPath() const;
+    // Called by the preview driver after each preview it ran.
+    void NotifyPreviewRan() { Q_EMIT previewRan(); }
+
+Q_SIGNALS:
+    void previewRan();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    AppState& state_;
+    Prompts& prompts_;
+    std::unique_ptr<Ui::MainWindow> ui_;
+    FileListModel* model_ = nullptr;
+    QLabel* panes_[3] = {};
+};
+
+// The message-box caption used by most of the program's messages.
+QString ProgramCaption();

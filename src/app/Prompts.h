@@ -1,0 +1,57 @@
+#pragma once
+// Everything that asks the user or hands over to another program goes through this
+// interface: message boxes, pickers, the font and colour dialogs, modal windows and
+// the help viewer. The program uses QtPrompts; tests use a scripted double that
+// answers from a queue and records what was shown.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// Message box flags, as the program's messages are described: an icon code plus 4 for
+// Yes/No buttons.
+namespace MessageFlags {
+constexpr int None = 0;
+constexpr int Error = 16;
+constexpr int Warning = 48;
+constexpr int Information = 64;
+constexpr int YesNo = 4;
+}  // namespace MessageFlags
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // Shows a modal message box; returns true for OK or Yes.
+    virtual bool Message(QWidget* parent, const QString& text, const QString& caption,
+                         int flags) = 0;
+    // A folder picker; returns the chosen folder or an empty text when cancelled.
+    virtual QString PickFolder(QWidget* parent, const QString& title) = 0;
+    // A multi-select open dialog; returns the chosen files (empty when cancelled).
+    virtual QStringList PickFiles(QWidget* parent, const QString& title,
+                                  const QString& startFolder, const QStringList& filters) = 0;
+    // The font dialog, starting from `font`; true and the chosen font when confirmed.
+    virtual bool PickFont(QWidget* parent, QFont& font) = 0;
+    // The colour dialog, starting from `colour`; true and the colour when confirmed.
+    virtual bool PickColour(QWidget* parent, QColor& colour) = 0;
+    // Runs a modal window and returns its result code.
+    virtual int RunModal(QDialog& dialog) = 0;
+    // Starts a program detached, without waiting; false when it could not be started.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
+};
+
+class QtPrompts : public Prompts {
+public:
+    bool Message(QWidget* parent, const QString& text, const QString& caption,
+                 int flags) override;
+    QString PickFolder(QWidget* parent, const QString& title) override;
+    QStringList PickFiles(QWidget* parent, const QString& title, const QString& startFolder,
+                          const QStringList& filters) override;
+    bool PickFont(QWidget* parent, QFont& font) override;
+    bool PickColour(QWidget* parent, QColor& colour) override;
+    int RunModal(QDialog& dialog) override;
+    bool StartDetached(const QString& program, const QStringList& arguments) override;
+};

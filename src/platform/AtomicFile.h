@@ -1,0 +1,81 @@
+#pragma once
+// Replacing a file's contents without ever leaving a half-written file: the new contents
+// go to a temporary file beside the old one, which is flushed, given the old file's
+// permissions and renamed over it. The system calls involved go through FileOps, so that
+// tests can make any one of them fail.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    // Creates a new, empty file in `folder` (ending in "/") with a name derived from
+    // `baseName`, open for writing. Returns its descriptor and sets tempPath, or -1.
+    virtual int CreateTemp(const std::string& folder, const std::string& baseName,
+                           std::string& tempPath) const;
+    // write(2): the number of bytes written, or -1.
+    virtual std::int64_t Write(int fd, const char* data, std::size_t size) const;
+    virtual bool Sync(int fd) const;
+    virtual bool Truncate(int fd, std::uint64_t length) const;
+    virtual bool Rename(const std::string& from, const std::string& to) const;
+};
+
+// The real system calls.
+const FileOps& SystemFileOps();
+
+// Closes a descriptor when it goes out of scope.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd();
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Writes all bytes at the descriptor's position, retrying short writes.
+bool WriteAll(const FileOps& ops, int fd, std::string_view bytes);
+
+// Reads up to `size` bytes at `offset`; fewer only at the end of the file. False on error.
+bool ReadAt(int fd, std::uint64_t offset, std::size_t size, std::string& out);
+
+// One replacement of a file. The temporary file is created by the constructor; if the
+// object is destroyed before Commit succeeds, the temporary file is removed and the
+// original stays as it was.
+class AtomicReplacement {
+public:
+    // `path` names an existing regular file; a symbolic link is followed, so that the
+    // file it points to is replaced and the link stays a link.
+    explicit AtomicReplacement(const std::string& path, const FileOps& ops = SystemFileOps());
+    ~AtomicReplacement();
+    AtomicReplacement(const AtomicReplacement&) = delete;
+    AtomicReplacement& operator=(const AtomicReplacement&) = delete;
+
+    // False when the temporary file could not be created or an earlier step failed.
+    bool Ok() const { return fd_ >= 0 && ok_; }
+    bool Write(std::string_view bytes);
+    // Appends `length` bytes of sourceFd from `offset`; fails if the source ends early.
+    bool CopyRange(int sourceFd, std::uint64_t offset, std::uint64_t length);
+    // Flushes the new file, gives it the original's owner and mode and renames it over
+    // the original. True when the original now holds the new contents.
+    bool Commit();
+
+private:
+    void Discard();
+
+    const FileOps& ops_;
+    std::string target_;
+    std::string tempPath_;
+    int fd_ = -1;
+    bool ok_ = false;
+    unsigned mode_ = 0;
+    unsigned uid_ = 0;
+    unsigned gid_ = 0;
+    std::unique_ptr<char[]> buffer_;
+};

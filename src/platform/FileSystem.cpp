@@ -1,0 +1,212 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+int ErrnoOf(int rc)
+{
+    return rc == 0 ? 0 : errno;
+}
+
+// glibc has had a renameat2 wrapper since 2.28; older ones only have the system call.
+int CallRenameat2(const char* from, const char* to)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    return ErrnoOf(renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+#elif defined(SYS_renameat2)
+    return ErrnoOf(static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to,
+                                            RENAME_NOREPLACE)));
+#else
+    (void)from;
+    (void)to;
+    return ENOSYS;
+#endif
+}
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool SameEntry(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+int LinkThenUnlink(const char* from, const char* to, RenameCalls& calls)
+{
+    // link() fails with EEXIST when `to` exists, which is the whole point: no window in
+    // which an existing file could be replaced.
+    if (int err = calls.Link(from, to))
+        return err;
+    if (int err = calls.Unlink(from)) {
+        // Both names now lead to the file; take the new one back so that a failure
+        // leaves the folder as it was.
+        calls.Unlink(to);
+        return err;
+    }
+    return 0;
+}
+
+// Whether the entry `name` of the open folder is listed, following a symbolic link.
+bool IsListedEntry(int dirFd, const char* name, unsigned char type)
+{
+    if (type == DT_DIR)
+        return false;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return true;
+    struct stat st;
+    if (fstatat(dirFd, name, &st, 0) == 0)
+        return !S_ISDIR(st.st_mode);
+    // The target cannot be reached: a dangling link counts as a file, an entry that
+    // vanished since readdir does not count at all.
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int RenameCalls::RenameNoReplace(const char* from, const char* to)
+{
+    return CallRenameat2(from, to);
+}
+
+int RenameCalls::Rename(const char* from, const char* to)
+{
+    return ErrnoOf(std::rename(from, to));
+}
+
+int RenameCalls::Link(const char* from, const char* to)
+{
+    return ErrnoOf(linkat(AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+int RenameCalls::Unlink(const char* path)
+{
+    return ErrnoOf(unlink(path));
+}
+
+RenameCalls& SystemRenameCalls()
+{
+    static RenameCalls calls;
+    return calls;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to, RenameCalls& calls)
+{
+    int err = calls.RenameNoReplace(from.c_str(), to.c_str());
+    if (err == EINVAL || err == ENOSYS)
+        err = LinkThenUnlink(from.c_str(), to.c_str(), calls);
+    // On a case-insensitive file system the new name of a case-only change "exists": it
+    // is the file being renamed. Only then is a plain rename safe.
+    if (err == EEXIST && from != to && EqualIgnoringAsciiCase(from, to) && SameEntry(from, to))
+        err = calls.Rename(from.c_str(), to.c_str());
+    return err;
+}
+
+PathKind KindOfPath(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+    if (lstat(path.c_str(), &st) == 0)
+        return PathKind::File;
+    return PathKind::Missing;
+}
+
+bool IsRealFolder(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    const int fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (IsListedEntry(fd, name, entry->d_type))
+            names.emplace_back(name);
+    }
+    closedir(dir);
+    return true;
+}
+
+std::string ExecutableFolder()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        // readlink truncates silently: a result that fills the buffer may be cut short.
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    const auto slash = buffer.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    buffer.resize(slash + 1);
+    return buffer;
+}
+
+bool ReadFirstLine(const std::string& path, std::string& line)
+{
+    line.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (failed)
+        line.clear();
+    return !failed;
+}
+
+bool WriteSingleLine(const std::string& path, const std::string& line)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    ok = std::fwrite("\r\n", 1, 2, f) == 2 && ok;
+    return std::fclose(f) == 0 && ok;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The few operating-system calls the program makes on folders and files, kept in one
+// place. Paths are raw byte strings, passed to the system unchanged.
+#include <string>
+#include <vector>
+
+// The system calls a rename is built from. Each returns 0 on success or the errno value
+// of the failure. The batch reaches the disk only through this interface, so a test can
+// simulate what a real folder will not give it (the tests run as root, which ignores a
+// read-only folder, and every local file system here accepts RENAME_NOREPLACE).
+class RenameCalls {
+public:
+    virtual ~RenameCalls() = default;
+    // renameat2(RENAME_NOREPLACE): EEXIST when `to` exists; EINVAL or ENOSYS when the
+    // kernel or the file system does not know the flag.
+    virtual int RenameNoReplace(const char* from, const char* to);
+    // Plain rename(2), which replaces an existing target.
+    virtual int Rename(const char* from, const char* to);
+    // A hard link, not following a symbolic link at `from`.
+    virtual int Link(const char* from, const char* to);
+    virtual int Unlink(const char* path);
+};
+
+// The real system calls.
+RenameCalls& SystemRenameCalls();
+
+// Renames `from` to `to`, never replacing an existing `to`, even when another process
+// creates it meanwhile. Where the file system refuses RENAME_NOREPLACE, a hard link to the
+// new name followed by removing the old one does the same job. A case-only change of the
+// name of one file (a.txt to A.txt on a case-insensitive file system, where the target
+// "exists" because it is the file itself) is done with a plain rename.
+// Returns 0 or the errno value of the failure.
+int RenameNoReplace(const std::string& from, const std::string& to, RenameCalls& calls);
+
+enum class PathKind { Missing, File, Folder };
+
+// What a path names. Symbolic links are followed: a link to a folder is a Folder, a link
+// to a file a File. A dangling link is a File: it is an entry of its folder that can be
+// renamed like any other, and it is not a folder.
+PathKind KindOfPath(const std::string& path);
+
+// True when the entry itself (not following a symbolic link) is a folder.
+bool IsRealFolder(const std::string& path);
+
+// The names of the entries of `folder` that are not folders (KindOfPath's sense), as
+// readdir gives them, in readdir's order; "." and ".." never appear. False when the
+// folder cannot be opened; `names` then stays empty.
+bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names);
+
+// The folder of the running executable, ending in "/"; empty when it cannot be found.
+std::string ExecutableFolder();
+
+// The first line of a text file, without its line break (LF or CR LF). False when the
+// file cannot be read.
+bool ReadFirstLine(const std::string& path, std::string& line);
+// Replaces the content of a text file (creating it) by `line` and a CR LF line break.
+bool WriteSingleLine(const std::string& path, const std::string& line);

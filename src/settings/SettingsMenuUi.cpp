@@ -1,0 +1,5 @@
+#include "settings/ApplySettingsUi.h"
+
+#include "app/MainWindow.h"
+
+void ConnectSettingsMenu(MainWindow&) {}

@@ -1,0 +1,162 @@
+#include "tags/Id3v1Writer.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/CodePage.h"
+#include "text/Numbers.h"
+#include "text/Utf8.h"
+
+namespace {
+
+constexpr std::size_t kBlockSize = 128;
+constexpr unsigned char kNoGenre = 255;
+
+// Block offsets.
+constexpr std::size_t kTitle = 3, kArtist = 33, kAlbum = 63, kYear = 93, kComment = 97;
+constexpr std::size_t kTrackMarker = 125, kTrack = 126, kGenre = 127;
+
+void PutSlot(std::string& block, std::size_t offset, std::size_t slotSize, std::string_view utf8)
+{
+    const std::string bytes = EncodeLatin1OrGbk(CutLegacy(utf8, slotSize));
+    block.replace(offset, bytes.size(), bytes);
+}
+
+unsigned char TrackByte(const std::string& track)
+{
+    const std::int32_t n = ParseDecimal(track);
+    // The byte holds 1..255; a bigger number would come out as an unrelated track.
+    return n >= 1 && n <= 255 ? static_cast<unsigned char>(n) : 0;
+}
+
+unsigned char GenreByte(const std::string& genre)
+{
+    if (genre.empty() || genre.size() > 3)
+        return kNoGenre;
+    for (char c : genre)
+        if (c < '0' || c > '9')
+            return kNoGenre;
+    const std::int32_t n = ParseDecimal(genre);
+    return n <= 255 ? static_cast<unsigned char>(n) : kNoGenre;
+}
+
+// Writes bytes back at an offset with the plain system call: used to undo a failed change,
+// which must not go through the operations that just failed.
+void PutBack(int fd, std::uint64_t offset, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+struct OpenTarget {
+    std::uint64_t size = 0;
+    std::string lastBlock;  // the old ID3v1 block, empty when the file has none
+};
+
+// Checks that the open file is a regular file and looks for an ID3v1 block at its end.
+bool Inspect(const UniqueFd& fd, OpenTarget& target)
+{
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    target.size = static_cast<std::uint64_t>(st.st_size);
+    if (target.size < kBlockSize)
+        return true;
+    std::string last;
+    if (!ReadAt(fd.get(), target.size - kBlockSize, kBlockSize, last) || last.size() != kBlockSize)
+        return false;
+    if (last.compare(0, 3, "TAG") == 0)
+        target.lastBlock = std::move(last);
+    return true;
+}
+
+}  // namespace
+
+std::string CutLegacy(std::string_view utf8, std::size_t maxBytes)
+{
+    if (EncodeLatin1OrGbk(utf8).size() <= maxBytes)
+        return std::string(utf8);
+    // Every character takes at least one byte, so at most maxBytes + 1 starts are tried.
+    // The encoding is chosen per start: a start without the one character Latin-1
+    // cannot hold may fit as Latin-1 where the whole text needed GBK.
+    std::size_t fits = 0;
+    for (std::size_t end = 0; end < utf8.size();) {
+        end += CharLength(utf8, end);
+        if (EncodeLatin1OrGbk(utf8.substr(0, end)).size() > maxBytes)
+            break;
+        fits = end;
+    }
+    return std::string(utf8.substr(0, fits));
+}
+
+std::string BuildId3v1Block(const TagRecord& record)
+{
+    std::string block(kBlockSize, '\0');
+    block.replace(0, 3, "TAG");
+    PutSlot(block, kTitle, 30, record.title);
+    PutSlot(block, kArtist, 30, record.artist);
+    PutSlot(block, kAlbum, 30, record.album);
+    PutSlot(block, kYear, 4, record.year);
+    const unsigned char track = TrackByte(record.track);
+    if (track != 0) {
+        // ID3v1.1: a zero at 125 tells readers that 126 is a track number, so the comment
+        // gives up its last two bytes rather than having one overwritten by the track.
+        PutSlot(block, kComment, 28, record.comment);
+        block[kTrackMarker] = '\0';
+        block[kTrack] = static_cast<char>(track);
+    } else {
+        PutSlot(block, kComment, 30, record.comment);
+    }
+    block[kGenre] = static_cast<char>(GenreByte(record.genre));
+    return block;
+}
+
+bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const FileOps& ops)
+{
+    const std::string block = BuildId3v1Block(record);
+    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    OpenTarget target;
+    if (!Inspect(fd, target))
+        return false;
+    const bool replace = !target.lastBlock.empty();
+    const std::uint64_t offset = replace ? target.size - kBlockSize : target.size;
+    if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        return false;
+    if (WriteAll(ops, fd.get(), block) && ops.Sync(fd.get()))
+        return true;
+    bool restored = true;
+    if (replace)
+        PutBack(fd.get(), offset, target.lastBlock);
+    else
+        restored = ::ftruncate(fd.get(), static_cast<off_t>(target.size)) == 0;
+    if (restored)
+        ::fsync(fd.get());
+    return false;
+}
+
+bool RemoveId3v1Tag(const std::string& path, const FileOps& ops)
+{
+    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    OpenTarget target;
+    if (!Inspect(fd, target))
+        return false;
+    if (target.lastBlock.empty())
+        return true;
+    const std::uint64_t newSize = target.size - kBlockSize;
+    if (!ops.Truncate(fd.get(), newSize))
+        return false;
+    if (ops.Sync(fd.get()))
+        return true;
+    PutBack(fd.get(), newSize, target.lastBlock);
+    ::fsync(fd.get());
+    return false;
+}

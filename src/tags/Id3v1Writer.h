@@ -1,0 +1,30 @@
+#pragma once
+// Writing and removing the ID3v1 block, the 128 bytes at the end of an MP3 file.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/AtomicFile.h"
+#include "tags/TagRecord.h"
+
+// The longest start of `utf8` (whole characters only) whose ID3v1 bytes, Latin-1 or GBK
+// as EncodeLatin1OrGbk chooses for that start, take at most maxBytes. The tag editor's
+// copy into the ID3v1 fields cuts with this too, so what it shows is what gets written.
+std::string CutLegacy(std::string_view utf8, std::size_t maxBytes);
+
+// The 128-byte block for `record`. Uses title, artist, album, year, comment, track and
+// genre. Texts are cut with CutLegacy to their slots (30 bytes; year 4). A track of 1 to
+// 255 gives the ID3v1.1 form: comment cut to 28 bytes, byte 125 zero, byte 126 the
+// track; any other track (empty, 0, not a number, out of range) leaves the comment its
+// 30 bytes. `genre` holds the genre number in decimal; empty, non-numeric or out of
+// 0..255 writes 255, the value for "no genre".
+std::string BuildId3v1Block(const TagRecord& record);
+
+// Overwrites the file's ID3v1 block, or appends one. On failure the file gets its former
+// length and bytes back.
+bool WriteId3v1Tag(const std::string& path, const TagRecord& record,
+                   const FileOps& ops = SystemFileOps());
+
+// Cuts the ID3v1 block off the end of the file. A file without one is left alone and
+// counts as success.
+bool RemoveId3v1Tag(const std::string& path, const FileOps& ops = SystemFileOps());

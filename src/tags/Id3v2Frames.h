@@ -1,0 +1,47 @@
+#pragma once
+// The ID3v2 tag header and the frame walk shared by the reader and the writer.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Id3v2Header {
+    int major = 0;
+    int revision = 0;
+    unsigned flags = 0;
+    std::uint32_t size = 0;  // bytes after the 10-byte header, footer excluded
+};
+
+// The header at the start of a file: "ID3", major version 2..4, revision and flags bytes
+// below FF, four synchsafe size bytes each below 0x80. Anything else (or fewer than 10
+// bytes) gives nullopt.
+std::optional<Id3v2Header> ParseId3v2Header(std::string_view first10);
+
+// Bytes the whole tag occupies: 10 + size, plus 10 for a v2.4 footer (flag 0x10).
+std::uint64_t Id3v2TagLength(const Id3v2Header& header);
+
+struct Id3v2Frame {
+    std::string id;             // as in the tag ("TIT2"; v2.2 tags: "TT2", "PIC")
+    std::string id23;           // the v2.3 equivalent ("TIT2" for TT2, "APIC" for PIC, "" if
+                                // none); a v2.3 or v2.4 frame's own ID
+    unsigned formatFlags = 0;   // v2.3/v2.4 flag bytes as stored (v2.2: 0)
+    unsigned statusFlags = 0;
+    // The frame's body with unsynchronisation and the v2.4 data-length indicator removed.
+    // A grouping byte (format flag 0x20 in v2.3, 0x40 in v2.4) stays at its front.
+    std::string data;
+    bool opaque = false;        // compressed or encrypted: data is the stored bytes untouched
+};
+
+// Decides by the v2.3 name whether a frame's data is wanted at all.
+using Id3v2FrameFilter = bool (*)(std::string_view id23);
+
+// Walks the frames of a tag body (the `size` bytes after the header, or fewer when the
+// file is shorter), undoing tag-level unsynchronisation (v2.2/2.3) and frame-level
+// unsynchronisation (v2.4), skipping the extended header, stopping at padding, cutting
+// frames that run past the end, skipping bad ones by their size, reading v2.4 frame sizes
+// as synchsafe with a fallback to plain sizes where iTunes wrote those. Frames of size 0
+// and v2.4 frames too short for their data-length indicator are left out. With `keep`,
+// only the frames it accepts are returned (and only their data is copied).
+std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_view body,
+                                         Id3v2FrameFilter keep = nullptr);

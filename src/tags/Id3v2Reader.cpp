@@ -1,0 +1,326 @@
+#include "tags/Id3v2Reader.h"
+
+#include "platform/InputFile.h"
+#include "tags/GenreTable.h"
+#include "text/CodePage.h"
+#include "text/Numbers.h"
+
+#include <algorithm>
+
+namespace {
+
+enum Encoding { kLatin1 = 0, kUtf16Bom = 1, kUtf16Be = 2, kUtf8 = 3 };
+
+std::size_t TerminatorWidth(int encoding)
+{
+    return encoding == kUtf16Bom || encoding == kUtf16Be ? 2 : 1;
+}
+
+// Position of the first terminator at or after `from` (aligned to the character width
+// from `from`), or npos.
+std::size_t FindTerminator(std::string_view s, std::size_t from, std::size_t width)
+{
+    if (width == 1)
+        return s.find('\0', from);
+    for (std::size_t i = from; i + 1 < s.size(); i += 2)
+        if (s[i] == 0 && s[i + 1] == 0)
+            return i;
+    return std::string_view::npos;
+}
+
+// Decodes one string of the given encoding. UTF-16 strings carry their own BOM; one
+// without inherits the byte order of the frame's previous string, little-endian at first.
+std::string DecodeString(int encoding, std::string_view bytes, bool& bigEndian)
+{
+    switch (encoding) {
+    case kUtf16Bom:
+    case kUtf16Be:
+        if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+            bigEndian = false;
+        else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
+            bigEndian = true;
+        return DecodeUtf16(bytes, bigEndian);
+    default:
+        // Encoding 0 is a local code page in practice; DecodeLegacy also keeps valid
+        // UTF-8, so encoding 3 goes the same way and survives writers that mislabel GBK.
+        return DecodeLegacy(bytes);
+    }
+}
+
+// The strings of a text field, split at terminators; a trailing terminator ends the last
+// string and does not start another one.
+std::vector<std::string> DecodeStrings(int encoding, std::string_view bytes)
+{
+    std::vector<std::string> values;
+    const std::size_t width = TerminatorWidth(encoding);
+    bool bigEndian = encoding == kUtf16Be;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = FindTerminator(bytes, pos, width);
+        std::string_view piece = bytes.substr(pos, end == std::string_view::npos ? end : end - pos);
+        // An odd zero byte left at the end of UTF-16 text is a short terminator.
+        if (width == 2 && end == std::string_view::npos && piece.size() % 2 == 1 && piece.back() == 0)
+            piece.remove_suffix(1);
+        values.push_back(DecodeString(encoding, piece, bigEndian));
+        if (end == std::string_view::npos)
+            break;
+        pos = end + width;
+    }
+    return values;
+}
+
+std::string JoinValues(const std::vector<std::string>& values, int major)
+{
+    if (major < 4)
+        return values.empty() ? std::string() : values.front();
+    std::string out;
+    for (const std::string& v : values) {
+        if (v.empty())
+            continue;
+        if (!out.empty())
+            out += ", ";
+        out += v;
+    }
+    return out;
+}
+
+// The frame's content after the grouping byte, if it has one.
+std::string_view Content(const Id3v2Frame& frame, int major)
+{
+    std::string_view data = frame.data;
+    const unsigned grouped = major == 3 ? 0x20 : major == 4 ? 0x40 : 0;
+    if ((frame.formatFlags & grouped) && !data.empty())
+        data.remove_prefix(1);
+    return data;
+}
+
+struct Comment {
+    std::string description;
+    std::string text;
+};
+
+// COMM: encoding, language (3 bytes), description and terminator, then the text.
+// WXXX: encoding, description and terminator, then the address in ISO-8859-1.
+bool SplitDescribed(std::string_view content, bool hasLanguage, bool urlIsLatin1, Comment& out)
+{
+    if (content.empty())
+        return false;
+    const int encoding = static_cast<unsigned char>(content[0]);
+    if (encoding > kUtf8)
+        return false;
+    const std::size_t start = hasLanguage ? 4 : 1;
+    if (content.size() < start) {
+        out = {};
+        return true;
+    }
+    const std::size_t width = TerminatorWidth(encoding);
+    const std::size_t end = FindTerminator(content, start, width);
+    bool bigEndian = encoding == kUtf16Be;
+    out.description = DecodeString(encoding, content.substr(start, end == std::string_view::npos
+                                                                       ? std::string_view::npos
+                                                                       : end - start),
+                                   bigEndian);
+    out.text.clear();
+    if (end == std::string_view::npos)
+        return true;  // no terminator: all of it was the description
+    std::string_view rest = content.substr(end + width);
+    if (urlIsLatin1) {
+        rest = rest.substr(0, rest.find('\0'));
+        for (unsigned char c : rest) {
+            if (c < 0x80) {
+                out.text += static_cast<char>(c);
+            } else {
+                out.text += static_cast<char>(0xC0 | (c >> 6));
+                out.text += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return true;
+    }
+    const std::size_t textEnd = FindTerminator(rest, 0, width);
+    out.text = DecodeString(encoding, rest.substr(0, textEnd), bigEndian);
+    return true;
+}
+
+bool DecodeFrame(const Id3v2Frame& frame, int major, std::string& text, std::string* description)
+{
+    if (frame.opaque)
+        return false;
+    const std::string_view content = Content(frame, major);
+    if (frame.id23 == "COMM" || frame.id23 == "WXXX") {
+        Comment c;
+        if (!SplitDescribed(content, frame.id23 == "COMM", frame.id23 == "WXXX", c))
+            return false;
+        text = std::move(c.text);
+        if (description)
+            *description = std::move(c.description);
+        return true;
+    }
+    if (content.empty() || static_cast<unsigned char>(content[0]) > kUtf8)
+        return false;
+    text = JoinValues(DecodeStrings(content[0], content.substr(1)), major);
+    return true;
+}
+
+// The year part of a timestamp such as "2004-05-06T12:00".
+std::string YearOf(std::string_view timestamp)
+{
+    return std::string(timestamp.substr(0, timestamp.find_first_of("-T")));
+}
+
+bool IsWanted(std::string_view id23)
+{
+    static constexpr std::string_view kWanted[] = {"TIT2", "TPE1", "TALB", "TYER", "TRCK",
+                                                   "TCON", "COMM", "TOPE", "TCOP", "TCOM",
+                                                   "WXXX", "TENC", "TDRC"};
+    return std::find(std::begin(kWanted), std::end(kWanted), id23) != std::end(kWanted);
+}
+
+std::string ResolveGenreValues(const std::vector<Id3v2Frame>& frames, int major)
+{
+    for (const Id3v2Frame& frame : frames) {
+        if (frame.id23 != "TCON" || frame.opaque)
+            continue;
+        const std::string_view content = Content(frame, major);
+        if (content.empty() || static_cast<unsigned char>(content[0]) > kUtf8)
+            continue;
+        // Each v2.4 value is resolved on its own: "17\0Pop" is two genres.
+        std::vector<std::string> values = DecodeStrings(content[0], content.substr(1));
+        for (std::string& v : values)
+            v = ResolveGenreText(v, major >= 4);
+        return JoinValues(values, major);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major)
+{
+    const bool comment = id23 == "COMM";
+    std::string first;
+    bool haveFirst = false;
+    for (const Id3v2Frame& frame : frames) {
+        if (frame.id23 != id23)
+            continue;
+        std::string text;
+        std::string description;
+        if (!DecodeFrame(frame, major, text, comment ? &description : nullptr))
+            continue;
+        // iTunes adds comments such as "iTunNORM" with a description; the user's comment
+        // is the one without.
+        if (!comment || description.empty())
+            return text;
+        if (!haveFirst) {
+            first = std::move(text);
+            haveFirst = true;
+        }
+    }
+    return first;
+}
+
+std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
+{
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (bareNumberIsReference && !text.empty() && text.size() <= 3 &&
+        std::all_of(text.begin(), text.end(), isDigit)) {
+        const int n = ParseDecimal(text);
+        if (n < kGenreCount)
+            return GenreName(n);
+    }
+
+    // The last "(" that opens a bracket; "((" is an escaped literal "(".
+    std::size_t open = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '(')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == '(')
+            ++i;
+        else
+            open = i;
+    }
+    auto unescape = [](std::string_view s) {
+        std::string out;
+        out.reserve(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            out += s[i];
+            if (s[i] == '(' && i + 1 < s.size() && s[i + 1] == '(')
+                ++i;
+        }
+        return out;
+    };
+    if (open == std::string_view::npos)
+        return unescape(text);
+    const std::size_t close = text.find(')', open);
+    if (close == std::string_view::npos)
+        return unescape(text.substr(open + 1));
+
+    // A reference is at most three characters between the brackets; a longer bracketed
+    // text and whatever stood before it are dropped, the text after it stays.
+    const std::string_view inner = text.substr(open + 1, close - open - 1);
+    const std::string_view after = text.substr(close + 1);
+    if (inner.size() <= 3) {
+        if (inner == "RX")
+            return "Remix";
+        if (inner == "CR")
+            return "Cover";
+        const std::size_t digit = inner.find_first_not_of(" +");
+        if (digit != std::string_view::npos && isDigit(inner[digit])) {
+            const int n = ParseDecimal(inner);
+            return n < kGenreCount ? GenreName(n) : "";
+        }
+    }
+    return unescape(after);
+}
+
+std::optional<Id3v2Header> DetectId3v2(const InputFile& file)
+{
+    std::string first10;
+    if (file.readAt(0, 10, first10) != 10)
+        return std::nullopt;
+    return ParseId3v2Header(first10);
+}
+
+bool ReadId3v2Bytes(std::string_view tag, TagRecord& record)
+{
+    const std::optional<Id3v2Header> header = ParseId3v2Header(tag);
+    if (!header)
+        return false;
+    const std::vector<Id3v2Frame> frames = ParseId3v2Frames(*header, tag.substr(10), IsWanted);
+    const int major = header->major;
+    auto text = [&](std::string_view id) { return FindFrameText(frames, id, major); };
+
+    record.title = text("TIT2");
+    record.artist = text("TPE1");
+    record.album = text("TALB");
+    record.track = text("TRCK");
+    // v2.4 replaced TYER by the timestamp TDRC, and v2.2's TYE sometimes holds a date:
+    // either gives the year as its part before the first "-" or "T".
+    const auto tyer = std::find_if(frames.begin(), frames.end(),
+                                   [](const Id3v2Frame& f) { return f.id23 == "TYER"; });
+    if (tyer != frames.end() && tyer->id == "TYER")
+        record.year = text("TYER");
+    else if (tyer != frames.end())
+        record.year = YearOf(text("TYER"));
+    else
+        record.year = YearOf(text("TDRC"));
+    record.genre = ResolveGenreValues(frames, major);
+    record.comment = text("COMM");
+    record.originalArtist = text("TOPE");
+    record.copyright = text("TCOP");
+    record.composer = text("TCOM");
+    record.url = text("WXXX");
+    record.encodedBy = text("TENC");
+    return true;
+}
+
+bool ReadId3v2(const InputFile& file, TagRecord& record)
+{
+    const std::optional<Id3v2Header> header = DetectId3v2(file);
+    if (!header)
+        return false;
+    // A declared size beyond the end of the file is common enough: read what is there.
+    std::string tag;
+    const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size, file.size());
+    file.readAt(0, static_cast<std::size_t>(length), tag);
+    return ReadId3v2Bytes(tag, record);
+}

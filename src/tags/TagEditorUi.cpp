@@ -1,0 +1,5 @@
+#include "tags/TagEditorUi.h"
+
+#include "app/MainWindow.h"
+
+void OpenTagEditorForRow(MainWindow&, int) {}

@@ -1,0 +1,18 @@
+#pragma once
+// The MP3 rule: new names built from each file's ID3 tags.
+#include <string>
+
+struct FileList;
+class TagCache;
+
+struct TagNamingOptions {
+    std::string pattern;      // the naming pattern, "#1-#2" and the like
+    bool preferV1 = false;    // read ID3v1 first; otherwise ID3v2 first
+};
+
+// Writes newNames of every row from its tags. A row whose name does not end in ".mp3"
+// (any case) gets no name and the tag state "非MP3文件"; an MP3 file without either tag gets
+// no name and "无标签". A file that cannot be opened keeps its new name and state. Tag
+// states are only ever set here, never cleared. An empty pattern empties every new name
+// and touches no state.
+void ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCache& cache);

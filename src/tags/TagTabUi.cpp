@@ -1,0 +1,124 @@
+#include "tags/TagTabUi.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "rules/RulePanelUi.h"
+#include "tags/TagCache.h"
+#include "tags/TagNamingRule.h"
+#include "text/Utf8.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+constexpr std::size_t kPatternLimit = 50;
+
+// The cache of tags read by the rule, kept by the window so that a keystroke on the tab
+// does not reread files that did not change.
+class TagCacheHolder : public QObject {
+public:
+    explicit TagCacheHolder(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("标签缓存"));
+    }
+    TagCache cache;
+};
+
+QString Text(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void PatternChanged(MainWindow& window, const QString& text)
+{
+    auto& ui = window.ui();
+    const std::string pattern = text.toUtf8().toStdString();
+    ui.参照编辑框->setText(Text(EchoPattern(pattern)));
+    const std::string limited = LimitPattern(pattern);
+    if (limited != pattern)
+        ui.MP3命名规则编辑框->setText(Text(limited));  // raises this handler again
+    RunPreview(window, false);
+}
+
+}  // namespace
+
+std::string LimitPattern(const std::string& pattern)
+{
+    if (pattern.size() <= kPatternLimit)
+        return pattern;
+    // Keep what comes before byte 50 (at a character boundary) and the last character.
+    const std::size_t lastStart = PrevBoundary(pattern, pattern.size() - 1);
+    std::string out(CutAtBoundary(pattern, kPatternLimit - 1));
+    out.append(pattern, lastStart, std::string::npos);
+    return out;
+}
+
+std::string EchoPattern(std::string pattern)
+{
+    static const char* const names[6] = {"艺术家", "歌曲名", "专辑", "音轨", "年代", "流派"};
+    for (int code = 1; code <= 6; ++code) {
+        const std::string from = "#" + std::to_string(code);
+        std::size_t at = 0;
+        while ((at = pattern.find(from, at)) != std::string::npos) {
+            pattern.replace(at, from.size(), names[code - 1]);
+            at += std::char_traits<char>::length(names[code - 1]);
+        }
+    }
+    return pattern;
+}
+
+void ApplyTagNamingFromTab(MainWindow& window)
+{
+    auto& ui = window.ui();
+    auto* holder = window.findChild<TagCacheHolder*>(QStringLiteral("标签缓存"));
+    if (!holder)
+        holder = new TagCacheHolder(&window);
+    TagNamingOptions options;
+    options.pattern = ui.MP3命名规则编辑框->text().toUtf8().toStdString();
+    options.preferV1 = ui.V1优先单选框->isChecked();
+    ApplyTagNamingRule(options, window.state().files, holder->cache);
+}
+
+void ConnectTagTab(MainWindow& window)
+{
+    auto& ui = window.ui();
+    auto* w = &window;
+    new TagCacheHolder(w);
+    ui.预定义方案组合框->setCurrentIndex(-1);
+
+    QObject::connect(ui.MP3命名规则编辑框, &QLineEdit::textChanged, w,
+                     [w](const QString& text) { PatternChanged(*w, text); });
+
+    // The six field buttons share one handler; the last digit of the tag is the code.
+    for (auto* button : ui.外形框3->findChildren<QPushButton*>()) {
+        const int tag = button->property("tag").toInt();
+        if (tag < 51 || tag > 56)
+            continue;
+        QObject::connect(button, &QPushButton::clicked, w, [w, tag] {
+            auto* box = w->ui().MP3命名规则编辑框;
+            const QString code = QString::number(tag % 10);
+            const QString text = box->text().isEmpty() ? QStringLiteral("#") + code
+                                                       : box->text() + QStringLiteral("-#") + code;
+            SetTextRaisingChange(box, text);
+        });
+    }
+
+    QObject::connect(ui.预定义方案组合框, &QComboBox::currentIndexChanged, w, [w](int index) {
+        static const char* const patterns[4] = {"#1-#2", "#1-#3-#2", "#1-#3-#5-#2", "#1-#3-#5-#2-#4"};
+        if (index < 0 || index > 3)
+            return;
+        auto& u = w->ui();
+        SetTextRaisingChange(u.MP3命名规则编辑框, QString::fromUtf8(patterns[index]));
+        u.预定义方案组合框->setCurrentIndex(-1);
+        u.MP3命名规则编辑框->setFocus();
+        RunPreview(*w, false);
+    });
+
+    auto preview = [w] { RunPreview(*w, false); };
+    QObject::connect(ui.V1优先单选框, &QRadioButton::clicked, w, preview);
+    QObject::connect(ui.V2优先单选框, &QRadioButton::clicked, w, preview);
+}

@@ -1,0 +1,209 @@
+// Listing folders and the adders built on it, on real temporary folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestUtil.h"
+#include "app/AppState.h"
+#include "app/FolderListing.h"
+#include "platform/FileSystem.h"
+
+using testutil::ReadFile;
+using testutil::TempDir;
+using testutil::WriteFile;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(ListFolderFilesTest, SortsAsciiLettersAsUpperCaseThenByBytes)
+{
+    TempDir d;
+    // Created in an order unlike the expected one; readdir's own order is arbitrary.
+    for (const char* name : {"~y", "b.txt", "a10", "\xc3\xa4.txt", "_x", "a.txt", "Z", "ab",
+                             "A.txt", ".hidden", "a9", "abc", "aB", "AB", "Ab"})
+        WriteFile(d.file(name), "");
+    // Folded to upper case: "_" (0x5F) and "~" (0x7E) sort after the letters, a multi-byte
+    // character (0xC3 ...) after everything ASCII; "A.txt" and "a.txt" fold alike and fall
+    // back to byte order, as do "AB", "Ab", "aB" and "ab".
+    EXPECT_EQ(ListFolderFiles(d.folder()),
+              (Names{".hidden", "A.txt", "a.txt", "a10", "a9", "AB", "Ab", "aB", "ab", "abc",
+                     "b.txt", "Z", "_x", "~y", "\xc3\xa4.txt"}));
+}
+
+TEST(ListFolderFilesTest, ListsEntriesThatAreNotFolders)
+{
+    TempDir d;
+    WriteFile(d.file("plain"), "1");
+    WriteFile(d.file(".dotfile"), "2");
+    WriteFile(d.file("\xff\xfe raw"), "3");  // not UTF-8: listed with its bytes
+    std::filesystem::create_directory(d.file("sub"));
+    WriteFile(d.file("sub/deeper"), "4");
+    ASSERT_EQ(symlink("plain", d.file("to-file").c_str()), 0);
+    ASSERT_EQ(symlink("sub", d.file("to-folder").c_str()), 0);
+    ASSERT_EQ(symlink("missing", d.file("dangling").c_str()), 0);
+
+    const Names expected{".dotfile", "dangling", "plain", "to-file", "\xff\xfe raw"};
+    EXPECT_EQ(ListFolderFiles(d.folder()), expected);
+    // The folder may be given without its final "/".
+    EXPECT_EQ(ListFolderFiles(d.path().string()), expected);
+}
+
+TEST(ListFolderFilesTest, MissingOrEmptyFolderListsNothing)
+{
+    TempDir d;
+    EXPECT_TRUE(ListFolderFiles(d.folder()).empty());
+    EXPECT_TRUE(ListFolderFiles(d.folder() + "not-there/").empty());
+    WriteFile(d.file("file"), "");
+    EXPECT_TRUE(ListFolderFiles(d.file("file")).empty());  // a file is not a folder
+}
+
+TEST(PathPartsTest, SplitAtTheLastSlash)
+{
+    struct Case {
+        std::string path, folder, name;
+    };
+    for (const Case& c : std::vector<Case>{{"/music/a.mp3", "/music/", "a.mp3"},
+                                           {"/a.mp3", "/", "a.mp3"},
+                                           {"a.mp3", "", "a.mp3"},
+                                           {"/x/y/", "/x/y/", ""}}) {
+        EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path;
+        EXPECT_EQ(NameOfPath(c.path), c.name) << c.path;
+    }
+    EXPECT_EQ(WithTrailingSlash("/music"), "/music/");
+    EXPECT_EQ(WithTrailingSlash("/"), "/");
+    EXPECT_EQ(WithTrailingSlash(""), "");
+}
+
+class AddersTest : public ::testing::Test {
+protected:
+    Names Folders() const { return state.files.folders; }
+    TempDir dir;
+    AppState state;
+};
+
+TEST_F(AddersTest, FolderRowsAppendAfterExistingOnesWithTheFolderEndingInSlash)
+{
+    for (int i = 0; i < 120; ++i)
+        WriteFile(dir.file("f" + std::to_string(1000 + i)), "");
+    AppendRow(state, "earlier", "/elsewhere/");
+    state.undo.names = {"before"};  // a batch renamed the earlier row
+
+    EXPECT_EQ(AddFolderFiles(state, dir.path().string()), 120);
+    ASSERT_EQ(state.files.count(), 121);
+    EXPECT_EQ(state.files.names[0], "earlier");
+    for (int i = 0; i < 120; ++i) {
+        EXPECT_EQ(state.files.names[1 + i], "f" + std::to_string(1000 + i));
+        EXPECT_EQ(state.files.folders[1 + i], dir.folder());
+        EXPECT_EQ(state.files.newNames[1 + i], "");
+    }
+    // The new rows have nothing to undo; the earlier row keeps its entry.
+    ASSERT_FALSE(state.undo.names.empty());
+    EXPECT_EQ(state.undo.names[0], "before");
+    for (std::size_t r = 1; r < state.undo.names.size(); ++r)
+        EXPECT_EQ(state.undo.names[r], "") << r;
+
+    // The same folder again lists every file again.
+    EXPECT_EQ(AddFolderFiles(state, dir.folder()), 120);
+    EXPECT_EQ(state.files.count(), 241);
+    EXPECT_EQ(state.files.names[121], "f1000");
+}
+
+TEST_F(AddersTest, DroppedFilesComeFirstThenEachFolderInTurn)
+{
+    std::filesystem::create_directory(dir.file("album"));
+    std::filesystem::create_directory(dir.file("other"));
+    WriteFile(dir.file("album/2.mp3"), "");
+    WriteFile(dir.file("album/1.mp3"), "");
+    WriteFile(dir.file("other/o.txt"), "");
+    WriteFile(dir.file("z.txt"), "");
+    WriteFile(dir.file("album/inner.txt"), "");
+    TempDir elsewhere;
+    WriteFile(elsewhere.file("far.txt"), "");
+
+    const int added = AddDroppedPaths(
+        state, {dir.file("album"), dir.file("z.txt"), dir.file("vanished.txt"),
+                dir.file("other") + "/", elsewhere.file("far.txt"), dir.file("album/inner.txt")});
+    EXPECT_EQ(added, 7);
+    EXPECT_EQ(state.files.names,
+              (Names{"z.txt", "far.txt", "inner.txt", "1.mp3", "2.mp3", "inner.txt", "o.txt"}));
+    // Each file keeps the folder it lies in, whatever was dropped first.
+    EXPECT_EQ(Folders(), (Names{dir.folder(), elsewhere.folder(), dir.folder() + "album/",
+                                dir.folder() + "album/", dir.folder() + "album/",
+                                dir.folder() + "album/", dir.folder() + "other/"}));
+}
+
+TEST_F(AddersTest, TwoDroppedFilesAndTheirFolder)
+{
+    WriteFile(dir.file("a.txt"), "");
+    WriteFile(dir.file("b.txt"), "");
+    std::filesystem::create_directory(dir.file("sub"));
+    WriteFile(dir.file("sub/c.txt"), "");
+    EXPECT_EQ(AddDroppedPaths(state, {dir.file("b.txt"), dir.file("sub"), dir.file("a.txt")}), 3);
+    EXPECT_EQ(state.files.names, (Names{"b.txt", "a.txt", "c.txt"}));
+    EXPECT_EQ(Folders(), (Names{dir.folder(), dir.folder(), dir.folder() + "sub/"}));
+}
+
+TEST_F(AddersTest, ChosenFilesAreSplitIntoFolderAndName)
+{
+    EXPECT_EQ(AddChosenFiles(state, {"/music/b.mp3", "/music/a.mp3", "/a.mp3"}), 3);
+    EXPECT_EQ(state.files.names, (Names{"b.mp3", "a.mp3", "a.mp3"}));
+    EXPECT_EQ(Folders(), (Names{"/music/", "/music/", "/"}));
+}
+
+TEST(LastFolderFileTest, WrittenAsOneLineAndReadBack)
+{
+    TempDir program;
+    EXPECT_EQ(ReadLastFolder(program.folder()), "");  // missing: no initial folder
+
+    ASSERT_TRUE(WriteLastFolder(program.folder(), "/home/u/音乐/"));
+    EXPECT_EQ(ReadFile(program.file("dir.txt")), "/home/u/音乐/\r\n");
+    EXPECT_EQ(ReadLastFolder(program.path().string()), "/home/u/音乐/");
+
+    // A shorter folder replaces the whole content.
+    ASSERT_TRUE(WriteLastFolder(program.folder(), "/m/"));
+    EXPECT_EQ(ReadFile(program.file("dir.txt")), "/m/\r\n");
+
+    // A file edited by hand: only the first line counts, LF alone ends it too.
+    WriteFile(program.file("dir.txt"), "/first/\n/second/\n");
+    EXPECT_EQ(ReadLastFolder(program.folder()), "/first/");
+
+    EXPECT_FALSE(WriteLastFolder(program.folder() + "no-such-folder/", "/x/"));
+}
+
+TEST(ExecutableFolderTest, HoldsTheRunningTestProgram)
+{
+    const std::string folder = ExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(folder.front(), '/');
+    // The folder is where the build put this test program.
+    struct stat st;
+    EXPECT_EQ(stat((folder + "core_tests").c_str(), &st), 0) << folder;
+}
+
+TEST(KindOfPathTest, FollowsLinksAndTellsFilesFromFolders)
+{
+    TempDir d;
+    WriteFile(d.file("f"), "");
+    std::filesystem::create_directory(d.file("sub"));
+    ASSERT_EQ(symlink("sub", d.file("to-sub").c_str()), 0);
+    ASSERT_EQ(symlink("gone", d.file("dangling").c_str()), 0);
+    struct Case {
+        std::string path;
+        PathKind kind;
+    };
+    for (const Case& c : std::vector<Case>{{d.file("f"), PathKind::File},
+                                           {d.file("sub"), PathKind::Folder},
+                                           {d.file("to-sub"), PathKind::Folder},
+                                           {d.file("dangling"), PathKind::File},
+                                           {d.file("none"), PathKind::Missing}})
+        EXPECT_EQ(KindOfPath(c.path), c.kind) << c.path;
+}
+
+}  // namespace
