@@ -1,5 +1,29 @@
 #pragma once
+// The filter window: removes the rows whose name has an extension or contains a text,
+// or keeps only those. Only the list changes; no file is touched.
+#include <QDialog>
+#include <memory>
+
 class MainWindow;
+
+namespace Ui {
+class FilterWindow;
+}
+
+class FilterWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FilterWindow(MainWindow& window);
+    ~FilterWindow() override;
+
+    Ui::FilterWindow& ui() { return *ui_; }
+
+private:
+    void FilterList();
+
+    MainWindow& window_;
+    std::unique_ptr<Ui::FilterWindow> ui_;
+};
 
 // Opens the filter window modally over the main window.
 void RunFilterWindow(MainWindow& window);

@@ -22,14 +22,14 @@ int ErrnoOf(int rc)
 }
 
 // glibc has had a renameat2 wrapper since 2.28; older ones only have the system call.
-int CallRenameat2(const char* from, const char* to)
+int CallRenameat2(int fd, const char* from, const char* to)
 {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    return ErrnoOf(renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+    return ErrnoOf(renameat2(fd, from, fd, to, RENAME_NOREPLACE));
 #elif defined(SYS_renameat2)
-    return ErrnoOf(static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to,
-                                            RENAME_NOREPLACE)));
+    return ErrnoOf(static_cast<int>(syscall(SYS_renameat2, fd, from, fd, to, RENAME_NOREPLACE)));
 #else
+    (void)fd;
     (void)from;
     (void)to;
     return ENOSYS;
@@ -51,23 +51,24 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)
     return true;
 }
 
-bool SameEntry(const std::string& a, const std::string& b)
+bool SameEntry(int fd, const char* a, const char* b)
 {
     struct stat sa, sb;
-    return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return fstatat(fd, a, &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(fd, b, &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-int LinkThenUnlink(const char* from, const char* to, RenameCalls& calls)
+int LinkThenUnlink(int fd, const char* from, const char* to, RenameCalls& calls)
 {
     // link() fails with EEXIST when `to` exists, which is the whole point: no window in
     // which an existing file could be replaced.
-    if (int err = calls.Link(from, to))
+    if (int err = calls.Link(fd, from, to))
         return err;
-    if (int err = calls.Unlink(from)) {
+    if (int err = calls.Unlink(fd, from)) {
         // Both names now lead to the file; take the new one back so that a failure
         // leaves the folder as it was.
-        calls.Unlink(to);
+        calls.Unlink(fd, to);
         return err;
     }
     return 0;
@@ -90,24 +91,24 @@ bool IsListedEntry(int dirFd, const char* name, unsigned char type)
 
 }  // namespace
 
-int RenameCalls::RenameNoReplace(const char* from, const char* to)
+int RenameCalls::RenameNoReplace(int folderFd, const char* from, const char* to)
 {
-    return CallRenameat2(from, to);
+    return CallRenameat2(folderFd, from, to);
 }
 
-int RenameCalls::Rename(const char* from, const char* to)
+int RenameCalls::Rename(int folderFd, const char* from, const char* to)
 {
-    return ErrnoOf(std::rename(from, to));
+    return ErrnoOf(renameat(folderFd, from, folderFd, to));
 }
 
-int RenameCalls::Link(const char* from, const char* to)
+int RenameCalls::Link(int folderFd, const char* from, const char* to)
 {
-    return ErrnoOf(linkat(AT_FDCWD, from, AT_FDCWD, to, 0));
+    return ErrnoOf(linkat(folderFd, from, folderFd, to, 0));
 }
 
-int RenameCalls::Unlink(const char* path)
+int RenameCalls::Unlink(int folderFd, const char* name)
 {
-    return ErrnoOf(unlink(path));
+    return ErrnoOf(unlinkat(folderFd, name, 0));
 }
 
 RenameCalls& SystemRenameCalls()
@@ -116,15 +117,47 @@ RenameCalls& SystemRenameCalls()
     return calls;
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to, RenameCalls& calls)
+FolderRenamer::~FolderRenamer()
 {
-    int err = calls.RenameNoReplace(from.c_str(), to.c_str());
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+int FolderRenamer::OpenFolder(const std::string& folder)
+{
+    if (fd_ >= 0 && folder == folder_)
+        return 0;
+    if (fd_ < 0 && openError_ != 0 && folder == folder_)
+        return openError_;
+    if (fd_ >= 0)
+        close(fd_);
+    folder_ = folder;
+    fd_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    openError_ = fd_ < 0 ? errno : 0;
+    return openError_;
+}
+
+int FolderRenamer::Rename(const std::string& folder, const std::string& from,
+                          const std::string& to)
+{
+    if (int err = OpenFolder(folder))
+        return err;
+    const char* f = from.c_str();
+    const char* t = to.c_str();
+    // A row lists a file; if a folder has taken its name since, it is not ours to rename.
+    struct stat st;
+    if (fstatat(fd_, f, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+
+    int err = calls_.RenameNoReplace(fd_, f, t);
     if (err == EINVAL || err == ENOSYS)
-        err = LinkThenUnlink(from.c_str(), to.c_str(), calls);
+        err = LinkThenUnlink(fd_, f, t, calls_);
     // On a case-insensitive file system the new name of a case-only change "exists": it
     // is the file being renamed. Only then is a plain rename safe.
-    if (err == EEXIST && from != to && EqualIgnoringAsciiCase(from, to) && SameEntry(from, to))
-        err = calls.Rename(from.c_str(), to.c_str());
+    if (err == EEXIST && from != to && EqualIgnoringAsciiCase(from, to) && SameEntry(fd_, f, t))
+        err = calls_.Rename(fd_, f, t);
     return err;
 }
 
@@ -136,12 +169,6 @@ PathKind KindOfPath(const std::string& path)
     if (lstat(path.c_str(), &st) == 0)
         return PathKind::File;
     return PathKind::Missing;
-}
-
-bool IsRealFolder(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names)

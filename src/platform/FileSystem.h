@@ -4,33 +4,54 @@
 #include <string>
 #include <vector>
 
-// The system calls a rename is built from. Each returns 0 on success or the errno value
-// of the failure. The batch reaches the disk only through this interface, so a test can
-// simulate what a real folder will not give it (the tests run as root, which ignores a
-// read-only folder, and every local file system here accepts RENAME_NOREPLACE).
+// The system calls a rename is built from, each naming entries relative to an open folder.
+// Each returns 0 on success or the errno value of the failure. Renames reach the disk only
+// through this interface, so a test can simulate what a real folder will not give it (the
+// tests run as root, which ignores a read-only folder, and every local file system here
+// accepts RENAME_NOREPLACE).
 class RenameCalls {
 public:
     virtual ~RenameCalls() = default;
     // renameat2(RENAME_NOREPLACE): EEXIST when `to` exists; EINVAL or ENOSYS when the
     // kernel or the file system does not know the flag.
-    virtual int RenameNoReplace(const char* from, const char* to);
-    // Plain rename(2), which replaces an existing target.
-    virtual int Rename(const char* from, const char* to);
+    virtual int RenameNoReplace(int folderFd, const char* from, const char* to);
+    // Plain renameat(2), which replaces an existing target.
+    virtual int Rename(int folderFd, const char* from, const char* to);
     // A hard link, not following a symbolic link at `from`.
-    virtual int Link(const char* from, const char* to);
-    virtual int Unlink(const char* path);
+    virtual int Link(int folderFd, const char* from, const char* to);
+    virtual int Unlink(int folderFd, const char* name);
 };
 
 // The real system calls.
 RenameCalls& SystemRenameCalls();
 
-// Renames `from` to `to`, never replacing an existing `to`, even when another process
-// creates it meanwhile. Where the file system refuses RENAME_NOREPLACE, a hard link to the
-// new name followed by removing the old one does the same job. A case-only change of the
-// name of one file (a.txt to A.txt on a case-insensitive file system, where the target
-// "exists" because it is the file itself) is done with a plain rename.
-// Returns 0 or the errno value of the failure.
-int RenameNoReplace(const std::string& from, const std::string& to, RenameCalls& calls);
+// Renames entries of a folder, keeping the folder open from one call to the next while the
+// rows share it: every call then looks up one name instead of a whole path, and a rename
+// can never leave the folder it was asked for.
+class FolderRenamer {
+public:
+    explicit FolderRenamer(RenameCalls& calls) : calls_(calls) {}
+    ~FolderRenamer();
+    FolderRenamer(const FolderRenamer&) = delete;
+    FolderRenamer& operator=(const FolderRenamer&) = delete;
+
+    // Renames the entry `from` of `folder` to `to`, never replacing an existing `to`, even
+    // when another process creates it meanwhile. Where the file system refuses
+    // RENAME_NOREPLACE, a hard link to the new name followed by removing the old one does
+    // the same job. A case-only change of one file's name (a.txt to A.txt on a
+    // case-insensitive file system, where the target "exists" because it is the file
+    // itself) is done with a plain rename. An entry that is a folder is refused (EISDIR).
+    // `from` and `to` are single names; the caller checks them. Returns 0 or an errno value.
+    int Rename(const std::string& folder, const std::string& from, const std::string& to);
+
+private:
+    int OpenFolder(const std::string& folder);
+
+    RenameCalls& calls_;
+    std::string folder_;
+    int fd_ = -1;
+    int openError_ = 0;
+};
 
 enum class PathKind { Missing, File, Folder };
 
@@ -38,9 +59,6 @@ enum class PathKind { Missing, File, Folder };
 // to a file a File. A dangling link is a File: it is an entry of its folder that can be
 // renamed like any other, and it is not a folder.
 PathKind KindOfPath(const std::string& path);
-
-// True when the entry itself (not following a symbolic link) is a folder.
-bool IsRealFolder(const std::string& path);
 
 // The names of the entries of `folder` that are not folders (KindOfPath's sense), as
 // readdir gives them, in readdir's order; "." and ".." never appear. False when the

@@ -28,18 +28,14 @@ bool IsValidFileName(std::string_view name)
            name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to,
-                    RenameCalls& calls)
+bool RenameInFolder(FolderRenamer& renamer, const std::string& folder, const std::string& from,
+                    const std::string& to)
 {
     if (!IsValidFileName(from) || !IsValidFileName(to))
         return false;
     if (from == to)
         return true;
-    const std::string oldPath = folder + from;
-    // A row lists a file; if a folder has taken its name since, it is not ours to rename.
-    if (IsRealFolder(oldPath))
-        return false;
-    return RenameNoReplace(oldPath, folder + to, calls) == 0;
+    return renamer.Rename(folder, from, to) == 0;
 }
 
 int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress,
@@ -48,10 +44,11 @@ int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress,
     const int count = files.count();
     undo.names.assign(static_cast<std::size_t>(count), std::string());
     ProgressTracker tracker(count, progress);
+    FolderRenamer renamer(calls);
     int succeeded = 0;
     for (int r = 0; r < count; ++r) {
         const auto i = static_cast<std::size_t>(r);
-        if (RenameInFolder(files.folders[i], files.names[i], files.newNames[i], calls)) {
+        if (RenameInFolder(renamer, files.folders[i], files.names[i], files.newNames[i])) {
             undo.names[i] = files.names[i];
             files.names[i] = files.newNames[i];
             files.renameStates[i] = "更名成功";

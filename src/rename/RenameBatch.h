@@ -37,10 +37,10 @@ private:
 bool IsValidFileName(std::string_view name);
 
 // Renames folder+from to folder+to without touching any other file. Fails without a file
-// operation when either name is not a valid file name or folder+from is a folder; a name
-// equal to the current one succeeds without a file operation.
-bool RenameInFolder(const std::string& folder, const std::string& from, const std::string& to,
-                    RenameCalls& calls);
+// operation when either name is not a valid file name; fails when folder+from is a folder
+// or `to` exists; a name equal to the current one succeeds without a file operation.
+bool RenameInFolder(FolderRenamer& renamer, const std::string& folder, const std::string& from,
+                    const std::string& to);
 
 // Renames the file of every row from names[r] to newNames[r], which the caller has
 // computed for all rows beforehand. A renamed row takes its new name into names; a failed

@@ -1,55 +1,68 @@
 #include "rules/CaseRule.h"
 
+#include <string_view>
+
 #include "rules/SplitNames.h"
 #include "text/Utf8.h"
 
 namespace {
 
-char ToUpper(char c)
+// Bytes of multi-byte characters are all >= 0x80 and never in A-Z or a-z, so the whole
+// loops leave them alone; written branch-free so that the compiler can vectorise them.
+void ToUpper(char* text, std::size_t size)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        text[i] = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0));
+    }
 }
 
-char ToLower(char c)
+void ToLower(char* text, std::size_t size)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        text[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
+}
+
+void ChangeCase(CaseMode mode, char* text, std::size_t size)
+{
+    switch (mode) {
+    case CaseMode::AllUpper:
+        ToUpper(text, size);
+        return;
+    case CaseMode::AllLower:
+        ToLower(text, size);
+        return;
+    case CaseMode::FirstUpper:
+    case CaseMode::FirstLower: {
+        const std::string_view view(text, size);
+        for (std::size_t i = 0; i < size; i += CharLength(view, i)) {
+            if (IsAsciiLetter(text[i])) {
+                (mode == CaseMode::FirstUpper ? ToUpper : ToLower)(text + i, 1);
+                return;
+            }
+        }
+        return;
+    }
+    }
 }
 
 }  // namespace
 
 void ApplyCaseMode(CaseMode mode, std::string& text)
 {
-    switch (mode) {
-    case CaseMode::AllUpper:
-        // Bytes of multi-byte characters are all >= 0x80 and never in a-z.
-        for (char& c : text)
-            c = ToUpper(c);
-        return;
-    case CaseMode::AllLower:
-        for (char& c : text)
-            c = ToLower(c);
-        return;
-    case CaseMode::FirstUpper:
-    case CaseMode::FirstLower:
-        for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
-            if (IsAsciiLetter(text[i])) {
-                text[i] = mode == CaseMode::FirstUpper ? ToUpper(text[i]) : ToLower(text[i]);
-                return;
-            }
-        }
-        return;
-    }
+    ChangeCase(mode, text.data(), text.size());
 }
 
 void ApplyCaseRule(const CaseOptions& options, FileList& files, int n)
 {
     const int rows = RuleRowCount(files, n);
-    std::string ext;
     for (int r = 0; r < rows; ++r) {
-        std::string& name = files.newNames[r];
-        SplitName(files.names[r], name, ext);
-        ApplyCaseMode(options.nameMode, name);
-        ApplyCaseMode(options.extMode, ext);
-        name += ext;
+        std::string& out = files.newNames[r];
+        out.assign(files.names[r]);
+        const std::size_t baseSize = SplitView(out).base.size();
+        ChangeCase(options.nameMode, out.data(), baseSize);
+        ChangeCase(options.extMode, out.data() + baseSize, out.size() - baseSize);
     }
 }

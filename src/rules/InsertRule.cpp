@@ -15,20 +15,31 @@ std::size_t InsertOffset(std::string_view text, std::int64_t position)
 
 namespace {
 
-void InsertInto(std::string& part, InsertMode mode, std::string_view insert, std::int64_t position)
+// Where the text goes in part, or npos when nothing is inserted.
+std::size_t InsertAt(std::string_view part, InsertMode mode, std::string_view insert,
+                     std::int64_t position)
 {
     if (insert.empty())
-        return;
+        return std::string_view::npos;
     switch (mode) {
     case InsertMode::Position:
-        part.insert(InsertOffset(part, position), insert);
-        break;
+        return InsertOffset(part, position);
     case InsertMode::End:
-        part.append(insert);
-        break;
+        return part.size();
     case InsertMode::None:
         break;
     }
+    return std::string_view::npos;
+}
+
+// Appends part with insert placed at offset (npos: part alone).
+void AppendWithInsert(std::string& out, std::string_view part, std::size_t offset,
+                      std::string_view insert)
+{
+    if (offset == std::string_view::npos)
+        out.append(part);
+    else
+        AppendPieces(out, {part.substr(0, offset), insert, part.substr(offset)});
 }
 
 }  // namespace
@@ -38,18 +49,21 @@ void ApplyInsertRule(const InsertOptions& options, FileList& files, int n)
     const int rows = RuleRowCount(files, n);
     // Byte 1 of an extension is its dot, so the position shown counts from byte 2.
     const std::int64_t extPosition = std::int64_t{options.extPosition} + 1;
-    std::string ext;
+    const bool addExtension = options.extMode != InsertMode::None && !options.extText.empty();
     for (int r = 0; r < rows; ++r) {
-        std::string& name = files.newNames[r];
-        SplitName(files.names[r], name, ext);
-        InsertInto(name, options.nameMode, options.nameText, options.namePosition);
-        if (!ext.empty()) {
-            InsertInto(ext, options.extMode, options.extText, extPosition);
-        } else if (options.extMode != InsertMode::None && !options.extText.empty()) {
+        const NameParts old = SplitView(files.names[r]);
+        std::string& out = files.newNames[r];
+        out.clear();
+        AppendWithInsert(out, old.base,
+                         InsertAt(old.base, options.nameMode, options.nameText, options.namePosition),
+                         options.nameText);
+        if (!old.ext.empty()) {
+            AppendWithInsert(out, old.ext,
+                             InsertAt(old.ext, options.extMode, options.extText, extPosition),
+                             options.extText);
+        } else if (addExtension) {
             // A name without extension gets one, whatever the position.
-            ext += '.';
-            ext += options.extText;
+            AppendPieces(out, {".", options.extText});
         }
-        name += ext;
     }
 }

@@ -14,39 +14,44 @@ struct NumberPieces {
     std::int32_t digits;
 };
 
+// Decimal text of a 64-bit number in a buffer of its own.
+struct Decimal {
+    explicit Decimal(std::int64_t number)
+        : size(static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, number).ptr - buffer))
+    {
+    }
+    std::string_view text() const { return {buffer, size}; }
+    char buffer[24];
+    std::size_t size;
+};
+
 std::size_t ZeroCount(std::int32_t digits, std::size_t textLength)
 {
     const std::int64_t z = std::int64_t{digits} - static_cast<std::int64_t>(textLength);
     return z > 0 ? static_cast<std::size_t>(z) : 0;
 }
 
-// Rewrites part in place; its buffer is reused, so a row costs no allocation once the
-// buffer is wide enough.
-void ComposeOne(std::string& part, const NumberPieces& pieces, std::int64_t number)
+// Appends prefix + name + the widened number + suffix. The zeros go behind a minus sign,
+// which counts toward the width.
+void AppendNumbered(std::string& out, const NumberPieces& pieces, const Decimal& number)
 {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t zeros = ZeroCount(pieces.digits, text.size());
-    const std::size_t sign = number < 0 ? 1 : 0;
+    const std::string_view text = number.text();
+    const std::size_t sign = text.front() == '-' ? 1 : 0;
+    AppendPieces(out, {pieces.prefix, pieces.name, text.substr(0, sign)});
+    out.append(ZeroCount(pieces.digits, text.size()), '0');
+    AppendPieces(out, {text.substr(sign), pieces.suffix});
+}
 
-    const bool keepDot = !part.empty() && part.front() == '.';
-    part.resize(keepDot ? 1 : 0);
-    part.append(pieces.prefix);
-    part.append(pieces.name);
-    part.append(text.substr(0, sign));
-    part.append(zeros, '0');
-    part.append(text.substr(sign));
-    part.append(pieces.suffix);
+std::int64_t NumberOfRow(std::int32_t start, std::int32_t increment, int row)
+{
+    return std::int64_t{start} + std::int64_t{row} * increment;
 }
 
 }  // namespace
 
 std::string LeadingZeros(std::int32_t digits, std::int64_t number)
 {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-    return std::string(ZeroCount(digits, static_cast<std::size_t>(end - buffer)), '0');
+    return std::string(ZeroCount(digits, Decimal(number).size), '0');
 }
 
 void ComposeNumbered(std::vector<std::string>& parts, int n, std::string_view prefix,
@@ -55,8 +60,13 @@ void ComposeNumbered(std::vector<std::string>& parts, int n, std::string_view pr
 {
     const NumberPieces pieces{prefix, name, suffix, digits};
     const int rows = std::clamp(n, 0, static_cast<int>(parts.size()));
-    for (int k = 0; k < rows; ++k)
-        ComposeOne(parts[k], pieces, std::int64_t{start} + std::int64_t{k} * increment);
+    for (int k = 0; k < rows; ++k) {
+        std::string& part = parts[k];
+        // The old text goes, except a leading dot: an extension keeps its dot, and so does
+        // a base name such as ".hidden" (from ".hidden.txt").
+        part.resize(!part.empty() && part.front() == '.' ? 1 : 0);
+        AppendNumbered(part, pieces, Decimal(NumberOfRow(start, increment, k)));
+    }
 }
 
 void ApplyNumberingRule(const NumberingOptions& options, FileList& files, int n)
@@ -82,28 +92,36 @@ void ApplyNumberingRule(const NumberingOptions& options, FileList& files, int n)
     const NumberPieces extPieces{options.extPrefix, options.newExtension, options.extSuffix,
                                  options.extDigits};
 
-    std::string ext;
+    // Each new name is written straight into its row from views of the old name, in
+    // the order base name, extension.
     for (int r = 0; r < rows; ++r) {
-        std::string& name = files.newNames[r];
-        SplitName(files.names[r], name, ext);
-        const std::int64_t number = std::int64_t{options.start} + std::int64_t{r} * options.increment;
-        if (options.rebuildName)
-            ComposeOne(name, namePieces, number);
+        const NameParts old = SplitView(files.names[r]);
+        const Decimal number(NumberOfRow(options.start, options.increment, r));
+        std::string& out = files.newNames[r];
+        out.clear();
+        if (options.rebuildName) {
+            if (!old.base.empty() && old.base.front() == '.')
+                out += '.';
+            AppendNumbered(out, namePieces, number);
+        } else {
+            out.append(old.base);
+        }
         switch (extAction) {
         case ExtAction::Keep:
+            out.append(old.ext);
             break;
         case ExtAction::Remove:
-            ext.clear();
             break;
         case ExtAction::Number:
-            // An old name without extension gets no dot here, so the number runs on
-            // straight from the base name ("README" -> "READMEjpg02").
-            ComposeOne(ext, extPieces, number);
+            // Only an existing extension brings a dot: a name without one gets the
+            // number straight behind its base name ("README" -> "READMEjpg02").
+            if (!old.ext.empty())
+                out += '.';
+            AppendNumbered(out, extPieces, number);
             break;
         case ExtAction::Fixed:
-            ext = fixedExt;
+            out.append(fixedExt);
             break;
         }
-        name += ext;
     }
 }

@@ -1,5 +1,7 @@
 #include "rules/ReplaceRule.h"
 
+#include <algorithm>
+
 #include "rules/SplitNames.h"
 #include "text/Utf8.h"
 
@@ -10,17 +12,15 @@ char FoldAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsAt(std::string_view text, std::size_t pos, std::string_view find, bool caseSensitive)
+bool EqualsFolded(std::string_view text, std::size_t pos, std::string_view find)
 {
-    if (caseSensitive)
-        return text.compare(pos, find.size(), find) == 0;
     for (std::size_t k = 0; k < find.size(); ++k)
         if (FoldAscii(text[pos + k]) != FoldAscii(find[k]))
             return false;
     return true;
 }
 
-// The first whole-character match of find at or after pos, or npos.
+// The first whole-character match of find (not empty) at or after pos, or npos.
 std::size_t FindFrom(std::string_view text, std::string_view find, std::size_t pos,
                      bool caseSensitive)
 {
@@ -29,7 +29,7 @@ std::size_t FindFrom(std::string_view text, std::string_view find, std::size_t p
             pos = text.find(find, pos);
             if (pos == std::string_view::npos)
                 return pos;
-        } else if (!EqualsAt(text, pos, find, false)) {
+        } else if (!EqualsFolded(text, pos, find)) {
             ++pos;
             continue;
         }
@@ -40,31 +40,40 @@ std::size_t FindFrom(std::string_view text, std::string_view find, std::size_t p
     return std::string_view::npos;
 }
 
+// Appends text to out with every match at or after fromOffset replaced; out must not
+// be the text. Returns the number of matches.
+std::size_t AppendReplaced(std::string& out, std::string_view text, std::string_view find,
+                           std::string_view replacement, std::size_t fromOffset, bool caseSensitive)
+{
+    if (find.empty() || fromOffset >= text.size()) {
+        out.append(text);
+        return 0;
+    }
+    std::size_t copied = 0;
+    std::size_t count = 0;
+    for (std::size_t hit = FindFrom(text, find, fromOffset, caseSensitive);
+         hit != std::string_view::npos; hit = FindFrom(text, find, copied, caseSensitive)) {
+        AppendPieces(out, {text.substr(copied, hit - copied), replacement});
+        copied = hit + find.size();
+        ++count;
+    }
+    out.append(text.substr(copied));
+    return count;
+}
+
 }  // namespace
 
 std::size_t ReplaceAll(std::string& text, std::string_view find, std::string_view replacement,
                        std::size_t fromOffset, bool caseSensitive)
 {
-    if (find.empty() || fromOffset >= text.size())
+    if (find.empty() || FindFrom(text, find, std::min(fromOffset, text.size()), caseSensitive) ==
+                            std::string_view::npos)
         return 0;
-    std::size_t hit = FindFrom(text, find, fromOffset, caseSensitive);
-    if (hit == std::string_view::npos)
-        return 0;
-
-    // The result is built in a buffer kept for the thread and swapped in, so that rows
-    // after the first cost no allocation once the buffer is wide enough.
+    // Built in a buffer kept for the thread and swapped in, so that later calls cost no
+    // allocation once the buffer is wide enough.
     thread_local std::string out;
     out.clear();
-    std::size_t copied = 0;
-    std::size_t count = 0;
-    while (hit != std::string_view::npos) {
-        out.append(text, copied, hit - copied);
-        out.append(replacement);
-        copied = hit + find.size();
-        ++count;
-        hit = FindFrom(text, find, copied, caseSensitive);
-    }
-    out.append(text, copied, std::string::npos);
+    const std::size_t count = AppendReplaced(out, text, find, replacement, fromOffset, caseSensitive);
     text.swap(out);
     return count;
 }
@@ -72,25 +81,26 @@ std::size_t ReplaceAll(std::string& text, std::string_view find, std::string_vie
 void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n)
 {
     const int rows = RuleRowCount(files, n);
-    if (options.find.empty()) {
-        // Nothing to find: every name stays as it is, a trailing dot included.
-        for (int r = 0; r < rows; ++r)
-            files.newNames[r] = files.names[r];
-        return;
-    }
-    std::string ext;
+    // Nothing to find: every name stays as it is, a trailing dot included.
+    const bool searchNames = options.searchNames && !options.find.empty();
+    const bool searchExtensions = options.searchExtensions && !options.find.empty();
     for (int r = 0; r < rows; ++r) {
-        std::string& name = files.newNames[r];
-        SplitName(files.names[r], name, ext);
-        if (options.searchNames)
-            ReplaceAll(name, options.find, options.replacement, 0, options.caseSensitive);
-        if (options.searchExtensions) {
+        const NameParts old = SplitView(files.names[r]);
+        std::string& out = files.newNames[r];
+        out.clear();
+        if (searchNames)
+            AppendReplaced(out, old.base, options.find, options.replacement, 0, options.caseSensitive);
+        else
+            out.append(old.base);
+        if (searchExtensions) {
             // Byte 0 of an extension is the dot that separated it from the base name; it
             // is never searched, and an extension left as that dot alone is dropped.
-            ReplaceAll(ext, options.find, options.replacement, 1, options.caseSensitive);
-            if (ext == ".")
-                ext.clear();
+            const std::size_t extStart = out.size();
+            AppendReplaced(out, old.ext, options.find, options.replacement, 1, options.caseSensitive);
+            if (out.size() == extStart + 1)
+                out.resize(extStart);
+        } else {
+            out.append(old.ext);
         }
-        name += ext;
     }
 }

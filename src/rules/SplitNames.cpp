@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 int RuleRowCount(const FileList& files, int n)
 {
@@ -9,16 +10,33 @@ int RuleRowCount(const FileList& files, int n)
     return std::clamp(n, 0, files.count());
 }
 
-void SplitName(std::string_view name, std::string& base, std::string& ext)
+NameParts SplitView(std::string_view name)
 {
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) {
-        base.assign(name);
-        ext.clear();
-        return;
+    if (dot == std::string_view::npos)
+        return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+void SplitName(std::string_view name, std::string& base, std::string& ext)
+{
+    const NameParts parts = SplitView(name);
+    base.assign(parts.base);
+    ext.assign(parts.ext);
+}
+
+void AppendPieces(std::string& out, std::initializer_list<std::string_view> pieces)
+{
+    std::size_t total = 0;
+    for (std::string_view piece : pieces)
+        total += piece.size();
+    std::size_t at = out.size();
+    out.resize(at + total);
+    for (std::string_view piece : pieces) {
+        if (!piece.empty())
+            std::memcpy(out.data() + at, piece.data(), piece.size());
+        at += piece.size();
     }
-    base.assign(name.substr(0, dot));
-    ext.assign(name.substr(dot));
 }
 
 void SplitNames(FileList& files, int n, std::vector<std::string>& exts)

@@ -5,6 +5,7 @@
 //
 // Every rule writes the new names of rows 0..n-1 only: rows at or above n keep whatever
 // an earlier run left in newNames, and names is never changed.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,18 @@
 // The row count a rule works on: n clamped to [0, files.count()].
 int RuleRowCount(const FileList& files, int n);
 
+// The two parts of one name, as views into it.
+struct NameParts {
+    std::string_view base;
+    std::string_view ext;  // empty, or starting with "."
+};
+NameParts SplitView(std::string_view name);
+
 // Splits one name into base and ext, overwriting both (their capacity is reused).
 void SplitName(std::string_view name, std::string& base, std::string& ext);
+
+// Appends every piece to out with a single growth of out; no piece may view out.
+void AppendPieces(std::string& out, std::initializer_list<std::string_view> pieces);
 
 // For rows 0..n-1: newNames[row] becomes the base name of names[row] and exts[row] its
 // extension. exts is resized to the clamped row count.

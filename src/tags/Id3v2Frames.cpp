@@ -97,7 +97,7 @@ std::string_view V23NameOf(std::string_view v22)
 
 struct Walk {
     std::vector<Id3v2Frame> frames;
-    bool clean = true;  // no frame with an impossible ID was met
+    bool clean = true;  // no impossible frame ID, no frame running past the end
 };
 
 class FrameWalker {
@@ -128,6 +128,8 @@ public:
                 pos = end;
                 continue;
             }
+            if (declaredEnd > body.size())
+                walk.clean = false;
             pos = end;
             if (size == 0 || (keep_ && !keep_(id23)))
                 continue;
@@ -193,12 +195,14 @@ private:
         }
         // iTunes put v2.2 names, padded with a NUL or a space, into v2.3 tags.
         const unsigned char last = At(body, pos + 3);
-        if (IsFrameId(body, pos, 3) && (last == 0 || last == ' ')) {
-            id.assign(body.substr(pos, 3));
-            id23.assign(V23NameOf(id));
-            return true;
-        }
-        return false;
+        if (!IsFrameId(body, pos, 3) || (last != 0 && last != ' '))
+            return false;
+        const std::string_view v23 = V23NameOf(body.substr(pos, 3));
+        if (v23.empty())
+            return false;
+        id.assign(body.substr(pos, 3));
+        id23.assign(v23);
+        return true;
     }
 
     // Fills frame.data from the stored bytes; false drops a broken frame.

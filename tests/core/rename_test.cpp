@@ -67,34 +67,34 @@ protected:
 class ScriptedCalls : public RenameCalls {
 public:
     std::function<int(const std::string& from, const std::string& to)> failRenameNoReplace;
-    std::function<int(const std::string& path)> failUnlink;
+    std::function<int(const std::string& name)> failUnlink;
     std::vector<std::string> log;
 
-    int RenameNoReplace(const char* from, const char* to) override
+    int RenameNoReplace(int fd, const char* from, const char* to) override
     {
         log.push_back("renameat2");
         if (failRenameNoReplace)
             if (int err = failRenameNoReplace(from, to))
                 return err;
-        return RenameCalls::RenameNoReplace(from, to);
+        return RenameCalls::RenameNoReplace(fd, from, to);
     }
-    int Rename(const char* from, const char* to) override
+    int Rename(int fd, const char* from, const char* to) override
     {
         log.push_back("rename");
-        return RenameCalls::Rename(from, to);
+        return RenameCalls::Rename(fd, from, to);
     }
-    int Link(const char* from, const char* to) override
+    int Link(int fd, const char* from, const char* to) override
     {
         log.push_back("link");
-        return RenameCalls::Link(from, to);
+        return RenameCalls::Link(fd, from, to);
     }
-    int Unlink(const char* path) override
+    int Unlink(int fd, const char* name) override
     {
-        log.push_back(std::string("unlink ") + std::filesystem::path(path).filename().string());
+        log.push_back(std::string("unlink ") + name);
         if (failUnlink)
-            if (int err = failUnlink(path))
+            if (int err = failUnlink(name))
                 return err;
-        return RenameCalls::Unlink(path);
+        return RenameCalls::Unlink(fd, name);
     }
 };
 
@@ -314,6 +314,28 @@ TEST_F(RenameTest, RowsWhoseFileChangedSinceListingFail)
               (std::vector<std::string>{"更名失败", "更名失败", "更名成功", "更名失败"}));
 }
 
+TEST_F(RenameTest, RowsFromSeveralFoldersRenameEachInItsOwn)
+{
+    TempDir other;
+    WriteFile(other.file("a.txt"), "other a");
+    AddRow("a.txt", "x.txt");
+    AppendRow(state, "a.txt", other.folder());
+    state.files.newNames.back() = "y.txt";
+    AppendRow(state, "a.txt", dir.folder() + "gone/");
+    state.files.newNames.back() = "w.txt";
+    AddRow("b.txt", "z.txt");
+    AppendRow(state, "y.txt", other.folder());
+    state.files.newNames.back() = "x.txt";  // free in `other`, taken in `dir`
+
+    EXPECT_EQ(Rename(), 4);
+    EXPECT_EQ(Snapshot(dir.path()),
+              (std::map<std::string, std::string>{{"x.txt", "content of a.txt"},
+                                                  {"z.txt", "content of b.txt"}}));
+    EXPECT_EQ(Snapshot(other.path()), (std::map<std::string, std::string>{{"x.txt", "other a"}}));
+    EXPECT_EQ(state.files.renameStates,
+              (std::vector<std::string>{"更名成功", "更名成功", "更名失败", "更名成功", "更名成功"}));
+}
+
 TEST_F(RenameTest, TwoRowsWithTheSameNewNameRenameOnlyTheFirst)
 {
     AddRow("a.txt", "same.txt");
@@ -361,7 +383,7 @@ TEST_F(RenameTest, ReadOnlyFolderFailsItsRowsOnly)
 
     ScriptedCalls calls;
     calls.failRenameNoReplace = [&](const std::string& from, const std::string&) {
-        return from.rfind(locked.folder(), 0) == 0 ? EACCES : 0;
+        return from == "l.txt" ? EACCES : 0;
     };
     EXPECT_EQ(RenameAll(state.files, state.undo, {}, calls), 2);
     EXPECT_EQ(state.files.names, (std::vector<std::string>{"a2.txt", "l.txt", "b2.txt"}));
@@ -370,7 +392,7 @@ TEST_F(RenameTest, ReadOnlyFolderFailsItsRowsOnly)
 
     // The folder of the first row turns read-only before the undo.
     calls.failRenameNoReplace = [&](const std::string& from, const std::string&) {
-        return from == dir.file("a2.txt") ? EACCES : 0;
+        return from == "a2.txt" ? EACCES : 0;
     };
     EXPECT_EQ(UndoLastRename(state.files, state.undo, {}, calls), 1);
     EXPECT_EQ(state.files.names, (std::vector<std::string>{"a2.txt", "l.txt", "b.txt"}));
@@ -431,9 +453,10 @@ TEST(NoReplaceFallbackTest, LinkAndUnlinkStandInForTheFlag)
         ScriptedCalls calls;
         calls.failRenameNoReplace = [&](const std::string&, const std::string&) { return refusal; };
 
-        EXPECT_EQ(RenameNoReplace(d.file("a"), d.file("b"), calls), 0);
+        FolderRenamer renamer(calls);
+        EXPECT_EQ(renamer.Rename(d.folder(), "a", "b"), 0);
         EXPECT_EQ(calls.log, (std::vector<std::string>{"renameat2", "link", "unlink a"}));
-        EXPECT_EQ(RenameNoReplace(d.file("b"), d.file("taken"), calls), EEXIST);
+        EXPECT_EQ(renamer.Rename(d.folder(), "b", "taken"), EEXIST);
         EXPECT_EQ(Snapshot(d.path()),
                   (std::map<std::string, std::string>{{"b", "A"}, {"taken", "T"}}));
         struct stat st;
@@ -448,10 +471,9 @@ TEST(NoReplaceFallbackTest, FailedUnlinkTakesTheNewNameBack)
     WriteFile(d.file("a"), "A");
     ScriptedCalls calls;
     calls.failRenameNoReplace = [](const std::string&, const std::string&) { return EINVAL; };
-    calls.failUnlink = [](const std::string& path) {
-        return std::filesystem::path(path).filename() == "a" ? EACCES : 0;
-    };
-    EXPECT_EQ(RenameNoReplace(d.file("a"), d.file("b"), calls), EACCES);
+    calls.failUnlink = [](const std::string& name) { return name == "a" ? EACCES : 0; };
+    FolderRenamer renamer(calls);
+    EXPECT_EQ(renamer.Rename(d.folder(), "a", "b"), EACCES);
     EXPECT_EQ(calls.log, (std::vector<std::string>{"renameat2", "link", "unlink a", "unlink b"}));
     EXPECT_EQ(Snapshot(d.path()), (std::map<std::string, std::string>{{"a", "A"}}));
 }
@@ -479,7 +501,8 @@ TEST(CaseOnlyRenameTest, OnlyTheSameFileUnderACaseVariantIsRenamedPlainly)
         else
             WriteFile(d.file(c.target), "other");
         ScriptedCalls calls;
-        EXPECT_EQ(RenameNoReplace(d.file("a.txt"), d.file(c.target), calls), c.expected) << c.what;
+        FolderRenamer renamer(calls);
+        EXPECT_EQ(renamer.Rename(d.folder(), "a.txt", c.target), c.expected) << c.what;
         const bool plain = std::find(calls.log.begin(), calls.log.end(), "rename") != calls.log.end();
         EXPECT_EQ(plain, c.expected == 0) << c.what;
         EXPECT_EQ(ReadFile(d.file(c.target)), c.hardLink ? "mine" : "other") << c.what;
@@ -490,7 +513,8 @@ TEST(RenameInFolderTest, CaseOnlyChangeOnThisFileSystem)
 {
     TempDir d;
     WriteFile(d.file("song.mp3"), "x");
-    EXPECT_TRUE(RenameInFolder(d.folder(), "song.mp3", "SONG.MP3", SystemRenameCalls()));
+    FolderRenamer renamer(SystemRenameCalls());
+    EXPECT_TRUE(RenameInFolder(renamer, d.folder(), "song.mp3", "SONG.MP3"));
     EXPECT_EQ(Snapshot(d.path()), (std::map<std::string, std::string>{{"SONG.MP3", "x"}}));
 }
 

@@ -31,7 +31,7 @@ struct Block {
             b[125] = static_cast<char>(byte125);
             b[126] = static_cast<char>(track);
         }
-        b[127] = static_cast<char>(genre);
+        b += static_cast<char>(genre);
         return b;
     }
 };

@@ -13,7 +13,8 @@
 #                          encoded by LAME
 #   id3v2_tool_v1only.mp3  id3v2 -1: ID3v1.1 only, no genre given (byte 255), no track
 #                          artist "Solo Artist", title "Only V1", album "Album One", year 2001,
-#                          comment "A comment that fills thirty!!" (id3lib cuts it to 28 bytes)
+#                          comment "A comment that fills thirty!!" (29 bytes; without a track
+#                          id3lib writes the ID3v1.0 form)
 #   mid3v2_v24_utf8.mp3    mid3v2: ID3v2.4, UTF-8 (encoding 3), TDRC a bare year
 #                          artist 周杰伦, title 晴天, album 叶惠美, year 2003, track 3/10,
 #                          genre "17" (a bare number), comment 好歌, composer and original

@@ -1,0 +1,144 @@
+#pragma once
+// Helpers for the window tests: a scripted Prompts that answers from queues and records
+// what was shown, and a main window on a temporary program folder.
+#include <QDialog>
+#include <QLabel>
+#include <QTableView>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "app/AppState.h"
+#include "app/FileListModelUi.h"
+#include "app/MainWindow.h"
+#include "app/Prompts.h"
+#include "ui_MainWindow.h"
+
+namespace guitest {
+
+struct ShownMessage {
+    QString text;
+    QString caption;
+    int flags = 0;
+};
+
+class ScriptedPrompts : public Prompts {
+public:
+    // Answers, consumed in order; when a queue is empty the default answer is used.
+    std::deque<bool> messageAnswers;  // default: true (OK / Yes)
+    std::deque<QString> folders;      // default: "" (cancelled)
+    std::deque<QStringList> files;    // default: {} (cancelled)
+    std::deque<std::optional<QFont>> fonts;     // nullopt: cancelled
+    std::deque<std::optional<QColor>> colours;  // nullopt: cancelled
+    // Plays the user's part in a modal window; its return value is the dialog's result.
+    std::deque<std::function<int(QDialog&)>> modalScripts;
+
+    // What was shown.
+    std::vector<ShownMessage> messages;
+    std::vector<QString> folderTitles;
+    struct FilesRequest {
+        QString title, startFolder;
+        QStringList filters;
+    };
+    std::vector<FilesRequest> fileRequests;
+    std::vector<QFont> fontRequests;
+    std::vector<QColor> colourRequests;
+    std::vector<QString> modalWindows;  // object names of the modal windows run
+    std::vector<std::pair<QString, QStringList>> started;
+    bool startResult = true;
+
+    bool Message(QWidget*, const QString& text, const QString& caption, int flags) override
+    {
+        messages.push_back({text, caption, flags});
+        return Take(messageAnswers, true);
+    }
+    QString PickFolder(QWidget*, const QString& title) override
+    {
+        folderTitles.push_back(title);
+        return Take(folders, QString());
+    }
+    QStringList PickFiles(QWidget*, const QString& title, const QString& startFolder,
+                          const QStringList& filters) override
+    {
+        fileRequests.push_back({title, startFolder, filters});
+        return Take(files, QStringList());
+    }
+    bool PickFont(QWidget*, QFont& font) override
+    {
+        fontRequests.push_back(font);
+        auto answer = Take(fonts, std::optional<QFont>());
+        if (!answer)
+            return false;
+        font = *answer;
+        return true;
+    }
+    bool PickColour(QWidget*, QColor& colour) override
+    {
+        colourRequests.push_back(colour);
+        auto answer = Take(colours, std::optional<QColor>());
+        if (!answer)
+            return false;
+        colour = *answer;
+        return true;
+    }
+    int RunModal(QDialog& dialog) override
+    {
+        modalWindows.push_back(dialog.objectName());
+        if (modalScripts.empty())
+            return QDialog::Rejected;
+        auto script = std::move(modalScripts.front());
+        modalScripts.pop_front();
+        return script(dialog);
+    }
+    bool StartDetached(const QString& program, const QStringList& arguments) override
+    {
+        started.emplace_back(program, arguments);
+        return startResult;
+    }
+
+private:
+    template <typename T>
+    static T Take(std::deque<T>& queue, T fallback)
+    {
+        if (queue.empty())
+            return fallback;
+        T value = std::move(queue.front());
+        queue.pop_front();
+        return value;
+    }
+};
+
+// A main window over a fresh state whose program folder is a temporary folder.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Open(); }
+
+    // (Re)creates the window, e.g. after writing a config.ini into the program folder.
+    void Open()
+    {
+        window.reset();
+        state = std::make_unique<AppState>();
+        state->programFolder = programDir.folder();
+        window = std::make_unique<MainWindow>(*state, prompts);
+        window->show();
+    }
+
+    Ui::MainWindow& ui() { return window->ui(); }
+    FileList& files() { return state->files; }
+    QString Cell(int row, int column)
+    {
+        return window->model().index(row, column).data().toString();
+    }
+    QString Pane(int index) { return window->statusPane(index)->text(); }
+    // Appends rows the way an adder does and shows them.
+    void AddRows(const std::vector<std::string>& names, const std::string& folder);
+
+    testutil::TempDir programDir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace guitest

@@ -1,0 +1,224 @@
+// The main window as a frame: caption, toolbar, status bar, resize rule, list keys,
+// context menu and the config file written at close.
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+
+#include "app/ListViewUi.h"
+#include "gui/GuiTestUtil.h"
+
+using guitest::WindowTest;
+
+namespace {
+
+class MainWindowTest : public WindowTest {
+protected:
+    void Select(std::initializer_list<int> rows)
+    {
+        auto* selection = window->listView()->selectionModel();
+        selection->clearSelection();
+        for (int r : rows)
+            selection->select(window->model().index(r, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    int SelectedCount() { return window->listView()->selectionModel()->selectedRows().size(); }
+};
+
+TEST_F(MainWindowTest, StartsWithCaptionDisabledButtonsAndDefaultStatus)
+{
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Tavrel-Quillon V2.0"));
+    for (int button : {3, 4, 5})
+        EXPECT_FALSE(window->toolbarButton(button)->isEnabled()) << button;
+    for (int button : {0, 1, 7})
+        EXPECT_TRUE(window->toolbarButton(button)->isEnabled()) << button;
+    EXPECT_EQ(Pane(0), QString::fromUtf8("0个文件"));
+    EXPECT_EQ(Pane(2), QString::fromUtf8("自动预览－关"));
+    EXPECT_EQ(ui().选择夹->count(), 5);
+    EXPECT_EQ(ui().选择夹->tabText(4), QString::fromUtf8("MP3标签命名"));
+    EXPECT_EQ(window->model().columnCount(), 5);
+    EXPECT_EQ(window->model().headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8("MP3标签状态"));
+    EXPECT_FALSE(ui().右键菜单->menuAction()->isVisible());
+    // The extension group starts switched off to match the checked scope.
+    EXPECT_FALSE(ui().新扩展名编辑框->isEnabled());
+    EXPECT_TRUE(ui().文件名前缀编辑框->isEnabled());
+}
+
+TEST_F(MainWindowTest, ResizeKeepsMinimumAndResizesTabsAndList)
+{
+    struct Case {
+        int w, h, expectW, expectH;
+    };
+    for (const Case c : {Case{500, 300, 598, 378}, Case{500, 600, 598, 600}, Case{900, 300, 900, 378}}) {
+        window->resize(c.w, c.h);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->width(), c.expectW) << c.w << "x" << c.h;
+        EXPECT_EQ(window->height(), c.expectH) << c.w << "x" << c.h;
+        EXPECT_EQ(ui().选择夹->width(), c.expectW - 8);
+        EXPECT_EQ(window->listView()->width(), c.expectW - 8);
+        EXPECT_EQ(window->listView()->height(), c.expectH - 226);
+    }
+}
+
+TEST_F(MainWindowTest, DeleteKeyRemovesSelectedRowsWithTheirCells)
+{
+    AddRows({"a.txt", "b.txt", "c.txt", "d.txt"}, "/x/");
+    for (int r = 0; r < 4; ++r)
+        files().shownNewNames[r] = "new" + std::to_string(r);
+    Select({1, 3});
+    QTest::keyClick(window->listView(), Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(files().count(), 2);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("a.txt"));
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("c.txt"));
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("new2"));
+    EXPECT_EQ(window->model().rowCount(), 2);
+    EXPECT_EQ(Pane(0), QString::fromUtf8("2个文件"));
+    EXPECT_TRUE(window->toolbarButton(5)->isEnabled());
+}
+
+TEST_F(MainWindowTest, RemovingEveryRowDisablesBatchButtons)
+{
+    AddRows({"a.txt", "b.txt"}, "/x/");
+    window->SetToolbarEnabled(3, true);
+    Select({0, 1});
+    RemoveSelectedRows(*window);
+    EXPECT_EQ(files().count(), 0);
+    for (int button : {3, 4, 5})
+        EXPECT_FALSE(window->toolbarButton(button)->isEnabled()) << button;
+}
+
+TEST_F(MainWindowTest, CtrlASelectsAllButCtrlShiftADoesNot)
+{
+    AddRows({"a.txt", "b.txt", "c.txt"}, "/x/");
+    Select({});
+    QTest::keyClick(window->listView(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(SelectedCount(), 0);
+    QTest::keyClick(window->listView(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(SelectedCount(), 3);
+    Select({});
+    ui().全选动作->trigger();
+    EXPECT_EQ(SelectedCount(), 3);
+}
+
+TEST_F(MainWindowTest, ContextMenuEnablingFollowsRowsSelectionAndTab)
+{
+    auto& u = ui();
+    UpdateContextMenu(*window);
+    for (QAction* a : {u.删除选择的项目动作, u.MP3标签信息动作, u.清空列表动作, u.全选动作,
+                       u.过滤动作, u.预览动作, u.删除无MP3标签项目动作})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(u.添加整个目录动作->isEnabled());
+    EXPECT_TRUE(u.加入文件动作->isEnabled());
+
+    AddRows({"a.mp3", "b.txt"}, "/x/");
+    UpdateContextMenu(*window);
+    EXPECT_FALSE(u.删除选择的项目动作->isEnabled());
+    EXPECT_TRUE(u.清空列表动作->isEnabled());
+    EXPECT_FALSE(u.删除无MP3标签项目动作->isEnabled());
+
+    Select({1});
+    u.选择夹->setCurrentIndex(4);
+    UpdateContextMenu(*window);
+    EXPECT_TRUE(u.删除选择的项目动作->isEnabled());
+    EXPECT_TRUE(u.MP3标签信息动作->isEnabled());
+    EXPECT_TRUE(u.删除无MP3标签项目动作->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClearAndRemoveUntaggedRows)
+{
+    AddRows({"a.mp3", "b.mp3", "c.txt", "d.mp3", "e.mp3"}, "/x/");
+    files().tagStates[0] = "无标签";
+    files().tagStates[2] = "非MP3文件";
+    files().tagStates[3] = "无标签";
+    RemoveUntaggedRows(*window);
+    ASSERT_EQ(files().count(), 2);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("b.mp3"));
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("e.mp3"));
+
+    window->SetToolbarEnabled(3, true);
+    ui().清空列表动作->trigger();
+    EXPECT_EQ(window->model().rowCount(), 0);
+    EXPECT_EQ(Pane(0), QString::fromUtf8("0个文件"));
+    for (int button : {3, 4, 5})
+        EXPECT_FALSE(window->toolbarButton(button)->isEnabled()) << button;
+}
+
+TEST_F(MainWindowTest, RefreshRowsBlanksStaleNamesAndRenameStates)
+{
+    std::vector<std::string> names;
+    for (int r = 0; r < 25; ++r)
+        names.push_back("f" + std::to_string(r) + ".txt");
+    AddRows(names, "/x/");
+    for (int r = 0; r < 25; ++r)
+        files().newNames[r] = "n" + std::to_string(r);
+    RefreshRows(*window, RefreshFlags::NewNames, 0, 24);
+    files().renameStates[0] = "更名成功";
+    files().stateIcons[0] = StateIcon::Ok;
+    files().renameStates[20] = "更名失败";
+    files().stateIcons[20] = StateIcon::Failed;
+
+    RefreshRows(*window, RefreshFlags::NewNames, 0, 9);
+    EXPECT_EQ(Cell(9, 1), QStringLiteral("n9"));
+    for (int r = 10; r < 25; ++r)
+        EXPECT_EQ(Cell(r, 1), QString()) << r;
+    EXPECT_EQ(Cell(20, 3), QString());
+    EXPECT_EQ(files().stateIcons[20], StateIcon::None);
+    EXPECT_FALSE(window->model().index(0, 3).data(Qt::DecorationRole).isValid());
+}
+
+TEST_F(MainWindowTest, RefreshRowsStopsBlankingAtFirstEmptyCell)
+{
+    AddRows({"a", "b", "c", "d", "e"}, "/x/");
+    files().shownNewNames = {"1", "2", "", "4", "5"};
+    RefreshRows(*window, RefreshFlags::NewNames, 0, -1);
+    EXPECT_EQ(Cell(0, 1), QString());
+    EXPECT_EQ(Cell(1, 1), QString());
+    EXPECT_EQ(Cell(3, 1), QStringLiteral("4"));
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheDefaultConfigFile)
+{
+    window->close();
+    EXPECT_EQ(testutil::ReadFile(programDir.file("config.ini")),
+              "[预览选项]\n自动预览=关\n全部预览=关\n预览数量=10\n"
+              "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
+              "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n");
+}
+
+TEST_F(MainWindowTest, ExitItemClosesAndSavesAndLoadedSettingsApply)
+{
+    testutil::WriteFile(programDir.file("config.ini"),
+                        "; kept\r\n[颜色]\r\n背景颜色=255\r\n[其他]\r\nx=1\r\n");
+    Open();
+    EXPECT_EQ(window->listView()->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(window->listView()->palette().color(QPalette::Text), QColor(0, 0, 128));
+    state->settings.autoPreview = 1;
+    ui().退出动作->trigger();
+    EXPECT_FALSE(window->isVisible());
+    const auto text = testutil::ReadFile(programDir.file("config.ini"));
+    EXPECT_EQ(text.rfind("; kept\r\n[颜色]\r\n背景颜色=255\r\n字体颜色=8388608\r\n[其他]\r\nx=1\r\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("自动预览=开\r\n"), std::string::npos) << text;
+}
+
+TEST_F(MainWindowTest, CtrlXInATextBoxCutsInsteadOfQuitting)
+{
+    auto* box = ui().文件名前缀编辑框;
+    box->setText(QStringLiteral("abc"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(box->text(), QString());
+}
+
+TEST_F(MainWindowTest, ReadOnlyProgramFolderStillCloses)
+{
+    // Point the program folder at a path that cannot hold a file.
+    state->programFolder = programDir.file("missing/sub") + "/";
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(testutil::Exists(programDir.file("missing/sub/config.ini")));
+}
+
+}  // namespace
