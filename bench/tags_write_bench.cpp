@@ -25,6 +25,7 @@ public:
     }
     ~BenchFolder() { std::filesystem::remove_all(path_); }
     std::string file(const char* name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
@@ -67,7 +68,8 @@ void BM_WriteId3v2Tag(benchmark::State& state)
 }
 BENCHMARK(BM_WriteId3v2Tag)->Unit(benchmark::kMillisecond);
 
-// The floor for a replacement that cannot leave a half-written file.
+// The floor for a durable replacement that cannot leave a half-written file: copy, flush,
+// rename, flush the folder.
 void BM_RawCopyFlushRename(benchmark::State& state)
 {
     BenchFolder folder;
@@ -87,6 +89,9 @@ void BM_RawCopyFlushRename(benchmark::State& state)
         ::close(out);
         ::close(in);
         ::rename(temp.c_str(), path.c_str());
+        const int dirFd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
 }

@@ -48,6 +48,8 @@ bool FileNameLess(std::string_view a, std::string_view b)
 std::vector<std::string> ListFolderFiles(const std::string& folder)
 {
     std::vector<std::string> names;
+    if (folder.empty())  // no folder chosen
+        return names;
     ListNonFolderEntries(folder, names);
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });

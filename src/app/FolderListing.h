@@ -19,7 +19,7 @@ std::string NameOfPath(std::string_view path);
 // The names of the entries of `folder` that are not folders: hidden files, links to files
 // and dangling links included; links to folders excluded; no descent. Names are readdir's
 // bytes, sorted with ASCII letters compared as upper case, then by plain byte order.
-// Empty when the folder cannot be read.
+// Empty when the folder cannot be read or is the empty text (no folder chosen).
 std::vector<std::string> ListFolderFiles(const std::string& folder);
 
 // Whether the sort of ListFolderFiles puts `a` before `b`.

@@ -117,6 +117,12 @@ RenameCalls& SystemRenameCalls()
     return calls;
 }
 
+bool IsValidFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 FolderRenamer::~FolderRenamer()
 {
     if (fd_ >= 0)
@@ -140,6 +146,8 @@ int FolderRenamer::OpenFolder(const std::string& folder)
 int FolderRenamer::Rename(const std::string& folder, const std::string& from,
                           const std::string& to)
 {
+    if (!IsValidFileName(from) || !IsValidFileName(to))
+        return EINVAL;
     if (int err = OpenFolder(folder))
         return err;
     const char* f = from.c_str();

@@ -2,6 +2,7 @@
 // The few operating-system calls the program makes on folders and files, kept in one
 // place. Paths are raw byte strings, passed to the system unchanged.
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The system calls a rename is built from, each naming entries relative to an open folder.
@@ -25,6 +26,11 @@ public:
 // The real system calls.
 RenameCalls& SystemRenameCalls();
 
+// A name an entry of a folder may be given: not empty, not "." or "..", no "/" and no NUL
+// byte (which would end the name early in the system call), so that a rename always stays
+// inside its folder.
+bool IsValidFileName(std::string_view name);
+
 // Renames entries of a folder, keeping the folder open from one call to the next while the
 // rows share it: every call then looks up one name instead of a whole path, and a rename
 // can never leave the folder it was asked for.
@@ -40,8 +46,8 @@ public:
     // RENAME_NOREPLACE, a hard link to the new name followed by removing the old one does
     // the same job. A case-only change of one file's name (a.txt to A.txt on a
     // case-insensitive file system, where the target "exists" because it is the file
-    // itself) is done with a plain rename. An entry that is a folder is refused (EISDIR).
-    // `from` and `to` are single names; the caller checks them. Returns 0 or an errno value.
+    // itself) is done with a plain rename. An entry that is a folder is refused (EISDIR), so
+    // are names that IsValidFileName rejects (EINVAL). Returns 0 or an errno value.
     int Rename(const std::string& folder, const std::string& from, const std::string& to);
 
 private:

@@ -22,12 +22,6 @@ void ProgressTracker::RowDone(int row)
         progress_(blocks);
 }
 
-bool IsValidFileName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." &&
-           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
 bool RenameInFolder(FolderRenamer& renamer, const std::string& folder, const std::string& from,
                     const std::string& to)
 {

@@ -32,10 +32,6 @@ private:
     const BatchProgress& progress_;
 };
 
-// A name a row's file may be given: not empty, not "." or "..", no "/" and no NUL byte,
-// so that a rename always stays inside the row's folder.
-bool IsValidFileName(std::string_view name);
-
 // Renames folder+from to folder+to without touching any other file. Fails without a file
 // operation when either name is not a valid file name; fails when folder+from is a folder
 // or `to` exists; a name equal to the current one succeeds without a file operation.

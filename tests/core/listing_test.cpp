@@ -61,6 +61,13 @@ TEST(ListFolderFilesTest, MissingOrEmptyFolderListsNothing)
     EXPECT_TRUE(ListFolderFiles(d.folder() + "not-there/").empty());
     WriteFile(d.file("file"), "");
     EXPECT_TRUE(ListFolderFiles(d.file("file")).empty());  // a file is not a folder
+    // The empty text is a cancelled folder picker, not the current folder.
+    ASSERT_EQ(chdir(d.path().c_str()), 0);
+    EXPECT_TRUE(ListFolderFiles("").empty());
+    AppState state;
+    EXPECT_EQ(AddFolderFiles(state, ""), 0);
+    EXPECT_EQ(state.files.count(), 0);
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST(PathPartsTest, SplitAtTheLastSlash)

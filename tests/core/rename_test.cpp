@@ -263,16 +263,17 @@ TEST_F(RenameTest, RowsThatCannotBeRenamedFailWithoutChangingTheFolder)
         std::function<void(TempDir&)> prepare;
     };
     const auto none = [](TempDir&) {};
+    const auto subFolder = [](TempDir& d) { std::filesystem::create_directory(d.file("sub")); };
     const std::vector<Case> cases = {
         {"target exists", "b.txt", [](TempDir& d) { WriteFile(d.file("b.txt"), "keep me"); }},
         {"target is a dangling link", "link",
          [](TempDir& d) { ASSERT_EQ(symlink("nowhere", d.file("link").c_str()), 0); }},
-        {"target is a folder", "sub", [](TempDir& d) { std::filesystem::create_directory(d.file("sub")); }},
+        {"target is a folder", "sub", subFolder},
         {"empty new name", "", none},
         {"dot", ".", none},
         {"dot dot", "..", none},
         // Without the check the file would move into the sub-folder.
-        {"slash", "sub/a.txt", [](TempDir& d) { std::filesystem::create_directory(d.file("sub")); }},
+        {"slash", "sub/a.txt", subFolder},
         // Without the check the C string would end at the NUL and name "x".
         {"NUL byte", std::string("x\0y", 3), none},
     };
@@ -503,7 +504,8 @@ TEST(CaseOnlyRenameTest, OnlyTheSameFileUnderACaseVariantIsRenamedPlainly)
         ScriptedCalls calls;
         FolderRenamer renamer(calls);
         EXPECT_EQ(renamer.Rename(d.folder(), "a.txt", c.target), c.expected) << c.what;
-        const bool plain = std::find(calls.log.begin(), calls.log.end(), "rename") != calls.log.end();
+        const bool plain =
+            std::find(calls.log.begin(), calls.log.end(), "rename") != calls.log.end();
         EXPECT_EQ(plain, c.expected == 0) << c.what;
         EXPECT_EQ(ReadFile(d.file(c.target)), c.hardLink ? "mine" : "other") << c.what;
     }

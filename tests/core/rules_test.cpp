@@ -536,6 +536,7 @@ TEST(CaseRule, ChangesAsciiLettersOnly)
         {"first capital", {FU, FU}, {"hello world.txt"}, {"Hello world.Txt"}},
         {"first small keeps the rest", {FL, L}, {"HELLO.TXT"}, {"hELLO.txt"}},
         {"leading non-letters skipped", {FU, L}, {"01 song.MP3"}, {"01 Song.mp3"}},
+        {"neighbours of the letter ranges", {U, L}, {"@[`{az.AZ@[`{"}, {"@[`{AZ.az@[`{"}},
         {"no letters", {FU, FU}, {"123.456", "123"}, {"123.456", "123"}},
         {"empty base name", {FU, FU}, {".bashrc"}, {".Bashrc"}},
         {"no extension", {L, U}, {"README", "name."}, {"readme", "name."}},

@@ -28,9 +28,9 @@ struct FixtureCase {
     std::optional<Fields> v1;
 };
 
-class FixtureTest : public testing::TestWithParam<FixtureCase> {};
+class TagFixtureTest : public testing::TestWithParam<FixtureCase> {};
 
-TEST_P(FixtureTest, ReadsTheValuesTheToolWrote)
+TEST_P(TagFixtureTest, ReadsTheValuesTheToolWrote)
 {
     const FixtureCase& c = GetParam();
     InputFile file;
@@ -52,7 +52,7 @@ const Fields kFfmpeg{"月亮代表我的心", "邓丽君", "淡淡幽情", "1977
                      "翁清溪", "", "1977 Polydor", "", "ffmpeg-test"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, FixtureTest,
+    Files, TagFixtureTest,
     testing::Values(
         FixtureCase{"base.mp3", std::nullopt, std::nullopt},
         FixtureCase{"id3v2_tool.mp3",

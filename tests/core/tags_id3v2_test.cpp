@@ -120,9 +120,9 @@ struct TextCase {
     std::string title;
 };
 
-class TextFrameTest : public testing::TestWithParam<TextCase> {};
+class Id3v2TextFrameTest : public testing::TestWithParam<TextCase> {};
 
-TEST_P(TextFrameTest, DecodesTitle)
+TEST_P(Id3v2TextFrameTest, DecodesTitle)
 {
     const TextCase& c = GetParam();
     const std::string frame = c.major == 4 ? F24("TIT2", c.body) : F23("TIT2", c.body);
@@ -130,7 +130,7 @@ TEST_P(TextFrameTest, DecodesTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Encodings, TextFrameTest,
+    Encodings, Id3v2TextFrameTest,
     testing::Values(
         TextCase{"Latin1", 3, kLatin1 + "Title", "Title"},
         TextCase{"TrailingTerminator", 3, kLatin1 + "Title\0"s, "Title"},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- COMM and WXXX ----------------------------------------------------------------------
 
-TEST(DescribedFrames, CommentAndUrl)
+TEST(Id3v2DescribedFrames, CommentAndUrl)
 {
     const struct {
         const char* name;
@@ -199,9 +199,9 @@ struct WalkCase {
     std::string artist;
 };
 
-class FrameWalkTest : public testing::TestWithParam<WalkCase> {};
+class Id3v2FrameWalkTest : public testing::TestWithParam<WalkCase> {};
 
-TEST_P(FrameWalkTest, FindsFrames)
+TEST_P(Id3v2FrameWalkTest, FindsFrames)
 {
     const TagRecord r = Read(GetParam().tag);
     EXPECT_EQ(r.title, GetParam().title);
@@ -213,7 +213,7 @@ const std::string kArtistX24 = F24("TPE1", kLatin1 + "X");
 const std::string k255 = std::string(254, 'a');  // with the encoding byte, a body of 255
 
 INSTANTIATE_TEST_SUITE_P(
-    Structures, FrameWalkTest,
+    Structures, Id3v2FrameWalkTest,
     testing::Values(
         // The whole v2.3 body is unsynchronised: the size byte FF and the text's FF E9
         // both got a zero after them, and the frame sizes count the restored bytes.
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Old", "Name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrameWalk, CommentHoldingAFrameNameDoesNotHideTheFrame)
+TEST(Id3v2FrameWalk, CommentHoldingAFrameNameDoesNotHideTheFrame)
 {
     const TagRecord r = Read(Tag(3, 0, F23("COMM", kLatin1 + "eng\0see TALB\x00\x00\x00\x05\x00\x00\x00Wrong"s) +
                                            F23("TALB", kLatin1 + "Right")));
@@ -281,7 +281,7 @@ TEST(FrameWalk, CommentHoldingAFrameNameDoesNotHideTheFrame)
     EXPECT_EQ(r.comment, "see TALB");
 }
 
-TEST(FrameWalk, V22TagFillsAllTwelveFields)
+TEST(Id3v2FrameWalk, V22TagFillsAllTwelveFields)
 {
     const std::string body = F22("TT2", kLatin1 + "Title") + F22("TP1", kLatin1 + "Artist") +
                              F22("TAL", kLatin1 + "Album") + F22("TYE", kLatin1 + "1999") +
@@ -305,7 +305,7 @@ TEST(FrameWalk, V22TagFillsAllTwelveFields)
     EXPECT_EQ(Read(Tag(2, 0, body)), expected);
 }
 
-TEST(FrameWalk, FramesForTheWriter)
+TEST(Id3v2FrameWalk, FramesForTheWriter)
 {
     // A v2.2 picture maps to APIC; a v2.4 compressed frame is kept byte for byte; the
     // data-length indicator and unsynchronisation are gone from readable frames.
@@ -333,7 +333,7 @@ TEST(FrameWalk, FramesForTheWriter)
 
 // ---- Year and genre ---------------------------------------------------------------------
 
-TEST(Year, FromTyerOrTheDateOfTdrc)
+TEST(Id3v2Year, FromTyerOrTheDateOfTdrc)
 {
     const struct {
         const char* name;

@@ -193,7 +193,7 @@ private:
     mutable bool hit_ = false;
 };
 
-class TagFileTest : public ::testing::Test {
+class TagWriteFileTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::string path = dir.file("song.mp3");
@@ -313,7 +313,7 @@ TEST(BuildId3v2Tag, NonAsciiTextIsUtf16WithBom)
 // ---------------------------------------------------------------------------------------
 // ID3v2: writing and removing on files
 
-TEST_F(TagFileTest, WriteToFileWithoutTagPutsTheTagInFront)
+TEST_F(TagWriteFileTest, WriteToFileWithoutTagPutsTheTagInFront)
 {
     WriteFile(path, audio);
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
@@ -321,7 +321,7 @@ TEST_F(TagFileTest, WriteToFileWithoutTagPutsTheTagInFront)
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.mp3"});
 }
 
-TEST_F(TagFileTest, WriteThenRemoveGivesBackTheOriginal)
+TEST_F(TagWriteFileTest, WriteThenRemoveGivesBackTheOriginal)
 {
     WriteFile(path, audio);
     ASSERT_TRUE(WriteId3v2Tag(path, ChineseRecord()));
@@ -332,7 +332,7 @@ TEST_F(TagFileTest, WriteThenRemoveGivesBackTheOriginal)
     EXPECT_EQ(ReadFile(path), audio);
 }
 
-TEST_F(TagFileTest, WritingTwiceEqualsWritingOnce)
+TEST_F(TagWriteFileTest, WritingTwiceEqualsWritingOnce)
 {
     const std::string old = Frame23("APIC", "\0image/png\0\x03\0PNGDATA"s) +
                             Frame23("TIT2", "\0Old"s) + Frame23("TXXX", "\0k\0v"s);
@@ -346,7 +346,7 @@ TEST_F(TagFileTest, WritingTwiceEqualsWritingOnce)
 }
 
 // Whatever sequence of writes and removals, the bytes between the tags stay the audio.
-TEST_F(TagFileTest, AudioUntouchedByAnySequence)
+TEST_F(TagWriteFileTest, AudioUntouchedByAnySequence)
 {
     const TagRecord a = SampleRecord(), b = ChineseRecord();
     const std::vector<std::pair<const char*, std::function<bool()>>> steps = {
@@ -378,7 +378,7 @@ TEST_F(TagFileTest, AudioUntouchedByAnySequence)
     EXPECT_EQ(ReadFile(path), audio);
 }
 
-TEST_F(TagFileTest, RemoveWithoutTagChangesNothing)
+TEST_F(TagWriteFileTest, RemoveWithoutTagChangesNothing)
 {
     WriteFile(path, audio);
     EXPECT_TRUE(RemoveId3v2Tag(path));
@@ -386,7 +386,7 @@ TEST_F(TagFileTest, RemoveWithoutTagChangesNothing)
     EXPECT_EQ(ReadFile(path), audio);
 }
 
-TEST_F(TagFileTest, V23FramesAreCarriedByteForByte)
+TEST_F(TagWriteFileTest, V23FramesAreCarriedByteForByte)
 {
     const std::string picture = Frame23("APIC", "\0image/png\0\x03" "cover\0" "\x89PNG\xFF\xE0\0\x01"s);
     const std::string secondArtist = Frame23("TPE1", "\0Second"s);
@@ -408,7 +408,7 @@ TEST_F(TagFileTest, V23FramesAreCarriedByteForByte)
 
 // With the tag's unsynchronisation flag, frames are stored with 00 after each FF; the new
 // tag is not unsynchronised, so the frames come out restored.
-TEST_F(TagFileTest, V23TagUnsynchronisationIsUndone)
+TEST_F(TagWriteFileTest, V23TagUnsynchronisationIsUndone)
 {
     const std::string picture = Frame23("APIC", "\0image/jpeg\0\x03\0\xFF\xD8\xFF\xE0\xFF"s);
     const std::string body = Unsync(Frame23("TIT2", "\0Old"s) + picture);
@@ -417,7 +417,7 @@ TEST_F(TagFileTest, V23TagUnsynchronisationIsUndone)
     EXPECT_EQ(ReadFile(path), FreshTagWith(SampleRecord(), picture) + audio);
 }
 
-TEST_F(TagFileTest, V24FramesAreConvertedAndTheFooterGoes)
+TEST_F(TagWriteFileTest, V24FramesAreConvertedAndTheFooterGoes)
 {
     std::string pictureData = "\0image/png\0\x03" "cover\0"s;
     for (int i = 0; i < 200; ++i)
@@ -452,7 +452,7 @@ TEST_F(TagFileTest, V24FramesAreConvertedAndTheFooterGoes)
     EXPECT_EQ(ReadFile(path), audio);
 }
 
-TEST_F(TagFileTest, V22PictureBecomesApic)
+TEST_F(TagWriteFileTest, V22PictureBecomesApic)
 {
     const struct {
         std::string format;
@@ -473,7 +473,7 @@ TEST_F(TagFileTest, V22PictureBecomesApic)
 
 // A size beyond the file's end, or frames that make no sense: the new tag replaces what
 // is there and the bytes behind the declared tag are left as they are.
-TEST_F(TagFileTest, OversizedOrBrokenOldTagIsReplaced)
+TEST_F(TagWriteFileTest, OversizedOrBrokenOldTagIsReplaced)
 {
     WriteFile(path, "ID3\x03\0\0\x7F\x7F\x7F\x7F"s + std::string(300, '\0'));
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
@@ -489,7 +489,7 @@ TEST_F(TagFileTest, OversizedOrBrokenOldTagIsReplaced)
     EXPECT_EQ(ReadFile(path), *BuildId3v2Tag(SampleRecord()) + audio);
 }
 
-TEST_F(TagFileTest, KeepsPermissionsAndSymbolicLinks)
+TEST_F(TagWriteFileTest, KeepsPermissionsAndSymbolicLinks)
 {
     WriteFile(path, audio);
     ::chmod(path.c_str(), 0640);
@@ -505,7 +505,7 @@ TEST_F(TagFileTest, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"link.mp3", "song.mp3"}));
 }
 
-TEST_F(TagFileTest, VanishedFileFails)
+TEST_F(TagWriteFileTest, VanishedFileFails)
 {
     EXPECT_FALSE(WriteId3v2Tag(path, SampleRecord()));
     EXPECT_FALSE(RemoveId3v2Tag(path));
@@ -516,7 +516,7 @@ TEST_F(TagFileTest, VanishedFileFails)
 }
 
 // Each failing system call leaves the file byte for byte as it was and no temporary file.
-TEST_F(TagFileTest, FailedV2WriteOrRemovalLeavesFileUnchanged)
+TEST_F(TagWriteFileTest, FailedV2WriteOrRemovalLeavesFileUnchanged)
 {
     using Fail = FailingOps::Fail;
     const struct {
@@ -634,7 +634,7 @@ TEST(CutLegacy, NeverSplitsACharacter)
         EXPECT_EQ(CutLegacy(c.text, c.max), c.cut) << c.text << " / " << c.max;
 }
 
-TEST_F(TagFileTest, V1TextsRoundTripThroughTheLegacyDecoder)
+TEST_F(TagWriteFileTest, V1TextsRoundTripThroughTheLegacyDecoder)
 {
     const struct {
         std::string text;
@@ -662,7 +662,7 @@ TEST_F(TagFileTest, V1TextsRoundTripThroughTheLegacyDecoder)
     }
 }
 
-TEST_F(TagFileTest, V1BlockIsAppendedOrOverwrittenInPlace)
+TEST_F(TagWriteFileTest, V1BlockIsAppendedOrOverwrittenInPlace)
 {
     const struct {
         const char* what;
@@ -688,7 +688,7 @@ TEST_F(TagFileTest, V1BlockIsAppendedOrOverwrittenInPlace)
     EXPECT_EQ(ReadFile(path), audio);
 }
 
-TEST_F(TagFileTest, FailedV1WriteOrRemovalLeavesFileUnchanged)
+TEST_F(TagWriteFileTest, FailedV1WriteOrRemovalLeavesFileUnchanged)
 {
     using Fail = FailingOps::Fail;
     const std::string oldBlock = Block("Old", "Old", "Old", "1900", "old", 1);

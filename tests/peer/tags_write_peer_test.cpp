@@ -145,14 +145,14 @@ const TagRecord kRecords[] = {
     Record("Björk 😀", "Sigur Rós", "Ágætis byrjun", "naïve", "Æ", "Øy", "©", "Ünïcødé"),
 };
 
-class TagLibPeerTest : public ::testing::Test {
+class TagWritePeerTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::string path = dir.file("song.mp3");
     std::string audio = Silence(12);
 };
 
-TEST_F(TagLibPeerTest, TagLibReadsTheTwelveTextsWeWrite)
+TEST_F(TagWritePeerTest, TagLibReadsTheTwelveTextsWeWrite)
 {
     for (const TagRecord& r : kRecords) {
         WriteFile(path, audio);
@@ -183,7 +183,7 @@ TEST_F(TagLibPeerTest, TagLibReadsTheTwelveTextsWeWrite)
 }
 
 // ID3v1 as Latin-1 is what TagLib reads by default.
-TEST_F(TagLibPeerTest, TagLibReadsOurId3v1Block)
+TEST_F(TagWritePeerTest, TagLibReadsOurId3v1Block)
 {
     TagRecord r = kRecords[0];
     r.title = "Café Noël";
@@ -204,7 +204,7 @@ TEST_F(TagLibPeerTest, TagLibReadsOurId3v1Block)
 
 // A cover and lyrics that TagLib wrote survive our rewrite, byte for byte in a v2.3 tag
 // and with the same data behind a v2.3 frame header when the old tag was v2.4.
-TEST_F(TagLibPeerTest, CoverAndLyricsWrittenByTagLibSurvive)
+TEST_F(TagWritePeerTest, CoverAndLyricsWrittenByTagLibSurvive)
 {
     std::mt19937 gen(99);
     std::string image(3000, '\0');
@@ -256,7 +256,7 @@ TEST_F(TagLibPeerTest, CoverAndLyricsWrittenByTagLibSurvive)
 }
 
 // The same for tags that mutagen wrote (fixtures made by tests/data/write/make.sh).
-TEST_F(TagLibPeerTest, FramesWrittenByMutagenSurvive)
+TEST_F(TagWritePeerTest, FramesWrittenByMutagenSurvive)
 {
     for (const char* name : {"mid3v2-v24-cover-lyrics.mp3", "mutagen-v23-cover-lyrics.mp3"}) {
         const std::string original = ReadFile(std::string(TQ_TEST_DATA) + "/write/" + name);

@@ -1,0 +1,173 @@
+// Reading the tags of 2,000 small MP3 files for the MP3 naming rule, against the raw
+// system calls that any reader must make (open, read the header, the tag and the last
+// 128 bytes, close), and against TagLib. Prints each run's time as a ratio to the raw one.
+#include "app/FileList.h"
+#include "tags/TagCache.h"
+#include "tags/TagNamingRule.h"
+
+#include <benchmark/benchmark.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kFiles = 2000;
+
+// The fixtures of the tests, found from this source file's place in the tree.
+std::filesystem::path FixtureFolder()
+{
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data";
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A temporary folder of tagged files, built once for all runs.
+class Corpus {
+public:
+    Corpus()
+    {
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("tq-bench-tags-" + std::to_string(rd()));
+        std::filesystem::create_directories(dir_);
+        const char* sources[] = {"id3v2_tool.mp3", "mid3v2_v24_utf8.mp3", "mutagen_v23_utf16.mp3",
+                                 "eyed3_v24.mp3", "ffmpeg_v23.mp3", "kid3_v1_gbk.mp3"};
+        std::vector<std::string> contents;
+        for (const char* s : sources)
+            contents.push_back(Slurp((FixtureFolder() / s).string()));
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "song" + std::to_string(i) + ".mp3";
+            std::ofstream(dir_ / name, std::ios::binary) << contents[static_cast<std::size_t>(i) % contents.size()];
+            files_.AppendRow(name, dir_.string() + "/");
+        }
+    }
+    ~Corpus()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    FileList& files() { return files_; }
+
+private:
+    std::filesystem::path dir_;
+    FileList files_;
+};
+
+Corpus& TheCorpus()
+{
+    static Corpus corpus;
+    return corpus;
+}
+
+void BM_RawOpenRead(benchmark::State& state)
+{
+    FileList& files = TheCorpus().files();
+    std::string buffer(1 << 16, '\0');
+    for (auto _ : state) {
+        for (int r = 0; r < files.count(); ++r) {
+            const int fd = ::open(files.PathOf(r).c_str(), O_RDONLY | O_CLOEXEC);
+            unsigned char header[10] = {};
+            if (::pread(fd, header, 10, 0) == 10 && header[0] == 'I') {
+                const std::size_t size = (header[6] << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
+                benchmark::DoNotOptimize(::pread(fd, buffer.data(), std::min(size, buffer.size()), 10));
+            }
+            const off_t end = ::lseek(fd, 0, SEEK_END);
+            benchmark::DoNotOptimize(::pread(fd, buffer.data(), 128, end - 128));
+            ::close(fd);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * files.count());
+}
+
+void BM_RuleColdCache(benchmark::State& state)
+{
+    FileList& files = TheCorpus().files();
+    for (auto _ : state) {
+        TagCache cache;
+        ApplyTagNamingRule({"#1-#3-#2", false}, files, cache);
+        benchmark::DoNotOptimize(files.newNames.data());
+    }
+    state.SetItemsProcessed(state.iterations() * files.count());
+}
+
+void BM_RuleWarmCache(benchmark::State& state)
+{
+    FileList& files = TheCorpus().files();
+    TagCache cache;
+    ApplyTagNamingRule({"#1-#3-#2", false}, files, cache);
+    for (auto _ : state) {
+        ApplyTagNamingRule({"#1-#3-#2", false}, files, cache);
+        benchmark::DoNotOptimize(files.newNames.data());
+    }
+    state.SetItemsProcessed(state.iterations() * files.count());
+}
+
+void BM_TagLib(benchmark::State& state)
+{
+    FileList& files = TheCorpus().files();
+    for (auto _ : state) {
+        for (int r = 0; r < files.count(); ++r) {
+            TagLib::MPEG::File f(files.PathOf(r).c_str(), false);
+            if (TagLib::Tag* tag = f.tag())
+                benchmark::DoNotOptimize(tag->title().size() + tag->artist().size() + tag->album().size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * files.count());
+}
+
+BENCHMARK(BM_RawOpenRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleColdCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleWarmCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond);
+
+// Shows each run's time per iteration as a multiple of the raw system calls' time.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto raw = times_.find("BM_RawOpenRead");
+        if (raw == times_.end() || raw->second <= 0)
+            return;
+        std::printf("\nRatio to BM_RawOpenRead (open + read header, tag and last 128 bytes + close):\n");
+        for (const auto& [name, time] : times_)
+            std::printf("  %-20s %6.2f\n", name.c_str(), time / raw->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The tag editor: the ID3v1 tag of one MP3 file on the left, its ID3v2 tag on the right.
+// The user edits either side, copies one into the other, ticks or unticks a tag, and
+// 更新 writes each edited tag that is ticked and removes each edited tag that is not.
+// Which tags count as edited is program-wide (AppState::id3v1Changed/id3v2Changed) and
+// outlives the window.
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "tags/TagRecord.h"
+
+class MainWindow;
+struct AppState;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace Ui {
+class TagInfoWindow;
+}
+
+class TagInfoWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Works on the file named by state().tagFilePath; Load() reads it.
+    explicit TagInfoWindow(MainWindow& window);
+    ~TagInfoWindow() override;
+
+    Ui::TagInfoWindow& ui() { return *ui_; }
+
+    // Reads both tags into the controls. When the file cannot be opened it says so and
+    // returns false: the window is then not to be shown.
+    bool Load();
+
+private:
+    class CommentLimit;
+
+    void Connect();
+    void FillV1(const TagRecord& tag);
+    void FillV2(const TagRecord& tag);
+    void ShowGroup(int tag, bool enabled);
+    void MarkEdited(int tag);
+    void GenreSelected(int tag, int position);
+    void CopyV1ToV2();
+    void CopyV2ToV1();
+    void Update();
+    TagRecord V1Record() const;
+    TagRecord V2Record() const;
+    void Say(const char* text, int flags);
+
+    MainWindow& window_;
+    AppState& state_;
+    std::unique_ptr<Ui::TagInfoWindow> ui_;
+    std::unique_ptr<CommentLimit> comment1Limit_;
+};

@@ -1,0 +1,267 @@
+#include "app/FileList.h"
+#include "tags/TagCache.h"
+#include "tags/TagNamingRule.h"
+#include "tags/TagPattern.h"
+#include "text/Utf8.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+TagRecord Sample()
+{
+    TagRecord r;
+    r.artist = "A";
+    r.title = "T";
+    r.album = "L";
+    r.track = "7";
+    r.year = "88";
+    r.genre = "Rock";
+    return r;
+}
+
+TEST(TagPattern, BuildsNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"#1-#2", "A-T.mp3"},
+        {"#1-#3-#5-#2-#4", "A-L-88-T-7.mp3"},
+        {"#12", "AT.mp3"},  // a digit right after a code is another code
+        {"#1#1", "AA.mp3"},
+        {"##1", "#A.mp3"},
+        {"#7-#2", "#7-T.mp3"},
+        {"#", "#.mp3"},
+        {"#0x#9", "#0x#9.mp3"},
+        {"abc", "abc.mp3"},
+        {"(#6) #1", "(Rock) A.mp3"},
+        {"#2.mp3", "T.mp3.mp3"},
+    };
+    for (const auto& [pattern, name] : cases)
+        EXPECT_EQ(BuildTagName(ParseTagPattern(pattern), Sample()), name) << pattern;
+}
+
+TEST(TagPattern, SegmentsAndTrailingText)
+{
+    const TagNamePattern p = ParseTagPattern("a#1b#2#3c#");
+    ASSERT_EQ(p.segments.size(), 3u);
+    EXPECT_EQ(p.segments[0].separator, "a");
+    EXPECT_EQ(p.segments[0].code, 1);
+    EXPECT_EQ(p.segments[1].separator, "b");
+    EXPECT_EQ(p.segments[1].code, 2);
+    EXPECT_EQ(p.segments[2].separator, "");
+    EXPECT_EQ(p.segments[2].code, 3);
+    EXPECT_EQ(p.trailing, "c#");
+}
+
+TEST(TagPattern, EmptyFieldsAndTextsAsRead)
+{
+    TagRecord r = Sample();
+    r.artist.clear();
+    EXPECT_EQ(BuildTagName(ParseTagPattern("#1-#2"), r), "-T.mp3");
+    EXPECT_EQ(BuildTagName(ParseTagPattern("#1"), r), "");
+    r.title = "a/b?*";
+    EXPECT_EQ(BuildTagName(ParseTagPattern("#2"), r), "a/b?*.mp3");
+}
+
+TEST(TagPattern, Echo)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"#1-#3-#5-#2", "艺术家-专辑-年代-歌曲名"},
+        {"#4_#6", "音轨_流派"},
+        {"#12", "艺术家2"},
+        {"#7 ##", "#7 ##"},
+    };
+    for (const auto& [pattern, echo] : cases)
+        EXPECT_EQ(TagPatternEcho(pattern), echo) << pattern;
+    EXPECT_EQ(TagPatternEcho(PredefinedTagPattern(2)), "艺术家-专辑-年代-歌曲名");
+    EXPECT_EQ(PredefinedTagPattern(0), "#1-#2");
+    EXPECT_EQ(PredefinedTagPattern(3), "#1-#3-#5-#2-#4");
+    EXPECT_EQ(PredefinedTagPattern(4), "");
+}
+
+TEST(TagPattern, LengthLimit)
+{
+    const std::string a49(49, 'a');
+    const std::string a47(47, 'a');
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"fifty", a49 + "b", a49 + "b"},
+        // Typing a 51st byte replaces the 50th.
+        {"fiftyOne", a49 + "bc", a49 + "c"},
+        // Pasting 60 bytes keeps bytes 1 to 49 and byte 60.
+        {"sixty", a49 + std::string(10, 'b') + "z", a49 + "z"},
+        // A multi-byte last character keeps its bytes, and the head shrinks to fit 50.
+        {"lastIsChinese", a49 + "b中", a47 + "中"},
+        // Byte 49 falls inside 中: the cut moves back before it.
+        {"cutInsideCharacter", a47 + "中" + "x", a47 + "x"},
+    };
+    for (const auto& c : cases) {
+        const std::string limited = LimitTagPattern(c.in);
+        EXPECT_EQ(limited, c.out) << c.name;
+        EXPECT_LE(limited.size(), kTagPatternMaxBytes) << c.name;
+        EXPECT_TRUE(IsValidUtf8(limited)) << c.name;
+        EXPECT_EQ(LimitTagPattern(limited), limited) << c.name;
+    }
+}
+
+// ---- The rule over real files -------------------------------------------------------
+
+std::string Fixture(const char* name)
+{
+    return testutil::ReadFile(std::string(TQ_TEST_DATA) + "/" + name);
+}
+
+class TagRuleTest : public testing::Test {
+protected:
+    void Add(const std::string& name, const std::string& content)
+    {
+        testutil::WriteFile(dir.file(name), content);
+        files.AppendRow(name, dir.folder());
+    }
+    int Row(const std::string& name) const
+    {
+        for (int r = 0; r < files.count(); ++r)
+            if (files.names[static_cast<std::size_t>(r)] == name)
+                return r;
+        ADD_FAILURE() << name;
+        return 0;
+    }
+    const std::string& NewName(const std::string& name) const { return files.newNames[static_cast<std::size_t>(Row(name))]; }
+    const std::string& State(const std::string& name) const { return files.tagStates[static_cast<std::size_t>(Row(name))]; }
+    void Run(const std::string& pattern, bool preferV1 = false)
+    {
+        ApplyTagNamingRule({pattern, preferV1}, files, cache);
+    }
+
+    testutil::TempDir dir;
+    FileList files;
+    TagCache cache;
+};
+
+TEST_F(TagRuleTest, NamesStatesAndFallback)
+{
+    Add("Song.MP3", Fixture("id3v2_tool.mp3"));   // ID3v2.3 and ID3v1
+    Add("gbk.mp3", Fixture("kid3_v1_gbk.mp3"));   // ID3v1 only
+    Add("none.mp3", Fixture("base.mp3"));         // no tag
+    Add("notes.txt", Fixture("id3v2_tool.mp3"));  // tagged, but not an MP3 by name
+    files.AppendRow("gone.mp3", dir.folder());    // listed, then deleted
+    files.newNames[4] = "earlier";
+    files.tagStates[4] = "earlier state";
+
+    Run("#1-#2");
+    EXPECT_EQ(NewName("Song.MP3"), "Björk-Jóga.mp3");
+    EXPECT_EQ(State("Song.MP3"), "");
+    EXPECT_EQ(NewName("gbk.mp3"), "李白-李白静夜思.mp3");
+    EXPECT_EQ(NewName("none.mp3"), "");
+    EXPECT_EQ(State("none.mp3"), "无标签");
+    EXPECT_EQ(NewName("notes.txt"), "");
+    EXPECT_EQ(State("notes.txt"), "非MP3文件");
+    EXPECT_EQ(NewName("gone.mp3"), "earlier");
+    EXPECT_EQ(State("gone.mp3"), "earlier state");
+}
+
+TEST_F(TagRuleTest, PriorityDecidesWhichTagNames)
+{
+    Add("both.mp3", Fixture("id3v2_tool.mp3"));
+    Run("#6");
+    EXPECT_EQ(NewName("both.mp3"), "Rock.mp3");  // TCON "(17)"
+    Run("#6", true);
+    EXPECT_EQ(NewName("both.mp3"), "17.mp3");    // the ID3v1 genre byte
+    Run("#4", true);
+    EXPECT_EQ(NewName("both.mp3"), "3.mp3");
+    Run("#4");
+    EXPECT_EQ(NewName("both.mp3"), "3/10.mp3");
+}
+
+TEST_F(TagRuleTest, PresentButEmptyV2TagWinsUnderV2First)
+{
+    // An ID3v2 tag without frames, and an ID3v1 block with a title.
+    std::string v1 = "TAG" + std::string(125, '\0');
+    v1.replace(3, 5, "Title");
+    Add("song.mp3", "ID3\x03\x00\x00\x00\x00\x00\x0a"s + std::string(10, '\0') + "audio" + v1);
+    Run("#2");
+    EXPECT_EQ(NewName("song.mp3"), "");
+    EXPECT_EQ(State("song.mp3"), "");
+    Run("#2", true);
+    EXPECT_EQ(NewName("song.mp3"), "Title.mp3");
+}
+
+TEST_F(TagRuleTest, EmptyPatternEmptiesEveryNameAndNoState)
+{
+    Add("a.mp3", Fixture("id3v2_tool.mp3"));
+    Add("b.txt", "text");
+    files.newNames = {"x", "y"};
+    Run("");
+    EXPECT_EQ(files.newNames, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(files.tagStates, (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(TagRuleTest, StateIsNeverCleared)
+{
+    Add("later.mp3", Fixture("base.mp3"));
+    Run("#1");
+    EXPECT_EQ(State("later.mp3"), "无标签");
+    testutil::WriteFile(dir.file("later.mp3"), Fixture("id3v2_tool.mp3"));
+    Run("#1");
+    EXPECT_EQ(NewName("later.mp3"), "Björk.mp3");
+    EXPECT_EQ(State("later.mp3"), "无标签");
+}
+
+TEST_F(TagRuleTest, SecondRunOverUnchangedFilesOpensNothing)
+{
+    Add("a.mp3", Fixture("id3v2_tool.mp3"));
+    Add("b.mp3", Fixture("mid3v2_v24_utf8.mp3"));
+    Add("c.mp3", Fixture("base.mp3"));
+    Run("#1-#2");
+    const std::size_t cold = cache.filesOpened();
+    EXPECT_EQ(cold, 3u);
+    Run("#2 #1");
+    EXPECT_EQ(cache.filesOpened(), cold);
+    EXPECT_EQ(NewName("b.mp3"), "晴天 周杰伦.mp3");
+    EXPECT_EQ(State("c.mp3"), "无标签");
+}
+
+TEST_F(TagRuleTest, CacheNoticesChangedFiles)
+{
+    Add("a.mp3", Fixture("id3v2_tool.mp3"));
+    Run("#2");
+    ASSERT_EQ(NewName("a.mp3"), "Jóga.mp3");
+    const std::size_t opened = cache.filesOpened();
+
+    // A different size.
+    testutil::WriteFile(dir.file("a.mp3"), Fixture("mid3v2_v24_utf8.mp3"));
+    Run("#2");
+    EXPECT_EQ(NewName("a.mp3"), "晴天.mp3");
+    EXPECT_EQ(cache.filesOpened(), opened + 1);
+
+    // The same size, another modification time: an ID3v1 block rewritten in place.
+    std::string bytes = testutil::ReadFile(dir.file("a.mp3"));
+    const auto mtime = std::filesystem::last_write_time(dir.file("a.mp3"));
+    bytes.replace(bytes.size() - 128, 128, "TAGSame size" + std::string(116, '\0'));
+    testutil::WriteFile(dir.file("a.mp3"), bytes);
+    std::filesystem::last_write_time(dir.file("a.mp3"), mtime + std::chrono::seconds(5));
+    Run("#2", true);
+    EXPECT_EQ(NewName("a.mp3"), "Same size.mp3");
+    EXPECT_EQ(cache.filesOpened(), opened + 2);
+
+    // Forget makes the next run read the file even when nothing shows a change.
+    cache.Forget(dir.file("a.mp3"));
+    Run("#2", true);
+    EXPECT_EQ(cache.filesOpened(), opened + 3);
+
+    // A file that disappears keeps its row's name and leaves the cache.
+    std::filesystem::remove(dir.file("a.mp3"));
+    Run("#1");
+    EXPECT_EQ(NewName("a.mp3"), "Same size.mp3");
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+}  // namespace
