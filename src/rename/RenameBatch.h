@@ -3,7 +3,7 @@
 // shown when a batch (or its undo) is over.
 #include <functional>
 #include <string>
-#include <string_view>
+#include <utility>
 
 #include "app/FileList.h"
 #include "platform/FileSystem.h"
@@ -20,8 +20,8 @@ std::string ProgressBlocks(int blocks);
 // so that the pane is written at most 20 times whatever the number of rows.
 class ProgressTracker {
 public:
-    ProgressTracker(int rowCount, const BatchProgress& progress)
-        : rowCount_(rowCount), progress_(progress)
+    ProgressTracker(int rowCount, BatchProgress progress)
+        : rowCount_(rowCount), progress_(std::move(progress))
     {
     }
     void RowDone(int row);
@@ -29,7 +29,7 @@ public:
 private:
     int rowCount_;
     int shown_ = 0;
-    const BatchProgress& progress_;
+    BatchProgress progress_;
 };
 
 // Renames folder+from to folder+to without touching any other file. Fails without a file

@@ -14,7 +14,6 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
-#include "text/CodePage.h"
 #include "text/Numbers.h"
 #include "ui_TagInfoWindow.h"
 
@@ -209,6 +208,9 @@ TagInfoWindow::TagInfoWindow(MainWindow& window)
         }
         box->setCurrentIndex(-1);
     }
+    // Without completion a typed genre stays as typed: inline completion would turn "Rock"
+    // into "Rock & Roll", which the list holds first.
+    ui_->流派2组合框->setCompleter(nullptr);
     ui_->流派2组合框->setEditText(QString());
 
     using Kind = TypingRule::Kind;

@@ -62,12 +62,13 @@ TEST(ListFolderFilesTest, MissingOrEmptyFolderListsNothing)
     WriteFile(d.file("file"), "");
     EXPECT_TRUE(ListFolderFiles(d.file("file")).empty());  // a file is not a folder
     // The empty text is a cancelled folder picker, not the current folder.
-    ASSERT_EQ(chdir(d.path().c_str()), 0);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(d.path());
     EXPECT_TRUE(ListFolderFiles("").empty());
     AppState state;
     EXPECT_EQ(AddFolderFiles(state, ""), 0);
     EXPECT_EQ(state.files.count(), 0);
-    ASSERT_EQ(chdir("/"), 0);
+    std::filesystem::current_path(cwd);
 }
 
 TEST(PathPartsTest, SplitAtTheLastSlash)

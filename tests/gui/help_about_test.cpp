@@ -2,8 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTest>
 #include <filesystem>
 
 #include "gui/GuiTestUtil.h"
@@ -11,6 +11,14 @@
 namespace {
 
 using guitest::WindowTest;
+
+// Shortcuts only reach the active window.
+void Activate(QWidget& w)
+{
+    w.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+}
 
 class HelpAboutTest : public WindowTest {
 protected:
@@ -35,16 +43,9 @@ protected:
 
 TEST_F(HelpAboutTest, F1ShowsTheNoticeAndNothingElse)
 {
-    QAction* f1 = nullptr;
-    int bound = 0;
-    for (auto* action : window->findChildren<QAction*>())
-        if (action->shortcuts().contains(QKeySequence(Qt::Key_F1))) {
-            f1 = action;
-            ++bound;
-        }
-    ASSERT_EQ(bound, 1);
     const QString panes[3] = {Pane(0), Pane(1), Pane(2)};
-    f1->trigger();
+    Activate(*window);
+    QTest::keyClick(window->listView(), Qt::Key_F1);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("等待添加"));
     EXPECT_TRUE(prompts.messages[0].caption.isEmpty());
@@ -119,10 +120,7 @@ TEST_F(HelpAboutTest, LeftClickClosesAbout)
         const bool closed = PlayAbout([&k](QDialog& d) {
             QWidget* target = *k.target ? d.findChild<QWidget*>(QString::fromUtf8(k.target)) : &d;
             ASSERT_NE(target, nullptr);
-            const QPointF at(3, 3);
-            QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), k.button,
-                              k.button, Qt::NoModifier);
-            QApplication::sendEvent(target, &press);
+            QTest::mousePress(target, k.button, {}, QPoint(3, 3));
         });
         EXPECT_EQ(closed, k.closes);
     }

@@ -5,10 +5,10 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 
 #include "app/SpinEditUi.h"
@@ -51,30 +51,23 @@ struct SettingsControls {
     QPushButton *font, *defaults, *ok, *cancel, *apply;
 };
 
-// Types like a user: one key press per character, through the box's own key handling.
-void Type(QWidget* target, const QString& text)
+// Shortcuts only reach the active window.
+void Activate(QWidget& w)
 {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-    }
+    w.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
 }
 
-void PressKey(QWidget* target, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-}
-
-// Selects the box's text and types over it.
+// Selects the box's text and types over it, key by key.
 void Retype(QLineEdit* box, const QString& text)
 {
     box->setFocus();
     box->selectAll();
     if (text.isEmpty())
-        PressKey(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Backspace);
     else
-        Type(box, text);
+        QTest::keyClicks(box, text);
 }
 
 const QColor kMarkColour(1, 2, 3);
@@ -91,9 +84,10 @@ protected:
         QObject::connect(window.get(), &MainWindow::previewRan, [this] { ++previews; });
     }
 
-    // Opens the window with its menu command and plays the user's part in it. closedWith
-    // then holds the code the window closed with, or -1 when it did not close.
-    void PlaySettings(Play play)
+    // Opens the window with its menu command (or its shortcut Ctrl+S) and plays the
+    // user's part in it. closedWith then holds the code the window closed with, or -1
+    // when it did not close.
+    void PlaySettings(Play play, bool byShortcut = false)
     {
         closedWith = -1;
         prompts.modalScripts.push_back([this, play](QDialog& dialog) {
@@ -107,7 +101,11 @@ protected:
             return dialog.result();
         });
         const auto before = prompts.modalWindows.size();
-        ui().设置动作->trigger();
+        if (byShortcut) {
+            Activate(*window);
+            QTest::keyClick(window->listView(), Qt::Key_S, Qt::ControlModifier);
+        } else
+            ui().设置动作->trigger();
         ASSERT_EQ(prompts.modalWindows.size(), before + 1);
         EXPECT_EQ(prompts.modalWindows.back(), QStringLiteral("SettingsWindow"));
     }
@@ -170,11 +168,11 @@ TEST_F(SettingsWindowTest, ControlsCarryTheirNamesCaptionsAndLimits)
                      {"2", Qt::Key_Down, "1"},   {"1", Qt::Key_Down, "1"}};
         for (const auto& s : spins) {
             c.countBox->setText(QString::fromUtf8(s.text));
-            PressKey(c.countBox, s.key);
+            QTest::keyClick(c.countBox, static_cast<Qt::Key>(s.key));
             EXPECT_EQ(c.countBox->text(), QString::fromUtf8(s.after)) << s.text;
         }
         c.cancel->click();
-    });
+    }, true);
     EXPECT_EQ(closedWith, QDialog::Rejected);
 }
 
@@ -227,7 +225,7 @@ TEST_F(SettingsWindowTest, EveryChangeEnablesApplyAndCancelledDialogsDoNot)
         {"preview all", {}, [](auto& c) { c.allRadio->click(); }, true},
         {"given count", {}, [](auto& c) { c.countRadio->click(); }, true},
         {"type a count", {}, [](auto& c) { Retype(c.countBox, QStringLiteral("7")); }, true},
-        {"spin the count", {}, [](auto& c) { PressKey(c.countBox, Qt::Key_Up); }, true},
+        {"spin the count", {}, [](auto& c) { QTest::keyClick(c.countBox, Qt::Key_Up); }, true},
         {"background colour", [red](auto& p) { p.colours.push_back(red); },
          [](auto& c) { c.back->click(); }, true},
         {"text colour", [red](auto& p) { p.colours.push_back(red); },

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 
+#include "app/ListViewUi.h"
 #include "gui/GuiTestUtil.h"
 #include "platform/InputFile.h"
 #include "tags/GenreTable.h"
@@ -138,17 +139,6 @@ void Retype(QLineEdit& box, const QString& text)
     Type(box, text);
 }
 
-void Retype(QPlainTextEdit& box, const QString& text)
-{
-    box.selectAll();
-    Type(box, text);
-}
-
-QString GenreNameAt(int position)
-{
-    return QString::fromUtf8(GenreName(GenreAtDisplayIndex(position)));
-}
-
 class TagEditorTest : public WindowTest {
 protected:
     // Writes the audio with the tags made by our writers; returns the file's path.
@@ -157,10 +147,12 @@ protected:
     {
         const std::string path = music.file(name);
         testutil::WriteFile(path, Audio());
-        if (v2)
+        if (v2) {
             EXPECT_TRUE(WriteId3v2Tag(path, *v2));
-        if (v1)
+        }
+        if (v1) {
             EXPECT_TRUE(WriteId3v1Tag(path, *v1));
+        }
         return path;
     }
 
@@ -243,6 +235,7 @@ TEST_F(TagEditorTest, EditingOneTagOfTwoUpdatesBothAndKeepsAudioAndUnshownFrames
     const int row = AddFile("both.mp3");
 
     Edit(row, [&](QDialog& d) {
+        d.show();
         EXPECT_EQ(d.windowTitle(), QString::fromUtf8("MP3标签信息"));
         EXPECT_EQ(Box(d, "MP3文件名编辑框").text(), Q(path));
         EXPECT_TRUE(Tick(d, "ID3v1选择框").isChecked());
@@ -257,7 +250,7 @@ TEST_F(TagEditorTest, EditingOneTagOfTwoUpdatesBothAndKeepsAudioAndUnshownFrames
         ASSERT_TRUE(Button(d, "更新按钮").isEnabled());
         Button(d, "更新按钮").click();
         // The window stays open and ready for another update.
-        EXPECT_TRUE(d.isVisible() || !d.isHidden());
+        EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(Button(d, "更新按钮").isEnabled());
     });
 
@@ -321,8 +314,8 @@ TEST_F(TagEditorTest, CopyIntoV1CutsTextsToWhatTheSlotsHold)
         // GBK holds 月 in two bytes: "a" and 15 of them take 31, so the last one goes whole.
         {"a" + Repeat("月", 15), "a" + Repeat("月", 14)},
         {Repeat("月", 15), Repeat("月", 15)},
-        // Latin-1 holds é in one byte, so 30 of them fit.
-        {Repeat("é", 31), Repeat("é", 30)},
+        // Latin-1 holds é in one byte: 30 bytes are 15 pairs, where UTF-8 would give 10.
+        {Repeat("éx", 16), Repeat("éx", 15)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v2Text);
@@ -428,8 +421,9 @@ TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionAndNoneForUnknownNumbers)
             ASSERT_EQ(genres.count(), 126);
             EXPECT_EQ(genres.currentIndex(), c.position);
             EXPECT_EQ(genres.currentText(), QString::fromUtf8(c.shown));
-            if (c.position >= 0)
-                EXPECT_EQ(genres.currentData().toInt(), ParseDecimalText(c.stored));
+            if (c.position >= 0) {
+                EXPECT_EQ(genres.currentData().toInt(), std::stoi(c.stored));
+            }
             Button(d, "更新按钮").click();
         });
 
@@ -454,12 +448,12 @@ TEST_F(TagEditorTest, BothGenreListsShowTheTableInDisplayOrderWithNumbers)
                 EXPECT_FALSE(seen[number]) << name << " lists " << number << " twice";
                 seen[number] = true;
                 EXPECT_EQ(genres.itemText(p), QString::fromUtf8(GenreName(number)));
-                if (p > 0)  // the display order is the order of the names (see GenreTable)
-                    EXPECT_EQ(GenreDisplayIndex(number), p);
+                EXPECT_EQ(GenreDisplayIndex(number), p);
             }
         }
         EXPECT_EQ(Combo(d, "流派1组合框").itemText(1), QStringLiteral("Acid Jazz"));
-        EXPECT_EQ(Combo(d, "流派2组合框").itemData(14).toInt(), 0);
+        EXPECT_EQ(Combo(d, "流派2组合框").itemText(14), QStringLiteral("Blues"));
+        EXPECT_EQ(Combo(d, "流派2组合框").itemData(125).toInt(), 28);
     });
 }
 
@@ -521,6 +515,7 @@ TEST_F(TagEditorTest, OnlyMp3RowsOpenTheEditor)
         testutil::WriteFile(music.file(c.name), Audio());
         const int row = AddFile(c.name);
         window->listView()->selectRow(row);
+        UpdateContextMenu(*window);
         window->ui().MP3标签信息动作->trigger();
         if (c.opens) {
             EXPECT_EQ(prompts.modalWindows, std::vector<QString>{QStringLiteral("TagInfoWindow")});
@@ -538,7 +533,7 @@ TEST_F(TagEditorTest, UnreadableFileSaysSoAndOpensNothing)
     OpenTagEditorForRow(*window, row);
     EXPECT_TRUE(prompts.modalWindows.empty());
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, "打开文件：" + Q(music.file("gone.mp3")) + "失败！");
+    EXPECT_EQ(prompts.messages[0].text, Q("打开文件：" + music.file("gone.mp3") + "失败！"));
     EXPECT_EQ(prompts.messages[0].caption, QString::fromUtf8("错误"));
     EXPECT_EQ(prompts.messages[0].flags, kError);
 }
@@ -582,7 +577,7 @@ TEST_F(TagEditorTest, FailedUpdateSaysSoAndLeavesTheFileAsItWas)
          {{"删除ID3v1标签失败！", kError}, {"删除ID3v2标签失败！", kError}}},
         {"write fails", Fault::WriteFails, false,
          {{"ID3v1标签更新失败！", kError}, {"ID3v2标签更新失败！", kError}}},
-        {"shortening fails", Fault::WriteFails, true, {{"删除ID3v2标签失败！", kError}}},
+        {"write fails, removing", Fault::WriteFails, true, {{"删除ID3v2标签失败！", kError}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -701,6 +696,7 @@ TEST_F(TagEditorTest, TickingAnEmptyTagWritesItOnlyOnceItCountsAsEdited)
     for (const Case c : {Case{"first opening", false}, Case{"after a file with ID3v1", true}}) {
         SCOPED_TRACE(c.name);
         Open();  // fresh program state
+        prompts.messages.clear();
         if (c.earlierOpening) {
             MakeMp3("tagged.mp3", V1("Tagged", "1"), std::nullopt);
             Edit(AddFile("tagged.mp3"), [](QDialog&) {});
@@ -735,7 +731,8 @@ TEST_F(TagEditorTest, TypingStopsAtEachBoxLimit)
     const Case cases[] = {
         {"歌曲名1编辑框", Repeat("a", 31), Repeat("a", 30)},
         {"艺术家1编辑框", Repeat("月", 16), Repeat("月", 15)},
-        {"专辑1编辑框", "x" + Repeat("月", 15), "x" + Repeat("月", 14) + "x"},
+        // The 15th 月 would need bytes 30 and 31 and is refused; one more byte still fits.
+        {"专辑1编辑框", "x" + Repeat("月", 15) + "x", "x" + Repeat("月", 14) + "x"},
         {"年代1编辑框", "20245", "2024"},
         {"音轨1编辑框", "1a2b3", "12"},
         {"音轨2编辑框", "月1", "月"},
@@ -747,11 +744,7 @@ TEST_F(TagEditorTest, TypingStopsAtEachBoxLimit)
         for (const Case& c : cases) {
             QLineEdit& box = Box(d, c.box);
             box.clear();
-            Type(box, Q(c.typed + (c.typed.find("月") == 0 && c.kept.size() < c.typed.size() ? "" : "")));
-            if (std::string(c.box) == "专辑1编辑框") {
-                // After the refused 月 (it would need bytes 30 and 31), one more byte still fits.
-                Type(box, QStringLiteral("x"));
-            }
+            Type(box, Q(c.typed));
             EXPECT_EQ(box.text(), Q(c.kept)) << c.box;
         }
         QPlainTextEdit& comment = Memo(d, "注释1编辑框");
