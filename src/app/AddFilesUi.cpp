@@ -62,10 +62,8 @@ protected:
             }
         } else if (event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
-            const auto paths = LocalPaths(*drop->mimeData());
-            if (!paths.empty()) {
+            if (DropMimeData(window_, *drop->mimeData())) {
                 drop->acceptProposedAction();
-                AddDroppedItems(window_, paths);
                 return true;
             }
         }
@@ -73,8 +71,13 @@ protected:
     }
 
 private:
-    static std::vector<std::string> LocalPaths(const QMimeData& mime)
-    {
+    MainWindow& window_;
+};
+
+}  // namespace
+
+std::vector<std::string> DroppedLocalPaths(const QMimeData& mime)
+{
         std::vector<std::string> paths;
         const QByteArray list = mime.data(QStringLiteral("text/uri-list"));
         if (!list.isEmpty()) {
@@ -94,13 +97,17 @@ private:
         for (const QUrl& url : mime.urls())
             if (url.isLocalFile())
                 paths.push_back(PathBytes(url.toLocalFile()));
-        return paths;
-    }
+    return paths;
+}
 
-    MainWindow& window_;
-};
-
-}  // namespace
+bool DropMimeData(MainWindow& window, const QMimeData& mime)
+{
+    const auto paths = DroppedLocalPaths(mime);
+    if (paths.empty())
+        return false;
+    AddDroppedItems(window, paths);
+    return true;
+}
 
 void AddFolder(MainWindow& window, const std::string& given_folder, bool given)
 {

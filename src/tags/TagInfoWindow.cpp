@@ -158,14 +158,14 @@ int GenreItemNamed(const QComboBox* box, const QString& text)
 }  // namespace
 
 // A multi-line box has no validator: its changes are checked after the fact, and a change
-// the rule refuses is put back.
-class TagInfoWindow::CommentLimit {
+// the rule refuses is put back. Owned by the box.
+class TagInfoWindow::CommentLimit : public QObject {
 public:
     CommentLimit(QPlainTextEdit* box, std::size_t limit)
-        : box_(box), rule_(TypingRule::Kind::SlotBytes, limit)
+        : QObject(box), box_(box), rule_(TypingRule::Kind::SlotBytes, limit)
     {
-        QObject::connect(box_->document(), &QTextDocument::contentsChange, box_,
-                         [this](int position, int, int) { editPosition_ = position; });
+        connect(box_->document(), &QTextDocument::contentsChange, this,
+                [this](int position, int, int) { editPosition_ = position; });
     }
 
     void Put(const QString& text)
@@ -179,11 +179,13 @@ public:
     {
         if (rule_.Accept(box_->toPlainText()))
             return true;
+        // Putting the text back reports a change at 0: take the refused edit's place first.
+        const int at = editPosition_;
         const QSignalBlocker quiet(box_);
         const QString& kept = rule_.allowed();
         box_->setPlainText(kept);
         QTextCursor cursor = box_->textCursor();
-        cursor.setPosition(static_cast<int>(std::min<qsizetype>(editPosition_, kept.size())));
+        cursor.setPosition(static_cast<int>(std::min<qsizetype>(at, kept.size())));
         box_->setTextCursor(cursor);
         return false;
     }
@@ -219,7 +221,7 @@ TagInfoWindow::TagInfoWindow(MainWindow& window)
     Limit(ui_->年代1编辑框, Kind::SlotBytes, kYearBytes);
     Limit(ui_->音轨1编辑框, Kind::Digits, kTrackChars);
     Limit(ui_->音轨2编辑框, Kind::SlotBytes, kTrackChars);
-    comment1Limit_ = std::make_unique<CommentLimit>(ui_->注释1编辑框, kSlotBytes);
+    comment1Limit_ = new CommentLimit(ui_->注释1编辑框, kSlotBytes);
 
     ShowGroup(1, true);
     ShowGroup(2, true);

@@ -51,5 +51,5 @@ private:
     MainWindow& window_;
     AppState& state_;
     std::unique_ptr<Ui::TagInfoWindow> ui_;
-    std::unique_ptr<CommentLimit> comment1Limit_;
+    CommentLimit* comment1Limit_ = nullptr;  // a child of 注释1编辑框
 };

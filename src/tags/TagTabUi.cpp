@@ -10,12 +10,10 @@
 #include "rules/RulePanelUi.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
-#include "text/Utf8.h"
+#include "tags/TagPattern.h"
 #include "ui_MainWindow.h"
 
 namespace {
-
-constexpr std::size_t kPatternLimit = 50;
 
 // The cache of tags read by the rule, kept by the window so that a keystroke on the tab
 // does not reread files that did not change.
@@ -37,39 +35,14 @@ void PatternChanged(MainWindow& window, const QString& text)
 {
     auto& ui = window.ui();
     const std::string pattern = text.toUtf8().toStdString();
-    ui.参照编辑框->setText(Text(EchoPattern(pattern)));
-    const std::string limited = LimitPattern(pattern);
+    ui.参照编辑框->setText(Text(TagPatternEcho(pattern)));
+    const std::string limited = LimitTagPattern(pattern);
     if (limited != pattern)
         ui.MP3命名规则编辑框->setText(Text(limited));  // raises this handler again
     RunPreview(window, false);
 }
 
 }  // namespace
-
-std::string LimitPattern(const std::string& pattern)
-{
-    if (pattern.size() <= kPatternLimit)
-        return pattern;
-    // Keep what comes before byte 50 (at a character boundary) and the last character.
-    const std::size_t lastStart = PrevBoundary(pattern, pattern.size() - 1);
-    std::string out(CutAtBoundary(pattern, kPatternLimit - 1));
-    out.append(pattern, lastStart, std::string::npos);
-    return out;
-}
-
-std::string EchoPattern(std::string pattern)
-{
-    static const char* const names[6] = {"艺术家", "歌曲名", "专辑", "音轨", "年代", "流派"};
-    for (int code = 1; code <= 6; ++code) {
-        const std::string from = "#" + std::to_string(code);
-        std::size_t at = 0;
-        while ((at = pattern.find(from, at)) != std::string::npos) {
-            pattern.replace(at, from.size(), names[code - 1]);
-            at += std::char_traits<char>::length(names[code - 1]);
-        }
-    }
-    return pattern;
-}
 
 void ApplyTagNamingFromTab(MainWindow& window)
 {
@@ -108,11 +81,11 @@ void ConnectTagTab(MainWindow& window)
     }
 
     QObject::connect(ui.预定义方案组合框, &QComboBox::currentIndexChanged, w, [w](int index) {
-        static const char* const patterns[4] = {"#1-#2", "#1-#3-#2", "#1-#3-#5-#2", "#1-#3-#5-#2-#4"};
-        if (index < 0 || index > 3)
+        const std::string_view pattern = PredefinedTagPattern(index);
+        if (pattern.empty())
             return;
         auto& u = w->ui();
-        SetTextRaisingChange(u.MP3命名规则编辑框, QString::fromUtf8(patterns[index]));
+        SetTextRaisingChange(u.MP3命名规则编辑框, Text(std::string(pattern)));
         u.预定义方案组合框->setCurrentIndex(-1);
         u.MP3命名规则编辑框->setFocus();
         RunPreview(*w, false);

@@ -125,8 +125,7 @@ TEST_F(RenameFlowTest, DropAddsFilesFirstThenFolders)
                             "file://" + QByteArray::fromStdString(data.file("f2.txt")) + "\r\n";
     mime.setData(QStringLiteral("text/uri-list"), list);
     WriteFile(data.file("f\xff" "2.txt"), "raw");
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &drop);
+    ASSERT_TRUE(DropMimeData(*window, mime));
     ASSERT_EQ(files().count(), 5);
     EXPECT_EQ(files().names[0], "f1.txt");
     EXPECT_EQ(files().names[1], "f\xff" "2.txt");

@@ -17,6 +17,15 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
 
+// Readable failure messages for whole records.
+static void PrintTo(const Settings& s, std::ostream* os)
+{
+    *os << "{autoPreview " << s.autoPreview << ", previewAll " << s.previewAll << ", previewCount "
+        << s.previewCount << ", textColour " << s.textColour << ", backColour " << s.backColour
+        << ", fontName \"" << s.fontName << "\", fontSize " << s.fontSize << ", bold " << s.bold
+        << ", italic " << s.italic << "}";
+}
+
 namespace {
 
 using guitest::WindowTest;

@@ -201,18 +201,19 @@ constexpr int kNone = 0;
 constexpr int kError = 16;
 constexpr int kWarning = 48;
 
-// The controls of each group, which the group's state switches together.
-const char* const kV1Boxes[] = {"歌曲名1编辑框", "艺术家1编辑框", "专辑1编辑框", "年代1编辑框", "音轨1编辑框"};
-const char* const kV2Boxes[] = {"歌曲名2编辑框", "艺术家2编辑框", "专辑2编辑框", "年代2编辑框",
-                                "音轨2编辑框", "版权编辑框", "作曲家编辑框", "原创者编辑框",
-                                "URL编辑框", "编码者编辑框"};
+// The text boxes of each group, which the group's state switches together.
+const std::vector<const char*> kV1Boxes = {"歌曲名1编辑框", "艺术家1编辑框", "专辑1编辑框",
+                                           "年代1编辑框", "音轨1编辑框"};
+const std::vector<const char*> kV2Boxes = {"歌曲名2编辑框", "艺术家2编辑框", "专辑2编辑框",
+                                           "年代2编辑框", "音轨2编辑框", "版权编辑框",
+                                           "作曲家编辑框", "原创者编辑框", "URL编辑框",
+                                           "编码者编辑框"};
 
 void ExpectGroup(QDialog& d, int tag, bool enabled)
 {
     const QColor back = enabled ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xC0, 0xC0, 0xC0);
     std::vector<QWidget*> boxes;
-    for (const char* name : tag == 1 ? std::vector<const char*>(std::begin(kV1Boxes), std::end(kV1Boxes))
-                                     : std::vector<const char*>(std::begin(kV2Boxes), std::end(kV2Boxes)))
+    for (const char* name : tag == 1 ? kV1Boxes : kV2Boxes)
         boxes.push_back(&Box(d, name));
     boxes.push_back(&Memo(d, tag == 1 ? "注释1编辑框" : "注释2编辑框"));
     for (QWidget* box : boxes) {
@@ -372,6 +373,10 @@ TEST_F(TagEditorTest, CopyIntoV2CopiesWholeTextsAndKeepsTheOtherFields)
 
     Edit(row, [&](QDialog& d) {
         EXPECT_EQ(Combo(d, "流派1组合框").currentIndex(), -1);
+        // Enter in a box presses no button: the copy is the first of them.
+        d.show();
+        Key(Box(d, "歌曲名1编辑框"), Qt::Key_Return);
+        EXPECT_EQ(Box(d, "歌曲名2编辑框").text(), QStringLiteral("Replaced"));
         Tick(d, "ID3v2选择框").click();
         ExpectGroup(d, 2, false);
         Button(d, "v1复制到v2按钮").click();
@@ -401,7 +406,7 @@ TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionAndNoneForUnknownNumbers)
         const char* stored;
         int position;
         const char* shown;
-        const char* written;  // after an update that leaves the selector alone
+        const char* written;  // after an update that edits another field
     };
     const Case cases[] = {
         {"0", 14, "Blues", "0"},
@@ -424,6 +429,7 @@ TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionAndNoneForUnknownNumbers)
             if (c.position >= 0) {
                 EXPECT_EQ(genres.currentData().toInt(), std::stoi(c.stored));
             }
+            Type(Box(d, "歌曲名1编辑框"), QStringLiteral("!"));
             Button(d, "更新按钮").click();
         });
 
@@ -489,6 +495,8 @@ TEST_F(TagEditorTest, V2GenreTextSurvivesAnUpdate)
             EXPECT_EQ(genres.currentIndex() >= 0, c.selected);
             if (c.typed)
                 Retype(*genres.lineEdit(), QString::fromUtf8(c.typed));
+            else
+                Type(Box(d, "歌曲名2编辑框"), QStringLiteral("Edited"));
             Button(d, "更新按钮").click();
         });
 

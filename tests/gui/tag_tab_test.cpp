@@ -79,10 +79,10 @@ TEST_F(TagTabTest, PatternIsLimitedTo50BytesWithoutSplittingCharacters)
     Pattern()->setText(QString(60, QLatin1Char('x')).replace(59, 1, QStringLiteral("z")));
     EXPECT_EQ(Pattern()->text(), QString(49, QLatin1Char('x')) + QStringLiteral("z"));
 
-    // 16 Chinese characters are 48 bytes; three more make 57: keep 48 bytes and the last.
+    // 19 Chinese characters are 57 bytes: whole characters up to 47 bytes, then the last,
+    // so that the box holds at most 50 bytes and no character is split.
     Pattern()->setText(QString::fromUtf8("一二三四五六七八九十一二三四五六七八尾"));
-    EXPECT_EQ(Pattern()->text(), QString::fromUtf8("一二三四五六七八九十一二三四五六尾"));
-    EXPECT_LE(Pattern()->text().toUtf8().size(), 51);
+    EXPECT_EQ(Pattern()->text(), QString::fromUtf8("一二三四五六七八九十一二三四五尾"));
 }
 
 TEST_F(TagTabTest, PriorityMarksAndRemovingUntaggedRows)
