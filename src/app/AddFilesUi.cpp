@@ -1,3 +1,4 @@
+#include "app/WaitCursorUi.h"
 #include "app/AddFilesUi.h"
 
 #include <QAction>
@@ -17,12 +18,6 @@
 #include "ui_MainWindow.h"
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 std::string PathBytes(const QString& path)
 {

@@ -1,6 +1,5 @@
 #include "app/FilterWindow.h"
 
-#include <QApplication>
 
 #include "app/AppState.h"
 #include "app/FileListModelUi.h"
@@ -8,6 +7,7 @@
 #include "app/ListViewUi.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/WaitCursorUi.h"
 #include "ui_FilterWindow.h"
 
 FilterWindow::FilterWindow(MainWindow& window)
@@ -59,17 +59,18 @@ void FilterWindow::FilterList()
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto& model = window_.model();
-    model.BeginRowsRewrite();
-    ApplyFilter(window_.state(), request);
-    model.EndRowsRewrite();
-    RefreshStatusBar(window_);
-    if (window_.state().files.count() == 0) {
-        window_.SetToolbarEnabled(5, false);
-        window_.SetToolbarEnabled(4, false);
+    {
+        WaitCursor wait;
+        auto& model = window_.model();
+        model.BeginRowsRewrite();
+        ApplyFilter(window_.state(), request);
+        model.EndRowsRewrite();
+        RefreshStatusBar(window_);
+        if (window_.state().files.count() == 0) {
+            window_.SetToolbarEnabled(5, false);
+            window_.SetToolbarEnabled(4, false);
+        }
     }
-    QApplication::restoreOverrideCursor();
     if (ui_->过滤完成后关闭对话框选择框->isChecked())
         accept();
 }

@@ -1,3 +1,4 @@
+#include "app/WaitCursorUi.h"
 #include "app/ListViewUi.h"
 
 #include <QApplication>
@@ -19,12 +20,6 @@
 #include "ui_MainWindow.h"
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 std::vector<char> SelectionMask(MainWindow& window)
 {

@@ -1,3 +1,4 @@
+#include "app/WaitCursorUi.h"
 #include "rename/ToolbarUi.h"
 
 #include <QAction>
@@ -14,12 +15,6 @@
 #include "rules/RulePanelUi.h"
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString Text(const std::string& bytes)
 {

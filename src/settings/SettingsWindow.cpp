@@ -1,3 +1,4 @@
+#include "app/WaitCursorUi.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -18,14 +19,6 @@
 namespace {
 
 constexpr const char* kCountMarker = "标记";
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString FromBytes(const std::string& text)
 {

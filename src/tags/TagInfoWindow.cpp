@@ -1,3 +1,4 @@
+#include "app/WaitCursorUi.h"
 #include "tags/TagInfoWindow.h"
 
 #include <QApplication>
@@ -138,14 +139,6 @@ void SetBackground(QWidget* box, const QColor& colour)
     palette.setColor(QPalette::Base, colour);
     box->setPalette(palette);
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The item of a genre selector whose name is exactly `text`, or -1.
 int GenreItemNamed(const QComboBox* box, const QString& text)

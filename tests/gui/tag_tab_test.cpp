@@ -28,10 +28,12 @@ protected:
     {
         const auto path = data.file(name);
         WriteFile(path, std::string(2000, '\x55'));
-        if (v2)
+        if (v2) {
             ASSERT_TRUE(WriteId3v2Tag(path, *v2));
-        if (v1)
+        }
+        if (v1) {
             ASSERT_TRUE(WriteId3v1Tag(path, *v1));
+        }
     }
     QLineEdit* Pattern() { return ui().MP3命名规则编辑框; }
     TempDir data;

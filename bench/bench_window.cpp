@@ -1,0 +1,154 @@
+// The list view's hot paths at 100,000 rows, with the raw work they cannot avoid measured
+// in the same run: previewing every row against copying the names, adding a folder
+// against a bare readdir loop, and removing every row.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/AddFilesUi.h"
+#include "app/AppState.h"
+#include "app/ListViewUi.h"
+#include "app/MainWindow.h"
+#include "app/Prompts.h"
+#include "rules/RulePanelUi.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Fixture {
+    Fixture()
+    {
+        const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                              : std::filesystem::temp_directory_path();
+        folder = base / ("tq-bench-window-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < kRows; ++i)
+            std::ofstream(folder / ("Track " + std::to_string(i) + " - some artist.mp3"));
+        state.programFolder = folder.string() + "/";
+        window = std::make_unique<MainWindow>(state, prompts);
+        window->show();
+        // After the window has loaded its (default) settings.
+        state.settings.autoPreview = 1;
+        state.settings.previewAll = 1;
+    }
+    ~Fixture()
+    {
+        window.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    void Fill()
+    {
+        ClearFileList(*window);
+        AddFolder(*window, folder.string(), true);
+    }
+
+    std::filesystem::path folder;
+    AppState state;
+    QtPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_RawCopyNames(benchmark::State& st)
+{
+    auto& f = Shared();
+    f.Fill();
+    auto& files = f.state.files;
+    for (auto _ : st) {
+        for (int r = 0; r < files.count(); ++r)
+            files.newNames[static_cast<std::size_t>(r)] = files.names[static_cast<std::size_t>(r)];
+        benchmark::DoNotOptimize(files.newNames.data());
+    }
+    st.SetItemsProcessed(st.iterations() * files.count());
+}
+BENCHMARK(BM_RawCopyNames)->Unit(benchmark::kMillisecond);
+
+// Numbering with a prefix over every row, shown in the list (one model notification).
+void BM_PreviewAllRows(benchmark::State& st)
+{
+    auto& f = Shared();
+    f.Fill();
+    f.window->ui().文件名前缀编辑框->blockSignals(true);
+    f.window->ui().文件名前缀编辑框->setText(QStringLiteral("song "));
+    f.window->ui().文件名前缀编辑框->blockSignals(false);
+    for (auto _ : st) {
+        RunPreview(*f.window, true);
+        QCoreApplication::processEvents();
+    }
+    st.SetItemsProcessed(st.iterations() * f.state.files.count());
+}
+BENCHMARK(BM_PreviewAllRows)->Unit(benchmark::kMillisecond);
+
+void BM_RawReaddir(benchmark::State& st)
+{
+    auto& f = Shared();
+    for (auto _ : st) {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(f.folder.c_str());
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_type != DT_DIR)
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+BENCHMARK(BM_RawReaddir)->Unit(benchmark::kMillisecond);
+
+// Choosing the folder: listing, sorting, appending rows and showing them in one block.
+void BM_AddFolderToList(benchmark::State& st)
+{
+    auto& f = Shared();
+    f.state.settings.autoPreview = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        ClearFileList(*f.window);
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        AddFolder(*f.window, f.folder.string(), true);
+        QCoreApplication::processEvents();
+    }
+    f.state.settings.autoPreview = 1;
+}
+BENCHMARK(BM_AddFolderToList)->Unit(benchmark::kMillisecond);
+
+// Select all, then Delete.
+void BM_RemoveAllSelectedRows(benchmark::State& st)
+{
+    auto& f = Shared();
+    for (auto _ : st) {
+        st.PauseTiming();
+        f.Fill();
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        SelectAllRows(*f.window);
+        RemoveSelectedRows(*f.window);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RemoveAllSelectedRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
