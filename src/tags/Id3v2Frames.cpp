@@ -36,10 +36,7 @@ std::uint32_t BigEndian(std::string_view s, std::size_t pos, int bytes)
 
 std::uint32_t Synchsafe(std::string_view s, std::size_t pos)
 {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 7) | (At(s, pos + static_cast<std::size_t>(i)) & 0x7F);
-    return v;
+    return pos < s.size() ? DecodeSynchsafe(s.substr(pos)) : 0;
 }
 
 bool IsIdChar(unsigned char c)
@@ -55,19 +52,6 @@ bool IsFrameId(std::string_view s, std::size_t pos, std::size_t length)
         if (!IsIdChar(At(s, pos + i)))
             return false;
     return true;
-}
-
-// Unsynchronisation put a 00 after every FF; taking those zeros out restores the data.
-std::string UndoUnsync(std::string_view in)
-{
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        out += in[i];
-        if (At(in, i) == 0xFF && i + 1 < in.size() && in[i + 1] == 0)
-            ++i;
-    }
-    return out;
 }
 
 // The v2.2 frame names and their v2.3 equivalents.
@@ -318,4 +302,25 @@ std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_
     if (!skip)
         return {};
     return walker.Run(body.substr(*skip)).frames;
+}
+
+std::uint32_t DecodeSynchsafe(std::string_view four)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4 && i < four.size(); ++i)
+        v = (v << 7) | (static_cast<unsigned char>(four[i]) & 0x7F);
+    return v;
+}
+
+// Unsynchronisation put a 00 after every FF; taking those zeros out restores the data.
+std::string UndoUnsync(std::string_view in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        out += in[i];
+        if (static_cast<unsigned char>(in[i]) == 0xFF && i + 1 < in.size() && in[i + 1] == 0)
+            ++i;
+    }
+    return out;
 }

@@ -45,3 +45,8 @@ using Id3v2FrameFilter = bool (*)(std::string_view id23);
 // only the frames it accepts are returned (and only their data is copied).
 std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_view body,
                                          Id3v2FrameFilter keep = nullptr);
+
+// The number held in four synchsafe bytes (seven bits each, most significant first).
+std::uint32_t DecodeSynchsafe(std::string_view four);
+// Removes the 00 that unsynchronisation put after every FF.
+std::string UndoUnsync(std::string_view data);

@@ -97,26 +97,6 @@ bool HasEmptyCommentDescription(const Id3v2Frame& frame)
     return description[0] == '\0';
 }
 
-std::string UndoUnsync(std::string_view data)
-{
-    std::string out;
-    out.reserve(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        out.push_back(data[i]);
-        if (data[i] == '\xFF' && i + 1 < data.size() && data[i + 1] == '\0')
-            ++i;
-    }
-    return out;
-}
-
-std::uint32_t DecodeSynchsafe(std::string_view four)
-{
-    std::uint32_t n = 0;
-    for (char c : four)
-        n = (n << 7) | (static_cast<unsigned char>(c) & 0x7F);
-    return n;
-}
-
 // v2.2 PIC names its image format in three letters where APIC holds a MIME type.
 std::string MimeOfImageFormat(std::string_view format)
 {
