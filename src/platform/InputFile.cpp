@@ -35,7 +35,9 @@ InputFile::~InputFile()
 bool InputFile::open(const std::string& path)
 {
     close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO listed under an .mp3 name must not hang the preview waiting for a
+    // writer; it is refused below like every other file that is not a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};

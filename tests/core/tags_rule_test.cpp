@@ -6,6 +6,7 @@
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -166,6 +167,17 @@ TEST_F(TagRuleTest, NamesStatesAndFallback)
     EXPECT_EQ(State("notes.txt"), "非MP3文件");
     EXPECT_EQ(NewName("gone.mp3"), "earlier");
     EXPECT_EQ(State("gone.mp3"), "earlier state");
+}
+
+TEST_F(TagRuleTest, PipeNamedLikeAnMp3IsSkippedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(dir.file("pipe.mp3").c_str(), 0600), 0);
+    files.AppendRow("pipe.mp3", dir.folder());
+    Add("none.mp3", Fixture("base.mp3"));
+    Run("#1");  // would block forever if the pipe were opened for reading and waited on
+    EXPECT_EQ(NewName("pipe.mp3"), "");
+    EXPECT_EQ(State("pipe.mp3"), "");
+    EXPECT_EQ(State("none.mp3"), "无标签");
 }
 
 TEST_F(TagRuleTest, PriorityDecidesWhichTagNames)
