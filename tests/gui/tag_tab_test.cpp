@@ -148,4 +148,27 @@ TEST_F(TagTabTest, SecondPreviewUsesTheCacheButSeesChangedFiles)
     EXPECT_EQ(Cell(0, 1), QStringLiteral("Twox.mp3"));
 }
 
+// Modern taggers write ID3v2.4 with the year in TDRC (a bare year or a full date): the
+// year reaches both the names and the tag editor.
+TEST_F(TagTabTest, YearOfV24TagsFromTdrc)
+{
+    for (const char* name : {"mid3v2_v24_utf8.mp3", "eyed3_v24.mp3", "mutagen_v24_utf16.mp3"})
+        WriteFile(data.file(name), testutil::ReadFile(std::string(TQ_TEST_DATA) + "/" + name));
+    AddRows({"mid3v2_v24_utf8.mp3", "eyed3_v24.mp3", "mutagen_v24_utf16.mp3"}, data.folder());
+    Pattern()->setText(QStringLiteral("#5"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("2003.mp3"));
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("2010.mp3"));
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("2004.mp3"));
+
+    QString shown;
+    prompts.modalScripts.push_back([&shown](QDialog& dialog) {
+        shown = dialog.findChild<QLineEdit*>(QStringLiteral("年代2编辑框"))->text();
+        return 0;
+    });
+    window->listView()->selectionModel()->select(
+        window->model().index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui().MP3标签信息动作->trigger();
+    EXPECT_EQ(shown, QStringLiteral("2010"));
+}
+
 }  // namespace
