@@ -11,7 +11,10 @@ bool QtPrompts::Message(QWidget* parent, const QString& text, const QString& cap
 {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
-    box.setText(text);
+    // The program's texts break lines with CR LF; a Qt label shows the CR as a glyph.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setText(shown);
     switch (flags & ~MessageFlags::YesNo) {
     case MessageFlags::Error: box.setIcon(QMessageBox::Critical); break;
     case MessageFlags::Warning: box.setIcon(QMessageBox::Warning); break;
