@@ -1,4 +1,3 @@
-#include "app/WaitCursorUi.h"
 #include "app/AddFilesUi.h"
 
 #include <QAction>
@@ -14,6 +13,7 @@
 #include "app/ListViewUi.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/WaitCursorUi.h"
 #include "rules/RulePanelUi.h"
 #include "ui_MainWindow.h"
 

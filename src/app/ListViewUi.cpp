@@ -1,4 +1,3 @@
-#include "app/WaitCursorUi.h"
 #include "app/ListViewUi.h"
 
 #include <QApplication>
@@ -14,6 +13,7 @@
 #include "app/FileListModelUi.h"
 #include "app/FilterWindow.h"
 #include "app/MainWindow.h"
+#include "app/WaitCursorUi.h"
 #include "rules/RulePanelUi.h"
 #include "tags/GenreTable.h"
 #include "tags/TagEditorUi.h"

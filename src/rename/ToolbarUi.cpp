@@ -1,4 +1,3 @@
-#include "app/WaitCursorUi.h"
 #include "rename/ToolbarUi.h"
 
 #include <QAction>
@@ -11,6 +10,7 @@
 #include "app/HelpUi.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/WaitCursorUi.h"
 #include "rename/Undo.h"
 #include "rules/RulePanelUi.h"
 

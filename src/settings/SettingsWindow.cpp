@@ -1,4 +1,3 @@
-#include "app/WaitCursorUi.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -10,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/WaitCursorUi.h"
 #include "rules/RulePanelUi.h"
 #include "settings/ApplySettingsUi.h"
 #include "settings/SettingsFile.h"

@@ -1,20 +1,20 @@
-#include "app/WaitCursorUi.h"
 #include "tags/TagInfoWindow.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QValidator>
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/WaitCursorUi.h"
 #include "platform/InputFile.h"
 #include "tags/GenreTable.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/TagTextLimitsUi.h"
 #include "text/Numbers.h"
 #include "ui_TagInfoWindow.h"
 
@@ -26,112 +26,6 @@ constexpr std::size_t kTrackChars = 2;
 
 const QColor kEnabledBack(0xFF, 0xFF, 0xFF);
 const QColor kDisabledBack(0xC0, 0xC0, 0xC0);
-
-QString ToQt(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-// The text as an ID3v1 slot can hold it: at most maxBytes bytes once stored in Latin-1 or
-// GBK, cut before a character that would not fit whole.
-QString CutToSlot(const QString& text, std::size_t maxBytes)
-{
-    return ToQt(CutLegacy(FromQt(text), maxBytes));
-}
-
-// True when `after` is `before` with one run of characters taken out.
-bool IsDeletion(const QString& before, const QString& after)
-{
-    if (after.size() >= before.size())
-        return false;
-    qsizetype head = 0;
-    while (head < after.size() && after[head] == before[head])
-        ++head;
-    const qsizetype tail = after.size() - head;
-    return QStringView(before).right(tail) == QStringView(after).right(tail);
-}
-
-// What the user may type into a limited box. The limit counts bytes as the tag stores
-// them (a Chinese character counts 2) or, for the ID3v1 track, decimal digits. A text
-// that the window put in itself, from the file or by a copy, is not cut: it may be longer
-// than the limit, and then the user can only delete from it until it fits again.
-class TypingRule {
-public:
-    enum class Kind { SlotBytes, Digits };
-
-    TypingRule(Kind kind, std::size_t limit) : kind_(kind), limit_(limit) {}
-
-    bool Fits(const QString& text) const
-    {
-        if (kind_ == Kind::Digits) {
-            if (static_cast<std::size_t>(text.size()) > limit_)
-                return false;
-            for (const QChar c : text) {
-                if (c < u'0' || c > u'9')
-                    return false;
-            }
-            return true;
-        }
-        return CutToSlot(text, limit_) == text;
-    }
-
-    // Decides on the box's new text; an accepted text becomes the reference for the next.
-    bool Accept(const QString& text)
-    {
-        if (text == allowed_)
-            return true;
-        if (!Fits(text) && !IsDeletion(allowed_, text))
-            return false;
-        allowed_ = text;
-        return true;
-    }
-
-    // A text the window puts into the box itself.
-    void Allow(const QString& text) { allowed_ = text; }
-    const QString& allowed() const { return allowed_; }
-
-private:
-    Kind kind_;
-    std::size_t limit_;
-    QString allowed_;
-};
-
-// QLineEdit runs its validator on every change and undoes a typed change that comes out
-// Invalid. It validates the texts set by the program as well, which Allow() announces
-// beforehand, so that those are never refused.
-class LineLimit : public QValidator {
-public:
-    LineLimit(QObject* parent, TypingRule::Kind kind, std::size_t limit)
-        : QValidator(parent), rule_(kind, limit)
-    {
-    }
-    State validate(QString& input, int&) const override
-    {
-        return rule_.Accept(input) ? Acceptable : Invalid;
-    }
-    void Allow(const QString& text) const { rule_.Allow(text); }
-
-private:
-    mutable TypingRule rule_;  // validate() is const, but each accepted text moves the reference
-};
-
-void Put(QLineEdit* box, const QString& text)
-{
-    if (const auto* limit = dynamic_cast<const LineLimit*>(box->validator()))
-        limit->Allow(text);
-    box->setText(text);
-}
-
-void Limit(QLineEdit* box, TypingRule::Kind kind, std::size_t limit)
-{
-    box->setValidator(new LineLimit(box, kind, limit));
-}
 
 void SetBackground(QWidget* box, const QColor& colour)
 {
@@ -149,45 +43,6 @@ int GenreItemNamed(const QComboBox* box, const QString& text)
 }
 
 }  // namespace
-
-// A multi-line box has no validator: its changes are checked after the fact, and a change
-// the rule refuses is put back. Owned by the box.
-class TagInfoWindow::CommentLimit : public QObject {
-public:
-    CommentLimit(QPlainTextEdit* box, std::size_t limit)
-        : QObject(box), box_(box), rule_(TypingRule::Kind::SlotBytes, limit)
-    {
-        connect(box_->document(), &QTextDocument::contentsChange, this,
-                [this](int position, int, int) { editPosition_ = position; });
-    }
-
-    void Put(const QString& text)
-    {
-        rule_.Allow(text);
-        box_->setPlainText(text);
-    }
-
-    // Called on each change of the box; false when the change was refused and undone.
-    bool Check()
-    {
-        if (rule_.Accept(box_->toPlainText()))
-            return true;
-        // Putting the text back reports a change at 0: take the refused edit's place first.
-        const int at = editPosition_;
-        const QSignalBlocker quiet(box_);
-        const QString& kept = rule_.allowed();
-        box_->setPlainText(kept);
-        QTextCursor cursor = box_->textCursor();
-        cursor.setPosition(static_cast<int>(std::min<qsizetype>(at, kept.size())));
-        box_->setTextCursor(cursor);
-        return false;
-    }
-
-private:
-    QPlainTextEdit* box_;
-    TypingRule rule_;
-    int editPosition_ = 0;
-};
 
 TagInfoWindow::TagInfoWindow(MainWindow& window)
     : QDialog(&window), window_(window), state_(window.state()),
@@ -208,12 +63,12 @@ TagInfoWindow::TagInfoWindow(MainWindow& window)
     ui_->流派2组合框->setCompleter(nullptr);
     ui_->流派2组合框->setEditText(QString());
 
-    using Kind = TypingRule::Kind;
+    using Kind = LimitKind;
     for (QLineEdit* box : {ui_->歌曲名1编辑框, ui_->艺术家1编辑框, ui_->专辑1编辑框})
-        Limit(box, Kind::SlotBytes, kSlotBytes);
-    Limit(ui_->年代1编辑框, Kind::SlotBytes, kYearBytes);
-    Limit(ui_->音轨1编辑框, Kind::Digits, kTrackChars);
-    Limit(ui_->音轨2编辑框, Kind::SlotBytes, kTrackChars);
+        LimitTyping(box, Kind::SlotBytes, kSlotBytes);
+    LimitTyping(ui_->年代1编辑框, Kind::SlotBytes, kYearBytes);
+    LimitTyping(ui_->音轨1编辑框, Kind::Digits, kTrackChars);
+    LimitTyping(ui_->音轨2编辑框, Kind::SlotBytes, kTrackChars);
     comment1Limit_ = new CommentLimit(ui_->注释1编辑框, kSlotBytes);
 
     ShowGroup(1, true);
@@ -263,11 +118,11 @@ void TagInfoWindow::Connect()
 bool TagInfoWindow::Load()
 {
     const std::string& path = state_.tagFilePath;
-    ui_->MP3文件名编辑框->setText(ToQt(path));
+    ui_->MP3文件名编辑框->setText(Utf8ToQt(path));
 
     InputFile file;
     if (!file.open(path)) {
-        window_.prompts().Message(this, QString::fromUtf8("打开文件：") + ToQt(path) +
+        window_.prompts().Message(this, QString::fromUtf8("打开文件：") + Utf8ToQt(path) +
                                             QString::fromUtf8("失败！"),
                                   QString::fromUtf8("错误"), MessageFlags::Error);
         return false;
@@ -298,12 +153,12 @@ void TagInfoWindow::FillV1(const TagRecord& tag)
 {
     auto& ui = *ui_;
     ui.ID3v1选择框->setChecked(true);
-    Put(ui.歌曲名1编辑框, ToQt(tag.title));
-    Put(ui.艺术家1编辑框, ToQt(tag.artist));
-    Put(ui.专辑1编辑框, ToQt(tag.album));
-    Put(ui.年代1编辑框, ToQt(tag.year));
-    Put(ui.音轨1编辑框, ToQt(tag.track));
-    comment1Limit_->Put(ToQt(tag.comment));
+    PutText(ui.歌曲名1编辑框, Utf8ToQt(tag.title));
+    PutText(ui.艺术家1编辑框, Utf8ToQt(tag.artist));
+    PutText(ui.专辑1编辑框, Utf8ToQt(tag.album));
+    PutText(ui.年代1编辑框, Utf8ToQt(tag.year));
+    PutText(ui.音轨1编辑框, Utf8ToQt(tag.track));
+    comment1Limit_->Put(Utf8ToQt(tag.comment));
     // 255 is the usual "no genre"; every number the table lacks shows no selection.
     const int position = tag.genre.empty() ? -1 : GenreDisplayIndex(ParseDecimal(tag.genre));
     ui.流派1组合框->setCurrentIndex(position);
@@ -315,22 +170,22 @@ void TagInfoWindow::FillV2(const TagRecord& tag)
 {
     auto& ui = *ui_;
     ui.ID3v2选择框->setChecked(true);
-    ui.歌曲名2编辑框->setText(ToQt(tag.title));
-    ui.艺术家2编辑框->setText(ToQt(tag.artist));
-    ui.专辑2编辑框->setText(ToQt(tag.album));
-    ui.年代2编辑框->setText(ToQt(tag.year));
-    Put(ui.音轨2编辑框, ToQt(tag.track));
-    ui.注释2编辑框->setPlainText(ToQt(tag.comment));
+    ui.歌曲名2编辑框->setText(Utf8ToQt(tag.title));
+    ui.艺术家2编辑框->setText(Utf8ToQt(tag.artist));
+    ui.专辑2编辑框->setText(Utf8ToQt(tag.album));
+    ui.年代2编辑框->setText(Utf8ToQt(tag.year));
+    PutText(ui.音轨2编辑框, Utf8ToQt(tag.track));
+    ui.注释2编辑框->setPlainText(Utf8ToQt(tag.comment));
     // A genre the list holds is shown selected, so that writing it back keeps its number;
     // any other text stays in the field as it is.
-    const QString genre = ToQt(tag.genre);
+    const QString genre = Utf8ToQt(tag.genre);
     ui.流派2组合框->setCurrentIndex(GenreItemNamed(ui.流派2组合框, genre));
     ui.流派2组合框->setEditText(genre);
-    ui.版权编辑框->setText(ToQt(tag.copyright));
-    ui.作曲家编辑框->setText(ToQt(tag.composer));
-    ui.原创者编辑框->setText(ToQt(tag.originalArtist));
-    ui.URL编辑框->setText(ToQt(tag.url));
-    ui.编码者编辑框->setText(ToQt(tag.encodedBy));
+    ui.版权编辑框->setText(Utf8ToQt(tag.copyright));
+    ui.作曲家编辑框->setText(Utf8ToQt(tag.composer));
+    ui.原创者编辑框->setText(Utf8ToQt(tag.originalArtist));
+    ui.URL编辑框->setText(Utf8ToQt(tag.url));
+    ui.编码者编辑框->setText(Utf8ToQt(tag.encodedBy));
     MarkEdited(2);
 }
 
@@ -382,11 +237,11 @@ void TagInfoWindow::CopyV2ToV1()
     // Title, artist, album and comment arrive as much as their ID3v1 slots hold, so that
     // what the boxes show is what gets written. Track and year arrive whole; the writer
     // fits them into their bytes.
-    Put(ui.音轨1编辑框, ui.音轨2编辑框->text());
-    Put(ui.歌曲名1编辑框, CutToSlot(ui.歌曲名2编辑框->text(), kSlotBytes));
-    Put(ui.艺术家1编辑框, CutToSlot(ui.艺术家2编辑框->text(), kSlotBytes));
-    Put(ui.专辑1编辑框, CutToSlot(ui.专辑2编辑框->text(), kSlotBytes));
-    Put(ui.年代1编辑框, ui.年代2编辑框->text());
+    PutText(ui.音轨1编辑框, ui.音轨2编辑框->text());
+    PutText(ui.歌曲名1编辑框, CutToSlot(ui.歌曲名2编辑框->text(), kSlotBytes));
+    PutText(ui.艺术家1编辑框, CutToSlot(ui.艺术家2编辑框->text(), kSlotBytes));
+    PutText(ui.专辑1编辑框, CutToSlot(ui.专辑2编辑框->text(), kSlotBytes));
+    PutText(ui.年代1编辑框, ui.年代2编辑框->text());
     ui.流派1组合框->setCurrentIndex(GenreItemNamed(ui.流派2组合框, ui.流派2组合框->currentText()));
     comment1Limit_->Put(CutToSlot(ui.注释2编辑框->toPlainText(), kSlotBytes));
     MarkEdited(1);
@@ -398,7 +253,7 @@ void TagInfoWindow::CopyV1ToV2()
     ui.ID3v2选择框->setChecked(true);
     ShowGroup(2, true);
     ui.更新按钮->setEnabled(true);
-    Put(ui.音轨2编辑框, ui.音轨1编辑框->text());
+    PutText(ui.音轨2编辑框, ui.音轨1编辑框->text());
     ui.歌曲名2编辑框->setText(ui.歌曲名1编辑框->text());
     ui.艺术家2编辑框->setText(ui.艺术家1编辑框->text());
     ui.专辑2编辑框->setText(ui.专辑1编辑框->text());
@@ -415,12 +270,12 @@ TagRecord TagInfoWindow::V1Record() const
 {
     const auto& ui = *ui_;
     TagRecord tag;
-    tag.title = FromQt(ui.歌曲名1编辑框->text());
-    tag.artist = FromQt(ui.艺术家1编辑框->text());
-    tag.album = FromQt(ui.专辑1编辑框->text());
-    tag.year = FromQt(ui.年代1编辑框->text());
-    tag.comment = FromQt(ui.注释1编辑框->toPlainText());
-    tag.track = FromQt(ui.音轨1编辑框->text());
+    tag.title = QtToUtf8(ui.歌曲名1编辑框->text());
+    tag.artist = QtToUtf8(ui.艺术家1编辑框->text());
+    tag.album = QtToUtf8(ui.专辑1编辑框->text());
+    tag.year = QtToUtf8(ui.年代1编辑框->text());
+    tag.comment = QtToUtf8(ui.注释1编辑框->toPlainText());
+    tag.track = QtToUtf8(ui.音轨1编辑框->text());
     // No selection leaves the genre empty, which the writer stores as 255 ("no genre").
     const int position = ui.流派1组合框->currentIndex();
     if (position >= 0)
@@ -432,17 +287,17 @@ TagRecord TagInfoWindow::V2Record() const
 {
     const auto& ui = *ui_;
     TagRecord tag;
-    tag.title = FromQt(ui.歌曲名2编辑框->text());
-    tag.artist = FromQt(ui.艺术家2编辑框->text());
-    tag.album = FromQt(ui.专辑2编辑框->text());
-    tag.year = FromQt(ui.年代2编辑框->text());
-    tag.track = FromQt(ui.音轨2编辑框->text());
-    tag.comment = FromQt(ui.注释2编辑框->toPlainText());
-    tag.copyright = FromQt(ui.版权编辑框->text());
-    tag.composer = FromQt(ui.作曲家编辑框->text());
-    tag.originalArtist = FromQt(ui.原创者编辑框->text());
-    tag.url = FromQt(ui.URL编辑框->text());
-    tag.encodedBy = FromQt(ui.编码者编辑框->text());
+    tag.title = QtToUtf8(ui.歌曲名2编辑框->text());
+    tag.artist = QtToUtf8(ui.艺术家2编辑框->text());
+    tag.album = QtToUtf8(ui.专辑2编辑框->text());
+    tag.year = QtToUtf8(ui.年代2编辑框->text());
+    tag.track = QtToUtf8(ui.音轨2编辑框->text());
+    tag.comment = QtToUtf8(ui.注释2编辑框->toPlainText());
+    tag.copyright = QtToUtf8(ui.版权编辑框->text());
+    tag.composer = QtToUtf8(ui.作曲家编辑框->text());
+    tag.originalArtist = QtToUtf8(ui.原创者编辑框->text());
+    tag.url = QtToUtf8(ui.URL编辑框->text());
+    tag.encodedBy = QtToUtf8(ui.编码者编辑框->text());
 
     // A genre of the list is stored as its number and name, "(17)Rock"; any other text as
     // it stands. An ID3v2.3 genre that starts with "(" has to double it, or readers take
@@ -453,7 +308,7 @@ TagRecord TagInfoWindow::V2Record() const
         const int number = ui.流派2组合框->itemData(position).toInt();
         tag.genre = "(" + DecimalText(number) + ")" + GenreName(number);
     } else {
-        tag.genre = FromQt(text);
+        tag.genre = QtToUtf8(text);
         if (!tag.genre.empty() && tag.genre.front() == '(')
             tag.genre.insert(0, 1, '(');
     }

@@ -15,6 +15,8 @@ struct AppState;
 class QLineEdit;
 class QPlainTextEdit;
 
+class CommentLimit;
+
 namespace Ui {
 class TagInfoWindow;
 }
@@ -33,8 +35,6 @@ public:
     bool Load();
 
 private:
-    class CommentLimit;
-
     void Connect();
     void FillV1(const TagRecord& tag);
     void FillV2(const TagRecord& tag);
