@@ -14,6 +14,7 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/TagTabUi.h"
 #include "tags/TagTextLimitsUi.h"
 #include "text/Numbers.h"
 #include "ui_TagInfoWindow.h"
@@ -325,6 +326,9 @@ void TagInfoWindow::Update()
     // The writers open the file for reading and writing themselves, and a failure (a
     // vanished or read-only file, a failed write) leaves the file as it was.
     const std::string path = state_.tagFilePath;
+    // The MP3 tab's cache must not keep the old tags of a file rewritten within the file
+    // system's timestamp resolution.
+    ForgetCachedTags(window_, path);
     const auto waiting = [](auto&& fileOperation) {
         const WaitCursor wait;
         return fileOperation();

@@ -42,18 +42,28 @@ void PatternChanged(MainWindow& window, const QString& text)
     RunPreview(window, false);
 }
 
+TagCache& CacheOf(MainWindow& window)
+{
+    auto* holder = window.findChild<TagCacheHolder*>(QStringLiteral("标签缓存"));
+    if (!holder)
+        holder = new TagCacheHolder(&window);
+    return holder->cache;
+}
+
 }  // namespace
+
+void ForgetCachedTags(MainWindow& window, const std::string& path)
+{
+    CacheOf(window).Forget(path);
+}
 
 void ApplyTagNamingFromTab(MainWindow& window)
 {
     auto& ui = window.ui();
-    auto* holder = window.findChild<TagCacheHolder*>(QStringLiteral("标签缓存"));
-    if (!holder)
-        holder = new TagCacheHolder(&window);
     TagNamingOptions options;
     options.pattern = ui.MP3命名规则编辑框->text().toUtf8().toStdString();
     options.preferV1 = ui.V1优先单选框->isChecked();
-    ApplyTagNamingRule(options, window.state().files, holder->cache);
+    ApplyTagNamingRule(options, window.state().files, CacheOf(window));
 }
 
 void ConnectTagTab(MainWindow& window)

@@ -8,4 +8,5 @@ class MainWindow;
 void ConnectTagTab(MainWindow& window);
 // Runs the tag naming rule over all rows with the tab's pattern and priority.
 void ApplyTagNamingFromTab(MainWindow& window);
-
+// Drops what the MP3 tab remembers of a file's tags, after the file was rewritten.
+void ForgetCachedTags(MainWindow& window, const std::string& path);

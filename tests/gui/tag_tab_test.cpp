@@ -2,6 +2,8 @@
 // tag priority, the state marks and renaming a folder of tagged files.
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/ListViewUi.h"
 #include "gui/GuiTestUtil.h"
@@ -169,6 +171,34 @@ TEST_F(TagTabTest, YearOfV24TagsFromTdrc)
         window->model().index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ui().MP3标签信息动作->trigger();
     EXPECT_EQ(shown, QStringLiteral("2010"));
+}
+
+// An edit in the tag editor reaches the next preview even when the file keeps its size,
+// inode and timestamp (a file system with coarse timestamps).
+TEST_F(TagTabTest, TagEditorUpdateReachesTheNextPreview)
+{
+    const TagRecord v1 = Record("One", "T", "L", "17");
+    MakeSong("s.mp3", nullptr, &v1);
+    AddRows({"s.mp3"}, data.folder());
+    Pattern()->setText(QStringLiteral("#1"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("One.mp3"));
+
+    struct stat before {};
+    ASSERT_EQ(::stat(data.file("s.mp3").c_str(), &before), 0);
+    prompts.modalScripts.push_back([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("艺术家1编辑框"))->setText(QStringLiteral("Two"));
+        dialog.findChild<QPushButton*>(QStringLiteral("更新按钮"))->click();
+        return 0;
+    });
+    window->listView()->selectionModel()->select(
+        window->model().index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui().MP3标签信息动作->trigger();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.file("s.mp3").c_str(), times, 0), 0);
+
+    QTest::keyClick(Pattern(), Qt::Key_End);
+    QTest::keyClicks(Pattern(), QStringLiteral("x"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("Twox.mp3"));
 }
 
 }  // namespace
