@@ -3,12 +3,9 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace {
-QString Text(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+#include "app/TextUi.h"
 
+namespace {
 // The two state pictures: a green tick for success and a red cross for failure.
 QIcon StateIconPicture(bool ok)
 {
@@ -53,11 +50,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     const auto row = static_cast<std::size_t>(r);
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case OldName: return Text(files_.names[row]);
-        case NewName: return Text(files_.shownNewNames[row]);
-        case Folder: return Text(files_.folders[row]);
-        case RenameState: return Text(files_.renameStates[row]);
-        case TagState: return Text(files_.tagStates[row]);
+        case OldName: return Utf8ToQt(files_.names[row]);
+        case NewName: return Utf8ToQt(files_.shownNewNames[row]);
+        case Folder: return Utf8ToQt(files_.folders[row]);
+        case RenameState: return Utf8ToQt(files_.renameStates[row]);
+        case TagState: return Utf8ToQt(files_.tagStates[row]);
         default: return {};
         }
     }

@@ -7,6 +7,7 @@
 #include "app/ListViewUi.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/TextUi.h"
 #include "app/WaitCursorUi.h"
 #include "ui_FilterWindow.h"
 
@@ -43,8 +44,8 @@ void FilterWindow::FilterList()
                         operation->currentText() == operation->itemText(operation->currentIndex());
     request.operation = chosen ? operation->currentIndex() : -1;
     request.by = ui_->扩展名单选框->isChecked() ? FilterBy::Extension : FilterBy::Text;
-    request.extension = ui_->扩展名组合框->currentText().toUtf8().toStdString();
-    request.text = ui_->包含内容编辑框->text().toUtf8().toStdString();
+    request.extension = QtToUtf8(ui_->扩展名组合框->currentText());
+    request.text = QtToUtf8(ui_->包含内容编辑框->text());
 
     const char* message = nullptr;
     switch (CheckFilter(request)) {

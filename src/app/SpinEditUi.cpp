@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include "app/TextUi.h"
 #include "text/Numbers.h"
 
 SpinEdit::SpinEdit(QWidget* parent) : QLineEdit(parent)
@@ -42,7 +43,7 @@ void SpinEdit::StepBy(int steps)
 {
     if (!isEnabled())
         return;
-    const long long current = ParseDecimal(text().toUtf8().toStdString());
+    const long long current = ParseDecimal(QtToUtf8(text()));
     long long next = current + steps;
     if (next < minimum_)
         next = minimum_;

@@ -10,21 +10,17 @@
 #include "app/HelpUi.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/TextUi.h"
 #include "app/WaitCursorUi.h"
 #include "rename/Undo.h"
 #include "rules/RulePanelUi.h"
 
 namespace {
 
-QString Text(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 BatchProgress ProgressPane(MainWindow& window)
 {
     return [&window](int blocks) {
-        window.statusPane(1)->setText(Text(ProgressBlocks(blocks)));
+        window.statusPane(1)->setText(Utf8ToQt(ProgressBlocks(blocks)));
         // Let the pane paint while the batch keeps the event loop busy.
         window.statusPane(1)->repaint();
     };
@@ -76,7 +72,7 @@ int UndoLastBatch(MainWindow& window)
 void ReportBatch(MainWindow& window, BatchKind kind, int succeeded)
 {
     const auto summary = BatchSummaryText(kind, window.state().files.count(), succeeded);
-    window.prompts().Message(&window, Text(summary.text), Text(summary.title), summary.icon);
+    window.prompts().Message(&window, Utf8ToQt(summary.text), Utf8ToQt(summary.title), summary.icon);
 }
 
 void ConnectToolbar(MainWindow& window)

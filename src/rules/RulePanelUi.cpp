@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 #include "app/ListViewUi.h"
 #include "app/MainWindow.h"
+#include "app/TextUi.h"
 #include "rules/CaseRule.h"
 #include "rules/InsertRule.h"
 #include "rules/NumberingRule.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::string Bytes(const QLineEdit* box)
 {
-    return box->text().toUtf8().toStdString();
+    return QtToUtf8(box->text());
 }
 
 std::int32_t Number(const QLineEdit* box)

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/ListViewUi.h"
 #include "app/MainWindow.h"
+#include "app/TextUi.h"
 #include "rules/RulePanelUi.h"
 #include "ui_MainWindow.h"
 
@@ -32,7 +33,7 @@ void ApplySettings(MainWindow& window)
     view->setPalette(palette);
     // Only the face and the size reach the list; bold and italic stay as they are.
     QFont font = view->font();
-    font.setFamily(QString::fromUtf8(s.fontName.data(), static_cast<qsizetype>(s.fontName.size())));
+    font.setFamily(Utf8ToQt(s.fontName));
     if (s.fontSize > 0)
         font.setPointSize(s.fontSize);
     view->setFont(font);

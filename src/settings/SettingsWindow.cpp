@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/TextUi.h"
 #include "app/WaitCursorUi.h"
 #include "rules/RulePanelUi.h"
 #include "settings/ApplySettingsUi.h"
@@ -19,11 +20,6 @@
 namespace {
 
 constexpr const char* kCountMarker = "标记";
-
-QString FromBytes(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -128,7 +124,7 @@ void SettingsWindow::FillFromRecord()
     SetTextRaisingChange(ui_->预览数量编辑框, QString::number(s.previewCount));
     ui_->超级列表框背景颜色选择器->SetColorref(s.backColour);
     ui_->超级列表框字体颜色选择器->SetColorref(s.textColour);
-    font_.name = FromBytes(s.fontName);
+    font_.name = Utf8ToQt(s.fontName);
     font_.size = s.fontSize;
     if (s.bold == 1 || s.italic == 1) {
         font_.bold = s.bold == 1;
@@ -141,10 +137,10 @@ void SettingsWindow::CopyIntoRecord()
     Settings& s = window_.state().settings;
     s.autoPreview = ui_->自动预览选择框->isChecked() ? 1 : 0;
     s.previewAll = ui_->预览全部单选框->isChecked() ? 1 : 0;
-    s.previewCount = ParseDecimal(ui_->预览数量编辑框->text().toUtf8().toStdString());
+    s.previewCount = ParseDecimal(QtToUtf8(ui_->预览数量编辑框->text()));
     s.backColour = ui_->超级列表框背景颜色选择器->colorref();
     s.textColour = ui_->超级列表框字体颜色选择器->colorref();
-    s.fontName = font_.name.toUtf8().toStdString();
+    s.fontName = QtToUtf8(font_.name);
     s.fontSize = font_.size;
     // bold and italic belong to the record alone: this window never changes them.
 }
@@ -182,7 +178,7 @@ void SettingsWindow::ChooseFont()
     font_.bold = font.bold();
     font_.italic = font.italic();
     ui_->应用按钮->setEnabled(true);
-    window_.state().settings.fontName = font_.name.toUtf8().toStdString();
+    window_.state().settings.fontName = QtToUtf8(font_.name);
 }
 
 void SettingsWindow::Apply()
@@ -215,7 +211,7 @@ void SettingsWindow::RestoreDefaults()
     ui_->预览数量编辑框->setText(QString::number(defaults.previewCount));
     ui_->超级列表框背景颜色选择器->SetColorref(defaults.backColour);
     ui_->超级列表框字体颜色选择器->SetColorref(defaults.textColour);
-    font_ = {FromBytes(defaults.fontName), defaults.fontSize, false, false};
+    font_ = {Utf8ToQt(defaults.fontName), defaults.fontSize, false, false};
     SetEnabledStates();
 }
 

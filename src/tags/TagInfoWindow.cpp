@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/Prompts.h"
+#include "app/TextUi.h"
 #include "app/WaitCursorUi.h"
 #include "platform/InputFile.h"
 #include "tags/GenreTable.h"

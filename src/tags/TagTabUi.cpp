@@ -7,6 +7,7 @@
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "app/TextUi.h"
 #include "rules/RulePanelUi.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
@@ -26,25 +27,20 @@ public:
     TagCache cache;
 };
 
-QString Text(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 void PatternChanged(MainWindow& window, const QString& text)
 {
     auto& ui = window.ui();
-    const std::string pattern = text.toUtf8().toStdString();
-    ui.参照编辑框->setText(Text(TagPatternEcho(pattern)));
+    const std::string pattern = QtToUtf8(text);
+    ui.参照编辑框->setText(Utf8ToQt(TagPatternEcho(pattern)));
     const std::string limited = LimitTagPattern(pattern);
     if (limited != pattern)
-        ui.MP3命名规则编辑框->setText(Text(limited));  // raises this handler again
+        ui.MP3命名规则编辑框->setText(Utf8ToQt(limited));  // raises this handler again
     RunPreview(window, false);
 }
 
 TagCache& CacheOf(MainWindow& window)
 {
-    auto* holder = window.findChild<TagCacheHolder*>(QStringLiteral("标签缓存"));
+    auto* holder = window.findChild<TagCacheHolder*>(QStringLiteral("标签缓存"), Qt::FindDirectChildrenOnly);
     if (!holder)
         holder = new TagCacheHolder(&window);
     return holder->cache;
@@ -61,7 +57,7 @@ void ApplyTagNamingFromTab(MainWindow& window)
 {
     auto& ui = window.ui();
     TagNamingOptions options;
-    options.pattern = ui.MP3命名规则编辑框->text().toUtf8().toStdString();
+    options.pattern = QtToUtf8(ui.MP3命名规则编辑框->text());
     options.preferV1 = ui.V1优先单选框->isChecked();
     ApplyTagNamingRule(options, window.state().files, CacheOf(window));
 }
@@ -95,7 +91,7 @@ void ConnectTagTab(MainWindow& window)
         if (pattern.empty())
             return;
         auto& u = w->ui();
-        SetTextRaisingChange(u.MP3命名规则编辑框, Text(std::string(pattern)));
+        SetTextRaisingChange(u.MP3命名规则编辑框, Utf8ToQt(pattern));
         u.预定义方案组合框->setCurrentIndex(-1);
         u.MP3命名规则编辑框->setFocus();
         RunPreview(*w, false);

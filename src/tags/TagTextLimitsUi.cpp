@@ -7,18 +7,8 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "app/TextUi.h"
 #include "tags/Id3v1Writer.h"
-
-QString Utf8ToQt(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string QtToUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 QString CutToSlot(const QString& text, std::size_t maxBytes)
 {

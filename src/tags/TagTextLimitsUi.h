@@ -11,9 +11,6 @@ class QPlainTextEdit;
 
 enum class LimitKind { SlotBytes, Digits };
 
-QString Utf8ToQt(const std::string& text);
-std::string QtToUtf8(const QString& text);
-
 // The text as an ID3v1 slot can hold it: at most maxBytes bytes once stored in Latin-1 or
 // GBK, cut before a character that would not fit whole.
 QString CutToSlot(const QString& text, std::size_t maxBytes);
