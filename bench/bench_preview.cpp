@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileList.h"
+#include "list/FileList.h"
 #include "rules/CaseRule.h"
 #include "rules/InsertRule.h"
 #include "rules/NumberingRule.h"

@@ -14,8 +14,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/FileList.h"
-#include "app/FolderListing.h"
+#include "list/FileList.h"
+#include "list/FolderListing.h"
 #include "rename/RenameBatch.h"
 #include "rename/UndoRecord.h"
 

@@ -1,7 +1,7 @@
 // Reading the tags of 2,000 small MP3 files for the MP3 naming rule, against the raw
 // system calls that any reader must make (open, read the header, the tag and the last
 // 128 bytes, close), and against TagLib. Prints each run's time as a ratio to the raw one.
-#include "app/FileList.h"
+#include "list/FileList.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
 

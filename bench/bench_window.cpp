@@ -10,12 +10,12 @@
 #include <fstream>
 #include <memory>
 
-#include "app/AddFilesUi.h"
-#include "app/AppState.h"
-#include "app/ListViewUi.h"
-#include "app/MainWindow.h"
-#include "app/Prompts.h"
-#include "rules/RulePanelUi.h"
+#include "main/AddFilesUi.h"
+#include "list/AppState.h"
+#include "main/ListViewUi.h"
+#include "main/MainWindow.h"
+#include "widgets/Prompts.h"
+#include "main/RulePanelUi.h"
 #include "ui_MainWindow.h"
 
 namespace {

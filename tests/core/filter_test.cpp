@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/ListFilter.h"
+#include "list/AppState.h"
+#include "list/ListFilter.h"
 
 namespace {
 

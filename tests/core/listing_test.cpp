@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "TestUtil.h"
-#include "app/AppState.h"
-#include "app/FolderListing.h"
+#include "list/AppState.h"
+#include "list/FolderListing.h"
 #include "platform/FileSystem.h"
 
 using testutil::ReadFile;

@@ -1,4 +1,4 @@
-#include "app/FileList.h"
+#include "list/FileList.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
 #include "tags/TagPattern.h"

@@ -1,6 +1,6 @@
 #include "gui/GuiTestUtil.h"
 
-#include "app/ListViewUi.h"
+#include "main/ListViewUi.h"
 
 namespace guitest {
 

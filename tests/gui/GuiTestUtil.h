@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "TestUtil.h"
-#include "app/AppState.h"
-#include "app/FileListModelUi.h"
-#include "app/MainWindow.h"
-#include "app/Prompts.h"
+#include "list/AppState.h"
+#include "main/FileListModelUi.h"
+#include "main/MainWindow.h"
+#include "widgets/Prompts.h"
 #include "ui_MainWindow.h"
 
 namespace guitest {

@@ -4,7 +4,7 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "app/ListViewUi.h"
+#include "main/ListViewUi.h"
 #include "gui/GuiTestUtil.h"
 
 using guitest::WindowTest;

@@ -2,8 +2,8 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "app/AddFilesUi.h"
-#include "app/FilterWindow.h"
+#include "main/AddFilesUi.h"
+#include "filterwindow/FilterWindow.h"
 #include "gui/GuiTestUtil.h"
 #include "ui_FilterWindow.h"
 

@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/ListViewUi.h"
+#include "main/ListViewUi.h"
 #include "gui/GuiTestUtil.h"
-#include "rules/RulePanelUi.h"
+#include "main/RulePanelUi.h"
 
 using guitest::WindowTest;
 

@@ -11,11 +11,11 @@
 #include <QTest>
 #include <functional>
 
-#include "app/SpinEditUi.h"
+#include "widgets/SpinEditUi.h"
 #include "gui/GuiTestUtil.h"
-#include "settings/ApplySettingsUi.h"
+#include "main/ApplySettingsUi.h"
 #include "settings/SettingsFile.h"
-#include "settings/SettingsWindow.h"
+#include "settingswindow/SettingsWindow.h"
 
 // Readable failure messages for whole records.
 static void PrintTo(const Settings& s, std::ostream* os)

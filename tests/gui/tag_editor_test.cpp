@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 
-#include "app/ListViewUi.h"
+#include "main/ListViewUi.h"
 #include "gui/GuiTestUtil.h"
 #include "platform/InputFile.h"
 #include "tags/GenreTable.h"
@@ -22,7 +22,7 @@
 #include "tags/Id3v2Frames.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
-#include "tags/TagEditorUi.h"
+#include "main/TagEditorUi.h"
 
 using guitest::WindowTest;
 

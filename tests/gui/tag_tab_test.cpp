@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "app/ListViewUi.h"
+#include "main/ListViewUi.h"
 #include "gui/GuiTestUtil.h"
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Writer.h"

@@ -1,0 +1,30 @@
+#pragma once
+// Program-wide state: created by main, passed by reference to every window and command.
+#include <string>
+#include <vector>
+
+#include "list/FileList.h"
+#include "rename/UndoRecord.h"
+#include "settings/Settings.h"
+
+struct AppState {
+    Settings settings;
+    FileList files;
+    UndoRecord undo;
+
+    // Tag editor state: which of the two tags were edited, the genre chosen in each
+    // selector (by display position), and the file the editor works on.
+    int id3v1Changed = 0;
+    int id3v2Changed = 0;
+    int genreSelection[2] = {0, 0};
+    std::string tagFilePath;
+
+    // Folder holding config.ini, dir.txt and HELP.CHM, ending in "/". main() sets it to
+    // the executable's folder; tests point it at a temporary folder.
+    std::string programFolder;
+};
+
+// Removes the flagged rows from the list and their entries from the undo record.
+void RemoveRows(AppState& state, const std::vector<char>& remove);
+// Appends a row and keeps the undo record aligned (an appended row has nothing to undo).
+void AppendRow(AppState& state, std::string name, std::string folder);

@@ -1,0 +1,45 @@
+#pragma once
+// The plain work behind the three ways of adding files: a chosen folder, the files picked
+// in the open dialog, and paths dropped onto the main window. Each appends rows at the end
+// of the list and returns how many; the caller shows rows [count before, count) and runs
+// the preview.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "list/AppState.h"
+
+// `folder` with a "/" at its end (unchanged when it has one already, or is empty).
+std::string WithTrailingSlash(std::string folder);
+// The part of a path up to and including its last "/"; empty when it has none.
+std::string FolderOfPath(std::string_view path);
+// The part of a path after its last "/".
+std::string NameOfPath(std::string_view path);
+
+// The names of the entries of `folder` that are not folders: hidden files, links to files
+// and dangling links included; links to folders excluded; no descent. Names are readdir's
+// bytes, sorted with ASCII letters compared as upper case, then by plain byte order.
+// Empty when the folder cannot be read or is the empty text (no folder chosen).
+std::vector<std::string> ListFolderFiles(const std::string& folder);
+
+// Whether the sort of ListFolderFiles puts `a` before `b`.
+bool FileNameLess(std::string_view a, std::string_view b);
+
+// Appends every file of `folder` with the folder ending in "/".
+int AddFolderFiles(AppState& state, const std::string& folder);
+
+// Appends the files chosen in the open dialog, given as full paths, each with its own
+// folder. Nothing is checked: a file that vanished fails when it is renamed.
+int AddChosenFiles(AppState& state, const std::vector<std::string>& paths);
+
+// Appends dropped paths: first every path that names a file, in the order dropped, each
+// with its own folder; then the files of every path that names a folder, folder after
+// folder in the order dropped. A path that names nothing adds nothing.
+int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths);
+
+// "dir.txt" in the program's folder: the folder the open dialog was last used in.
+std::string LastFolderFilePath(const std::string& programFolder);
+// Its line, or empty when the file is missing or unreadable.
+std::string ReadLastFolder(const std::string& programFolder);
+// Replaces its content by `folder`; false when it cannot be written (read-only folder).
+bool WriteLastFolder(const std::string& programFolder, const std::string& folder);

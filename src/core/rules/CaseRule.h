@@ -1,0 +1,28 @@
+#pragma once
+// The letter-case rule: the case of the base name and, independently, of the extension.
+// Letters are the ASCII letters only; every other byte, and every multi-byte character
+// (full-width letters included), keeps its bytes.
+#include <string>
+
+#include "list/FileList.h"
+
+enum class CaseMode { AllUpper, AllLower, FirstUpper, FirstLower };
+
+// The case tab's two radio groups; the defaults are its initial state.
+struct CaseOptions {
+    CaseMode nameMode = CaseMode::AllUpper;
+    CaseMode extMode = CaseMode::AllUpper;
+};
+
+// True exactly for A-Z and a-z.
+constexpr bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Applies mode to text in place. The first-letter modes change the first ASCII letter
+// only, stepping over multi-byte characters whole; the other letters keep their case.
+void ApplyCaseMode(CaseMode mode, std::string& text);
+
+// Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.
+void ApplyCaseRule(const CaseOptions& options, FileList& files, int n);

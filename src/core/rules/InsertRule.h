@@ -1,0 +1,33 @@
+#pragma once
+// The insertion rule: one text inserted into every base name and another into every
+// extension, each at a byte position or at the end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "list/FileList.h"
+
+enum class InsertMode { Position, End, None };
+
+// The insertion tab's controls, already read; positions as ParseDecimal gives them.
+// The defaults are the tab's initial state.
+struct InsertOptions {
+    std::string nameText;
+    InsertMode nameMode = InsertMode::Position;
+    std::int32_t namePosition = 1;  // 1 puts the text in front of the first byte
+
+    std::string extText;
+    InsertMode extMode = InsertMode::Position;
+    // As shown in its box, counting after the extension's dot: 1 puts the text right
+    // behind the dot, 0 (an emptied box) in front of it.
+    std::int32_t extPosition = 1;
+};
+
+// The byte offset (0-based) at which text inserted at 1-based position lands in text:
+// below 1 is the front, past the end is the end, and a position inside a multi-byte
+// character moves forward to the next character boundary.
+std::size_t InsertOffset(std::string_view text, std::int64_t position);
+
+// Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.
+void ApplyInsertRule(const InsertOptions& options, FileList& files, int n);

@@ -1,0 +1,31 @@
+#pragma once
+// The find, replace and delete rule: every occurrence of a find text in the base names
+// and/or the extensions is replaced (deleted when the replacement is empty).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "list/FileList.h"
+
+// The replace tab's controls, already read. The defaults are the tab's initial state.
+struct ReplaceOptions {
+    std::string find;
+    std::string replacement;
+    bool caseSensitive = false;
+    bool searchNames = true;        // scope "仅文件名" or "全部"
+    bool searchExtensions = false;  // scope "仅扩展名" or "全部"
+};
+
+// Replaces every occurrence of find in text at or after byte offset fromOffset (0-based)
+// and returns how many it replaced. Matches do not overlap, the scan continues behind
+// each match and never rescans an inserted replacement. A match covers whole characters
+// only: it starts and ends on UTF-8 character boundaries. Without caseSensitive, A-Z and
+// a-z match their other case; every other byte must be equal. An empty find text
+// matches nothing.
+std::size_t ReplaceAll(std::string& text, std::string_view find, std::string_view replacement,
+                       std::size_t fromOffset, bool caseSensitive);
+
+// Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.
+// When extensions are searched, an extension left as its bare dot is dropped, so the
+// new name loses its trailing dot. An empty find text leaves every name as it is.
+void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n);

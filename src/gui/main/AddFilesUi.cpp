@@ -1,0 +1,172 @@
+#include "main/AddFilesUi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include "list/AppState.h"
+#include "list/FolderListing.h"
+#include "main/ListViewUi.h"
+#include "main/MainWindow.h"
+#include "widgets/Prompts.h"
+#include "widgets/WaitCursorUi.h"
+#include "main/RulePanelUi.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+std::string PathBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Shows the rows appended since `before`, previews, enables preview and start, and
+// refreshes the count.
+void ShowNewRows(MainWindow& window, int before)
+{
+    RefreshRows(window, RefreshFlags::AppendRows | RefreshFlags::Folders, before,
+                window.state().files.count() - 1);
+    RunPreview(window, false);
+    window.SetToolbarEnabled(5, true);
+    window.SetToolbarEnabled(4, true);
+    RefreshStatusBar(window);
+}
+
+// The drop target: accepts files and folders dropped anywhere on the main window. The
+// paths are taken from the raw URI list, so names that are not valid UTF-8 keep their
+// bytes.
+class DropTarget : public QObject {
+public:
+    explicit DropTarget(MainWindow& window) : QObject(&window), window_(window)
+    {
+        setObjectName(QStringLiteral("拖放对象"));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (DropMimeData(window_, *drop->mimeData())) {
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MainWindow& window_;
+};
+
+}  // namespace
+
+std::vector<std::string> DroppedLocalPaths(const QMimeData& mime)
+{
+        std::vector<std::string> paths;
+        const QByteArray list = mime.data(QStringLiteral("text/uri-list"));
+        if (!list.isEmpty()) {
+            for (QByteArray line : list.split('\n')) {
+                line = line.trimmed();
+                if (line.isEmpty() || line.startsWith('#') || !line.startsWith("file://"))
+                    continue;
+                QByteArray rest = line.mid(7);
+                const auto slash = rest.indexOf('/');
+                if (slash < 0)
+                    continue;
+                rest = rest.mid(slash);  // drop the host part
+                paths.push_back(QByteArray::fromPercentEncoding(rest).toStdString());
+            }
+            return paths;
+        }
+        for (const QUrl& url : mime.urls())
+            if (url.isLocalFile())
+                paths.push_back(PathBytes(url.toLocalFile()));
+    return paths;
+}
+
+bool DropMimeData(MainWindow& window, const QMimeData& mime)
+{
+    const auto paths = DroppedLocalPaths(mime);
+    if (paths.empty())
+        return false;
+    AddDroppedItems(window, paths);
+    return true;
+}
+
+void AddFolder(MainWindow& window, const std::string& given_folder, bool given)
+{
+    std::string folder = given_folder;
+    if (!given) {
+        const QString chosen =
+            window.prompts().PickFolder(&window, QString::fromUtf8("请选择一个目录"));
+        folder = PathBytes(chosen);
+    }
+    if (folder.empty())
+        return;
+    WaitCursor wait;
+    const int before = window.state().files.count();
+    window.SetToolbarEnabled(4, true);
+    window.SetToolbarEnabled(5, true);
+    AddFolderFiles(window.state(), WithTrailingSlash(folder));
+    ShowNewRows(window, before);
+}
+
+void AddFilesByDialog(MainWindow& window)
+{
+    const std::string& programFolder = window.state().programFolder;
+    const std::string start = ReadLastFolder(programFolder);
+    const QStringList filters{
+        QString::fromUtf8("所有文件(*.*) (*)"),
+        QString::fromUtf8("音乐文件(*.mp3;wav;wma) (*.mp3 *.wav *.wma)"),
+        QString::fromUtf8("图片文件(*.gif;*.jpg;*.jpeg;*.bmp;*.png) (*.gif *.jpg *.jpeg *.bmp *.png)"),
+        QString::fromUtf8("文本文件(*.txt) (*.txt)"),
+    };
+    const QStringList chosen = window.prompts().PickFiles(
+        &window, QString::fromUtf8("请选择文件(可多选)："), QFile::decodeName(start.c_str()), filters);
+    if (chosen.isEmpty())
+        return;
+    WaitCursor wait;
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(chosen.size()));
+    for (const QString& path : chosen)
+        paths.push_back(PathBytes(path));
+    WriteLastFolder(programFolder, FolderOfPath(paths.front()));
+    const int before = window.state().files.count();
+    AddChosenFiles(window.state(), paths);
+    ShowNewRows(window, before);
+}
+
+void AddDroppedItems(MainWindow& window, const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    WaitCursor wait;
+    const int before = window.state().files.count();
+    AddDroppedPaths(window.state(), paths);
+    ShowNewRows(window, before);
+}
+
+void ConnectAdders(MainWindow& window)
+{
+    auto& ui = window.ui();
+    auto* w = &window;
+    auto addFolder = [w] { AddFolder(*w, {}, false); };
+    auto addFiles = [w] { AddFilesByDialog(*w); };
+    QObject::connect(ui.选择目录动作, &QAction::triggered, w, addFolder);
+    QObject::connect(ui.添加整个目录动作, &QAction::triggered, w, addFolder);
+    QObject::connect(ui.添加文件动作, &QAction::triggered, w, addFiles);
+    QObject::connect(ui.加入文件动作, &QAction::triggered, w, addFiles);
+    window.setAcceptDrops(true);
+    window.installEventFilter(new DropTarget(window));
+}

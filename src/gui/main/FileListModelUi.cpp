@@ -1,0 +1,107 @@
+#include "main/FileListModelUi.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include "widgets/TextUi.h"
+
+namespace {
+// The two state pictures: a green tick for success and a red cross for failure.
+QIcon StateIconPicture(bool ok)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ok ? QColor(0, 150, 0) : QColor(200, 0, 0), 2.5);
+    painter.setPen(pen);
+    if (ok) {
+        painter.drawLine(QPointF(3, 8.5), QPointF(6.5, 12));
+        painter.drawLine(QPointF(6.5, 12), QPointF(13, 4));
+    } else {
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    return QIcon(pixmap);
+}
+}  // namespace
+
+FileListModel::FileListModel(FileList& files, QObject* parent)
+    : QAbstractTableModel(parent), files_(files),
+      okIcon_(StateIconPicture(true)), failedIcon_(StateIconPicture(false))
+{
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const
+{
+    const int r = index.row();
+    if (!index.isValid() || r >= files_.count())
+        return {};
+    const auto row = static_cast<std::size_t>(r);
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case OldName: return Utf8ToQt(files_.names[row]);
+        case NewName: return Utf8ToQt(files_.shownNewNames[row]);
+        case Folder: return Utf8ToQt(files_.folders[row]);
+        case RenameState: return Utf8ToQt(files_.renameStates[row]);
+        case TagState: return Utf8ToQt(files_.tagStates[row]);
+        default: return {};
+        }
+    }
+    if (role == Qt::DecorationRole && index.column() == RenameState) {
+        switch (files_.stateIcons[row]) {
+        case StateIcon::Ok: return okIcon_;
+        case StateIcon::Failed: return failedIcon_;
+        default: return {};
+        }
+    }
+    return {};
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const headers[] = {"旧文件名", "新文件名", "路径", "命名状态", "MP3标签状态"};
+    if (section < 0 || section >= 5)
+        return {};
+    return QString::fromUtf8(headers[section]);
+}
+
+void FileListModel::ShowAppendedRows(int newCount)
+{
+    if (newCount <= shownRows_)
+        return;
+    beginInsertRows({}, shownRows_, newCount - 1);
+    shownRows_ = newCount;
+    endInsertRows();
+}
+
+void FileListModel::CellsChanged(int first, int last, int column)
+{
+    if (first > last || shownRows_ == 0)
+        return;
+    last = std::min(last, shownRows_ - 1);
+    Q_EMIT dataChanged(index(first, column), index(last, column));
+}
+
+void FileListModel::BeginRowsRewrite()
+{
+    beginResetModel();
+}
+
+void FileListModel::EndRowsRewrite()
+{
+    shownRows_ = files_.count();
+    endResetModel();
+}

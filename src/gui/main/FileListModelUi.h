@@ -1,0 +1,38 @@
+#pragma once
+// The list view's model: rows are the FileList's rows, the five columns show the old
+// name, the shown new name, the folder, the rename state (with its icon) and the tag
+// state. The cells live in plain arrays of the FileList; this class only tells the view
+// which block changed, so 100,000 rows stay cheap.
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include "list/FileList.h"
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { OldName = 0, NewName = 1, Folder = 2, RenameState = 3, TagState = 4 };
+
+    explicit FileListModel(FileList& files, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The view's own row count, which trails the FileList while rows are being added.
+    int shownRows() const { return shownRows_; }
+    // Shows FileList rows [shownRows(), newCount) as one block.
+    void ShowAppendedRows(int newCount);
+    // Tells the view that a column changed over rows first..last.
+    void CellsChanged(int first, int last, int column);
+    // Wraps a change that rewrites the row set (removal, clearing): the view is told once.
+    void BeginRowsRewrite();
+    void EndRowsRewrite();
+
+private:
+    FileList& files_;
+    int shownRows_ = 0;
+    QIcon okIcon_;
+    QIcon failedIcon_;
+};

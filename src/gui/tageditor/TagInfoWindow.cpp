@@ -1,0 +1,357 @@
+#include "tageditor/TagInfoWindow.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QPlainTextEdit>
+
+#include "list/AppState.h"
+#include "main/MainWindow.h"
+#include "widgets/Prompts.h"
+#include "widgets/TextUi.h"
+#include "widgets/WaitCursorUi.h"
+#include "platform/InputFile.h"
+#include "tags/GenreTable.h"
+#include "tags/Id3v1Reader.h"
+#include "tags/Id3v1Writer.h"
+#include "tags/Id3v2Reader.h"
+#include "tags/Id3v2Writer.h"
+#include "main/TagTabUi.h"
+#include "tageditor/TagTextLimitsUi.h"
+#include "text/Numbers.h"
+#include "ui_TagInfoWindow.h"
+
+namespace {
+
+constexpr std::size_t kSlotBytes = 30;
+constexpr std::size_t kYearBytes = 4;
+constexpr std::size_t kTrackChars = 2;
+
+const QColor kEnabledBack(0xFF, 0xFF, 0xFF);
+const QColor kDisabledBack(0xC0, 0xC0, 0xC0);
+
+void SetBackground(QWidget* box, const QColor& colour)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, colour);
+    box->setPalette(palette);
+}
+
+// The item of a genre selector whose name is exactly `text`, or -1.
+int GenreItemNamed(const QComboBox* box, const QString& text)
+{
+    if (text.isEmpty())
+        return -1;
+    return box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+}  // namespace
+
+TagInfoWindow::TagInfoWindow(MainWindow& window)
+    : QDialog(&window), window_(window), state_(window.state()),
+      ui_(std::make_unique<Ui::TagInfoWindow>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("TagInfoWindow"));
+
+    for (QComboBox* box : {ui_->流派1组合框, ui_->流派2组合框}) {
+        for (int position = 0; position < kGenreCount; ++position) {
+            const int number = GenreAtDisplayIndex(position);
+            box->addItem(QString::fromUtf8(GenreName(number)), number);
+        }
+        box->setCurrentIndex(-1);
+    }
+    // Without completion a typed genre stays as typed: inline completion would turn "Rock"
+    // into "Rock & Roll", which the list holds first.
+    ui_->流派2组合框->setCompleter(nullptr);
+    ui_->流派2组合框->setEditText(QString());
+
+    using Kind = LimitKind;
+    for (QLineEdit* box : {ui_->歌曲名1编辑框, ui_->艺术家1编辑框, ui_->专辑1编辑框})
+        LimitTyping(box, Kind::SlotBytes, kSlotBytes);
+    LimitTyping(ui_->年代1编辑框, Kind::SlotBytes, kYearBytes);
+    LimitTyping(ui_->音轨1编辑框, Kind::Digits, kTrackChars);
+    LimitTyping(ui_->音轨2编辑框, Kind::SlotBytes, kTrackChars);
+    comment1Limit_ = new CommentLimit(ui_->注释1编辑框, kSlotBytes);
+
+    ShowGroup(1, true);
+    ShowGroup(2, true);
+    Connect();
+}
+
+TagInfoWindow::~TagInfoWindow() = default;
+
+void TagInfoWindow::Connect()
+{
+    auto& ui = *ui_;
+    const auto edited = [this](int tag) { return [this, tag] { MarkEdited(tag); }; };
+    for (QLineEdit* box : {ui.歌曲名1编辑框, ui.艺术家1编辑框, ui.专辑1编辑框, ui.年代1编辑框,
+                           ui.音轨1编辑框})
+        connect(box, &QLineEdit::textChanged, this, edited(1));
+    connect(ui.注释1编辑框, &QPlainTextEdit::textChanged, this, [this] {
+        if (comment1Limit_->Check())
+            MarkEdited(1);
+    });
+    for (QLineEdit* box : {ui.歌曲名2编辑框, ui.艺术家2编辑框, ui.专辑2编辑框, ui.年代2编辑框,
+                           ui.音轨2编辑框, ui.版权编辑框, ui.作曲家编辑框, ui.原创者编辑框,
+                           ui.URL编辑框, ui.编码者编辑框})
+        connect(box, &QLineEdit::textChanged, this, edited(2));
+    connect(ui.注释2编辑框, &QPlainTextEdit::textChanged, this, edited(2));
+    connect(ui.流派2组合框, &QComboBox::editTextChanged, this, edited(2));
+
+    connect(ui.流派1组合框, &QComboBox::currentIndexChanged, this,
+            [this](int position) { GenreSelected(1, position); });
+    connect(ui.流派2组合框, &QComboBox::currentIndexChanged, this,
+            [this](int position) { GenreSelected(2, position); });
+
+    connect(ui.ID3v1选择框, &QCheckBox::clicked, this, [this](bool ticked) {
+        ShowGroup(1, ticked);
+        ui_->更新按钮->setEnabled(true);
+    });
+    connect(ui.ID3v2选择框, &QCheckBox::clicked, this, [this](bool ticked) {
+        ShowGroup(2, ticked);
+        ui_->更新按钮->setEnabled(true);
+    });
+    connect(ui.v1复制到v2按钮, &QPushButton::clicked, this, [this] { CopyV1ToV2(); });
+    connect(ui.v2复制到v1按钮, &QPushButton::clicked, this, [this] { CopyV2ToV1(); });
+    connect(ui.更新按钮, &QPushButton::clicked, this, [this] { Update(); });
+    connect(ui.关闭按钮, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TagInfoWindow::Load()
+{
+    const std::string& path = state_.tagFilePath;
+    ui_->MP3文件名编辑框->setText(Utf8ToQt(path));
+
+    InputFile file;
+    if (!file.open(path)) {
+        window_.prompts().Message(this, QString::fromUtf8("打开文件：") + Utf8ToQt(path) +
+                                            QString::fromUtf8("失败！"),
+                                  QString::fromUtf8("错误"), MessageFlags::Error);
+        return false;
+    }
+    TagRecord v1;
+    if (ReadId3v1(file, v1)) {
+        FillV1(v1);
+    } else {
+        ui_->ID3v1选择框->setChecked(false);
+        ShowGroup(1, false);
+    }
+    TagRecord v2;
+    if (ReadId3v2(file, v2)) {
+        FillV2(v2);
+    } else {
+        ui_->ID3v2选择框->setChecked(false);
+        ShowGroup(2, false);
+    }
+    file.close();
+
+    state_.genreSelection[0] = ui_->流派1组合框->currentIndex();
+    state_.genreSelection[1] = ui_->流派2组合框->currentIndex();
+    ui_->更新按钮->setEnabled(false);
+    return true;
+}
+
+void TagInfoWindow::FillV1(const TagRecord& tag)
+{
+    auto& ui = *ui_;
+    ui.ID3v1选择框->setChecked(true);
+    PutText(ui.歌曲名1编辑框, Utf8ToQt(tag.title));
+    PutText(ui.艺术家1编辑框, Utf8ToQt(tag.artist));
+    PutText(ui.专辑1编辑框, Utf8ToQt(tag.album));
+    PutText(ui.年代1编辑框, Utf8ToQt(tag.year));
+    PutText(ui.音轨1编辑框, Utf8ToQt(tag.track));
+    comment1Limit_->Put(Utf8ToQt(tag.comment));
+    // 255 is the usual "no genre"; every number the table lacks shows no selection.
+    const int position = tag.genre.empty() ? -1 : GenreDisplayIndex(ParseDecimal(tag.genre));
+    ui.流派1组合框->setCurrentIndex(position);
+    // Filling a found tag counts as editing it, even when every text stayed as it was.
+    MarkEdited(1);
+}
+
+void TagInfoWindow::FillV2(const TagRecord& tag)
+{
+    auto& ui = *ui_;
+    ui.ID3v2选择框->setChecked(true);
+    ui.歌曲名2编辑框->setText(Utf8ToQt(tag.title));
+    ui.艺术家2编辑框->setText(Utf8ToQt(tag.artist));
+    ui.专辑2编辑框->setText(Utf8ToQt(tag.album));
+    ui.年代2编辑框->setText(Utf8ToQt(tag.year));
+    PutText(ui.音轨2编辑框, Utf8ToQt(tag.track));
+    ui.注释2编辑框->setPlainText(Utf8ToQt(tag.comment));
+    // A genre the list holds is shown selected, so that writing it back keeps its number;
+    // any other text stays in the field as it is.
+    const QString genre = Utf8ToQt(tag.genre);
+    ui.流派2组合框->setCurrentIndex(GenreItemNamed(ui.流派2组合框, genre));
+    ui.流派2组合框->setEditText(genre);
+    ui.版权编辑框->setText(Utf8ToQt(tag.copyright));
+    ui.作曲家编辑框->setText(Utf8ToQt(tag.composer));
+    ui.原创者编辑框->setText(Utf8ToQt(tag.originalArtist));
+    ui.URL编辑框->setText(Utf8ToQt(tag.url));
+    ui.编码者编辑框->setText(Utf8ToQt(tag.encodedBy));
+    MarkEdited(2);
+}
+
+void TagInfoWindow::ShowGroup(int tag, bool enabled)
+{
+    auto& ui = *ui_;
+    std::vector<QWidget*> boxes;
+    if (tag == 1) {
+        boxes = {ui.歌曲名1编辑框, ui.艺术家1编辑框, ui.专辑1编辑框, ui.年代1编辑框,
+                 ui.注释1编辑框, ui.音轨1编辑框};
+        ui.流派1组合框->setEnabled(enabled);
+        ui.v1复制到v2按钮->setEnabled(enabled);
+    } else {
+        boxes = {ui.歌曲名2编辑框, ui.艺术家2编辑框, ui.专辑2编辑框, ui.年代2编辑框,
+                 ui.注释2编辑框, ui.音轨2编辑框, ui.版权编辑框, ui.作曲家编辑框,
+                 ui.原创者编辑框, ui.URL编辑框, ui.编码者编辑框};
+        ui.流派2组合框->setEnabled(enabled);
+        ui.v2复制到v1按钮->setEnabled(enabled);
+    }
+    for (QWidget* box : boxes) {
+        box->setEnabled(enabled);
+        SetBackground(box, enabled ? kEnabledBack : kDisabledBack);
+    }
+}
+
+void TagInfoWindow::MarkEdited(int tag)
+{
+    (tag == 1 ? state_.id3v1Changed : state_.id3v2Changed) = 1;
+    ui_->更新按钮->setEnabled(true);
+}
+
+void TagInfoWindow::GenreSelected(int tag, int position)
+{
+    // The selection is remembered program-wide, so a notification that repeats the
+    // remembered position is not an edit.
+    int& remembered = state_.genreSelection[tag - 1];
+    if (position == remembered)
+        return;
+    remembered = position;
+    MarkEdited(tag);
+}
+
+void TagInfoWindow::CopyV2ToV1()
+{
+    auto& ui = *ui_;
+    ui.ID3v1选择框->setChecked(true);
+    ShowGroup(1, true);
+    ui.更新按钮->setEnabled(true);
+    // Title, artist, album and comment arrive as much as their ID3v1 slots hold, so that
+    // what the boxes show is what gets written. Track and year arrive whole; the writer
+    // fits them into their bytes.
+    PutText(ui.音轨1编辑框, ui.音轨2编辑框->text());
+    PutText(ui.歌曲名1编辑框, CutToSlot(ui.歌曲名2编辑框->text(), kSlotBytes));
+    PutText(ui.艺术家1编辑框, CutToSlot(ui.艺术家2编辑框->text(), kSlotBytes));
+    PutText(ui.专辑1编辑框, CutToSlot(ui.专辑2编辑框->text(), kSlotBytes));
+    PutText(ui.年代1编辑框, ui.年代2编辑框->text());
+    ui.流派1组合框->setCurrentIndex(GenreItemNamed(ui.流派2组合框, ui.流派2组合框->currentText()));
+    comment1Limit_->Put(CutToSlot(ui.注释2编辑框->toPlainText(), kSlotBytes));
+    MarkEdited(1);
+}
+
+void TagInfoWindow::CopyV1ToV2()
+{
+    auto& ui = *ui_;
+    ui.ID3v2选择框->setChecked(true);
+    ShowGroup(2, true);
+    ui.更新按钮->setEnabled(true);
+    PutText(ui.音轨2编辑框, ui.音轨1编辑框->text());
+    ui.歌曲名2编辑框->setText(ui.歌曲名1编辑框->text());
+    ui.艺术家2编辑框->setText(ui.艺术家1编辑框->text());
+    ui.专辑2编辑框->setText(ui.专辑1编辑框->text());
+    ui.年代2编辑框->setText(ui.年代1编辑框->text());
+    const int position = ui.流派1组合框->currentIndex();
+    ui.流派2组合框->setCurrentIndex(position);
+    // Setting the same index again leaves a typed text in the field: put the item's name.
+    ui.流派2组合框->setEditText(position >= 0 ? ui.流派2组合框->itemText(position) : QString());
+    ui.注释2编辑框->setPlainText(ui.注释1编辑框->toPlainText());
+    MarkEdited(2);
+}
+
+TagRecord TagInfoWindow::V1Record() const
+{
+    const auto& ui = *ui_;
+    TagRecord tag;
+    tag.title = QtToUtf8(ui.歌曲名1编辑框->text());
+    tag.artist = QtToUtf8(ui.艺术家1编辑框->text());
+    tag.album = QtToUtf8(ui.专辑1编辑框->text());
+    tag.year = QtToUtf8(ui.年代1编辑框->text());
+    tag.comment = QtToUtf8(ui.注释1编辑框->toPlainText());
+    tag.track = QtToUtf8(ui.音轨1编辑框->text());
+    // No selection leaves the genre empty, which the writer stores as 255 ("no genre").
+    const int position = ui.流派1组合框->currentIndex();
+    if (position >= 0)
+        tag.genre = DecimalText(ui.流派1组合框->itemData(position).toInt());
+    return tag;
+}
+
+TagRecord TagInfoWindow::V2Record() const
+{
+    const auto& ui = *ui_;
+    TagRecord tag;
+    tag.title = QtToUtf8(ui.歌曲名2编辑框->text());
+    tag.artist = QtToUtf8(ui.艺术家2编辑框->text());
+    tag.album = QtToUtf8(ui.专辑2编辑框->text());
+    tag.year = QtToUtf8(ui.年代2编辑框->text());
+    tag.track = QtToUtf8(ui.音轨2编辑框->text());
+    tag.comment = QtToUtf8(ui.注释2编辑框->toPlainText());
+    tag.copyright = QtToUtf8(ui.版权编辑框->text());
+    tag.composer = QtToUtf8(ui.作曲家编辑框->text());
+    tag.originalArtist = QtToUtf8(ui.原创者编辑框->text());
+    tag.url = QtToUtf8(ui.URL编辑框->text());
+    tag.encodedBy = QtToUtf8(ui.编码者编辑框->text());
+
+    // A genre of the list is stored as its number and name, "(17)Rock"; any other text as
+    // it stands. An ID3v2.3 genre that starts with "(" has to double it, or readers take
+    // what follows for a genre number.
+    const QString text = ui.流派2组合框->currentText();
+    const int position = GenreItemNamed(ui.流派2组合框, text);
+    if (position >= 0) {
+        const int number = ui.流派2组合框->itemData(position).toInt();
+        tag.genre = "(" + DecimalText(number) + ")" + GenreName(number);
+    } else {
+        tag.genre = QtToUtf8(text);
+        if (!tag.genre.empty() && tag.genre.front() == '(')
+            tag.genre.insert(0, 1, '(');
+    }
+    return tag;
+}
+
+void TagInfoWindow::Say(const char* text, int flags)
+{
+    window_.prompts().Message(this, QString::fromUtf8(text), ProgramCaption(), flags);
+}
+
+void TagInfoWindow::Update()
+{
+    // The writers open the file for reading and writing themselves, and a failure (a
+    // vanished or read-only file, a failed write) leaves the file as it was.
+    const std::string path = state_.tagFilePath;
+    // The MP3 tab's cache must not keep the old tags of a file rewritten within the file
+    // system's timestamp resolution.
+    ForgetCachedTags(window_, path);
+    const auto waiting = [](auto&& fileOperation) {
+        const WaitCursor wait;
+        return fileOperation();
+    };
+    if (state_.id3v1Changed == 1) {
+        if (!ui_->ID3v1选择框->isChecked()) {
+            if (!waiting([&] { return RemoveId3v1Tag(path); }))
+                Say("删除ID3v1标签失败！", MessageFlags::Error);
+        } else if (waiting([&] { return WriteId3v1Tag(path, V1Record()); })) {
+            Say("ID3v1标签更新成功！", MessageFlags::None);
+        } else {
+            Say("ID3v1标签更新失败！", MessageFlags::Error);
+        }
+    }
+    if (state_.id3v2Changed == 1) {
+        if (!ui_->ID3v2选择框->isChecked()) {
+            if (!waiting([&] { return RemoveId3v2Tag(path); }))
+                Say("删除ID3v2标签失败！", MessageFlags::Error);
+        } else if (waiting([&] { return WriteId3v2Tag(path, V2Record()); })) {
+            Say("ID3v2标签更新成功！", MessageFlags::None);
+        } else {
+            Say("ID3v2标签更新失败！", MessageFlags::Error);
+        }
+    }
+}
