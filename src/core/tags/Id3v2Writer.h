@@ -11,6 +11,7 @@
 
 #include "platform/AtomicFile.h"
 #include "tags/Id3v2Frames.h"
+#include "tags/LegacyText.h"
 #include "tags/TagRecord.h"
 
 // n (below 2^28) as four bytes of seven bits each, most significant first.
@@ -20,10 +21,12 @@ std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n);
 // COMM TCON TYER TALB TPE1 TIT2 in that order (each present even when its text is empty),
 // the `carried` frames (v2.3 form, as CarriedFrames gives them), then 877 zero bytes.
 // An ASCII text is stored under encoding byte 0, any other text as UTF-16 with a BOM; a
-// WXXX address is always stored as its bytes. nullopt when the tag would not fit the
-// 2^28 - 1 bytes its size field can count.
+// WXXX address is always stored as its bytes. A field found in `originals` with the text
+// it was read as is stored as its bytes under encoding byte 0 again. nullopt when the tag
+// would not fit the 2^28 - 1 bytes its size field can count.
 std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
-                                         const std::vector<Id3v2Frame>& carried = {});
+                                         const std::vector<Id3v2Frame>& carried = {},
+                                         const std::vector<LegacyField>* originals = nullptr);
 
 // The frames of an old tag that a rewrite keeps, converted to v2.3 form (`id` a v2.3
 // frame ID, flags in v2.3 bit positions, data ready to store). Dropped: the frame of each
@@ -38,6 +41,8 @@ std::vector<Id3v2Frame> CarriedFrames(const Id3v2Header& header,
 // tag are kept as they are. On failure the file is unchanged.
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
                    const FileOps& ops = SystemFileOps());
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const std::vector<LegacyField>* originals, const FileOps& ops = SystemFileOps());
 
 // Cuts the ID3v2 tag (and its footer) off the start of the file. A file without one is
 // left alone and counts as success. On failure the file is unchanged.

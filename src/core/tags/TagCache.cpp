@@ -3,7 +3,8 @@
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v2Reader.h"
 
-TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecord& record)
+TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecord& record,
+                                CodePage page)
 {
     FileStamp stamp;
     if (!StampFile(path, stamp)) {
@@ -11,8 +12,8 @@ TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecor
         return Result::Unreadable;
     }
     auto it = entries_.find(path);
-    if (it != entries_.end() && !(it->second.stamp == stamp))
-        it->second = Entry{stamp};
+    if (it != entries_.end() && (!(it->second.stamp == stamp) || it->second.page != page))
+        it->second = Entry{stamp, page};
     Entry* entry = it != entries_.end() ? &it->second : nullptr;
 
     InputFile file;
@@ -34,10 +35,10 @@ TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecor
             }
             ++opened_;
             if (!entry || !(file.stamp() == entry->stamp))
-                entry = &(entries_[path] = Entry{file.stamp()});
+                entry = &(entries_[path] = Entry{file.stamp(), page});
         }
         TagRecord read;
-        const bool found = v1 ? ReadId3v1(file, read) : ReadId3v2(file, read);
+        const bool found = v1 ? ReadId3v1(file, read, page) : ReadId3v2(file, read, page);
         (v1 ? entry->v1 : entry->v2) = found ? Known::Present : Known::Absent;
         if (found) {
             record = read;

@@ -23,7 +23,7 @@ void ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCac
             continue;
         }
         path.assign(files.folders[i]).append(files.names[i]);
-        switch (cache.Read(path, options.preferV1, record)) {
+        switch (cache.Read(path, options.preferV1, record, options.codePage)) {
         case TagCache::Result::Unreadable:
             break;
         case TagCache::Result::NoTag:

@@ -2,12 +2,15 @@
 // The MP3 rule: new names built from each file's ID3 tags.
 #include <string>
 
+#include "text/CodePage.h"
+
 struct FileList;
 class TagCache;
 
 struct TagNamingOptions {
     std::string pattern;      // the naming pattern, "#1-#2" and the like
     bool preferV1 = false;    // read ID3v1 first; otherwise ID3v2 first
+    CodePage codePage = CodePage::Auto;  // of legacy tag text (ID3v1, ID3v2 encoding 0)
 };
 
 // Writes newNames of every row from its tags. A row whose name does not end in ".mp3"
