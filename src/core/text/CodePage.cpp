@@ -282,22 +282,25 @@ bool IsAsciiLetter(unsigned char b)
 bool HasBig5Shape(std::string_view bytes)
 {
     bool sawDouble = false;
+    bool afterLetter = false;  // the last unit was an ASCII letter on its own
+    bool afterDouble = false;  // the last unit was a double-byte character
     for (std::size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
+            afterLetter = IsAsciiLetter(b);
+            if (afterLetter && afterDouble)
+                return false;
+            afterDouble = false;
             ++i;
             continue;
         }
-        if (b < 0xA4 || b > 0xF9 || i + 1 >= bytes.size())
+        if (b < 0xA4 || b > 0xF9 || i + 1 >= bytes.size() || afterLetter)
             return false;
         const auto t = static_cast<unsigned char>(bytes[i + 1]);
         if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE)))
             return false;
-        if (i > 0 && IsAsciiLetter(static_cast<unsigned char>(bytes[i - 1])))
-            return false;
-        if (i + 2 < bytes.size() && IsAsciiLetter(static_cast<unsigned char>(bytes[i + 2])))
-            return false;
-        sawDouble = true;
+        sawDouble = afterDouble = true;
+        afterLetter = false;
         i += 2;
     }
     return sawDouble;
