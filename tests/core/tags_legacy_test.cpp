@@ -259,6 +259,9 @@ TEST(CodePage, AutomaticChoiceRefinements)
         {"Latin1Zoe", "Zo\xEB", "Zoë"},
         {"Latin1Accents", "\xE9\xEA\xE8", "éêè"},
         {"Latin1Thordur", "\xDE\xF3r\xF0", "Þórð"},
+        // Accented letters each before a letter, with no ASCII letter standing alone.
+        {"Latin1AccentLetterPairs", Repeat("\xE9x", 15), Repeat("éx", 15)},
+        {"Latin1Degrees", "25\xB0" "C", "25°C"},
     };
     for (const auto& c : table) {
         DecodeStats stats;

@@ -375,14 +375,19 @@ bool ReadId3v2Bytes(std::string_view tag, TagRecord& record, CodePage page, Lega
     return true;
 }
 
-bool ReadId3v2(const InputFile& file, TagRecord& record, CodePage page, LegacyReport* report)
+bool ReadId3v2TagBytes(const InputFile& file, std::string& tag)
 {
     const std::optional<Id3v2Header> header = DetectId3v2(file);
     if (!header)
         return false;
     // A declared size beyond the end of the file is common enough: read what is there.
-    std::string tag;
     const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size, file.size());
     file.readAt(0, static_cast<std::size_t>(length), tag);
-    return ReadId3v2Bytes(tag, record, page, report);
+    return true;
+}
+
+bool ReadId3v2(const InputFile& file, TagRecord& record, CodePage page, LegacyReport* report)
+{
+    std::string tag;
+    return ReadId3v2TagBytes(file, tag) && ReadId3v2Bytes(tag, record, page, report);
 }

@@ -23,8 +23,12 @@ std::optional<Id3v2Header> DetectId3v2(const InputFile& file);
 bool ReadId3v2(const InputFile& file, TagRecord& record, CodePage page = CodePage::Auto,
                LegacyReport* report = nullptr);
 
-// The same on the tag's bytes from its header on; the bytes may stop short of the
-// declared size.
+// The bytes of the tag from its header on, as many of them as the file holds; false when
+// the file does not begin with a valid header.
+bool ReadId3v2TagBytes(const InputFile& file, std::string& tag);
+
+// The same as ReadId3v2 on the tag's bytes from its header on; the bytes may stop short
+// of the declared size.
 bool ReadId3v2Bytes(std::string_view tag, TagRecord& record, CodePage page = CodePage::Auto,
                     LegacyReport* report = nullptr);
 

@@ -4,8 +4,10 @@
 #include "tags/Id3v2Reader.h"
 
 TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecord& record,
-                                CodePage page)
+                                CodePage page, std::size_t* undecodable)
 {
+    if (undecodable)
+        *undecodable = 0;
     FileStamp stamp;
     if (!StampFile(path, stamp)) {
         entries_.erase(path);
@@ -23,8 +25,11 @@ TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecor
         if (entry) {
             const Known known = v1 ? entry->v1 : entry->v2;
             if (known != Known::Unknown) {
-                if (known == Known::Present)
+                if (known == Known::Present) {
                     record = *(v1 ? entry->v1Record : entry->v2Record);
+                    if (undecodable)
+                        *undecodable = v1 ? entry->v1Undecodable : entry->v2Undecodable;
+                }
                 return known == Known::Present;
             }
         }
@@ -38,10 +43,15 @@ TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecor
                 entry = &(entries_[path] = Entry{file.stamp(), page});
         }
         TagRecord read;
-        const bool found = v1 ? ReadId3v1(file, read, page) : ReadId3v2(file, read, page);
+        LegacyReport report;
+        const bool found =
+            v1 ? ReadId3v1(file, read, page, &report) : ReadId3v2(file, read, page, &report);
         (v1 ? entry->v1 : entry->v2) = found ? Known::Present : Known::Absent;
         if (found) {
             record = read;
+            (v1 ? entry->v1Undecodable : entry->v2Undecodable) = report.undecodable;
+            if (undecodable)
+                *undecodable = report.undecodable;
             (v1 ? entry->v1Record : entry->v2Record) = std::make_unique<TagRecord>(std::move(read));
         }
         return found;

@@ -19,8 +19,10 @@ public:
     // `record`. Reads from the file only what the cache lacks for it, and only the second
     // tag when the first is missing. Unreadable when the file cannot be stat'ed or opened.
     // Legacy texts are read in `page`; what was read in another code page is read again.
+    // With `undecodable`, it gets the bytes of the found tag's legacy texts that the code
+    // page could not decode.
     Result Read(const std::string& path, bool preferV1, TagRecord& record,
-                CodePage page = CodePage::Auto);
+                CodePage page = CodePage::Auto, std::size_t* undecodable = nullptr);
 
     // Drops what is known of one file; a tag writer calls it after changing a file, since a
     // rewritten ID3v1 block keeps the size and a coarse clock may keep the time.
@@ -40,6 +42,8 @@ private:
         Known v2 = Known::Unknown;
         std::unique_ptr<TagRecord> v1Record;  // only for a tag that is present
         std::unique_ptr<TagRecord> v2Record;
+        std::size_t v1Undecodable = 0;
+        std::size_t v2Undecodable = 0;
     };
 
     std::unordered_map<std::string, Entry> entries_;

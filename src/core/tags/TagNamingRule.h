@@ -1,5 +1,6 @@
 #pragma once
 // The MP3 rule: new names built from each file's ID3 tags.
+#include <cstddef>
 #include <string>
 
 #include "text/CodePage.h"
@@ -17,5 +18,6 @@ struct TagNamingOptions {
 // (any case) gets no name and the tag state "非MP3文件"; an MP3 file without either tag gets
 // no name and "无标签". A file that cannot be opened keeps its new name and state. Tag
 // states are only ever set here, never cleared. An empty pattern empties every new name
-// and touches no state.
-void ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCache& cache);
+// and touches no state. Returns the bytes of legacy tag text, over the tags the names were
+// built from, that the code page could not decode.
+std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCache& cache);

@@ -275,13 +275,16 @@ bool IsAsciiLetter(unsigned char b)
 }
 
 // The shape of Big5 text among the bytes DecodeLegacy would otherwise take as Latin-1:
-// at least one double-byte character, each led by A4..F9 (the common characters) with a
-// trail in 40..7E or A1..FE, and none of them next to an ASCII letter. Latin-1 words
-// fail the last test: in "Señor" the F1 6F pair that Big5 would take has letters on
-// both sides.
+// at least two double-byte characters, each led by A4..F9 (the common characters) with a
+// trail in 40..7E or A1..FE, none of them next to an ASCII letter, and at least one led
+// by A4..BF. Latin-1 words fail these tests: in "Señor" the F1 6F pair that Big5 would
+// take has letters on both sides, and Latin-1 text whose pairs stand alone ("éxéx")
+// has its accented letters from C0 up, where A4..BF are signs (©, °, ½) and the leads
+// of most of Big5's frequent characters.
 bool HasBig5Shape(std::string_view bytes)
 {
-    bool sawDouble = false;
+    int doubles = 0;
+    bool sawSignLead = false;
     bool afterLetter = false;  // the last unit was an ASCII letter on its own
     bool afterDouble = false;  // the last unit was a double-byte character
     for (std::size_t i = 0; i < bytes.size();) {
@@ -299,11 +302,13 @@ bool HasBig5Shape(std::string_view bytes)
         const auto t = static_cast<unsigned char>(bytes[i + 1]);
         if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE)))
             return false;
-        sawDouble = afterDouble = true;
+        ++doubles;
+        sawSignLead = sawSignLead || b <= 0xBF;
+        afterDouble = true;
         afterLetter = false;
         i += 2;
     }
-    return sawDouble;
+    return doubles >= 2 && sawSignLead;
 }
 
 bool HasHighByte(std::string_view bytes)

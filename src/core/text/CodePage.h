@@ -37,9 +37,10 @@ struct DecodeStats {
 //   from 80 hex up pairs into GB2312 shape and the text decodes as GBK: then GBK;
 // - else GBK when it is valid GBK and every double-byte character has both bytes in
 //   A1..FE (the GB2312 range);
-// - else Big5 when it decodes as Big5 whole, every double-byte character has its lead
-//   in A4..F9 (the common characters), and no double-byte character touches an ASCII
-//   letter on either side (an accented Latin-1 letter inside a word would);
+// - else Big5 when it decodes as Big5 whole, holds at least two double-byte characters,
+//   every one with its lead in A4..F9 (the common characters) and at least one in
+//   A4..BF (Latin-1 signs rather than letters), and none touches an ASCII letter on
+//   either side (an accented Latin-1 letter inside a word would);
 // - else Latin-1.
 // Auto never counts undecodable bytes.
 std::string DecodeLegacy(std::string_view bytes, CodePage page = CodePage::Auto,
