@@ -33,6 +33,9 @@ struct Id3v2Frame {
     bool opaque = false;        // compressed or encrypted: data is the stored bytes untouched
 };
 
+// The v2.3 name of a v2.2 frame ("TT2" gives "TIT2"); empty when it has none.
+std::string_view V23FrameName(std::string_view v22);
+
 // Decides by the v2.3 name whether a frame's data is wanted at all.
 using Id3v2FrameFilter = bool (*)(std::string_view id23);
 
@@ -45,6 +48,11 @@ using Id3v2FrameFilter = bool (*)(std::string_view id23);
 // only the frames it accepts are returned (and only their data is copied).
 std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_view body,
                                          Id3v2FrameFilter keep = nullptr);
+
+// Where the frames of a tag body end: the offset in `body` (the stored bytes after the
+// header, unsynchronisation included) just after the last frame with a valid ID; 0 when
+// there is none. What follows up to the declared size should be padding.
+std::size_t Id3v2FramesEnd(const Id3v2Header& header, std::string_view body);
 
 // The number held in four synchsafe bytes (seven bits each, most significant first).
 std::uint32_t DecodeSynchsafe(std::string_view four);
