@@ -1,5 +1,7 @@
 #include "tags/Id3v2Frames.h"
 
+#include "tags/MpegFrame.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -344,6 +346,24 @@ std::size_t Id3v2FramesEnd(const Id3v2Header& header, std::string_view body)
 {
     // Only the positions matter: a filter that keeps nothing copies no data.
     return WalkTag(header, body, [](std::string_view) { return false; }).end;
+}
+
+std::uint64_t Id3v2TrustedLength(const Id3v2Header& header, std::string_view body, std::uint64_t audioEnd)
+{
+    const std::uint64_t declared = Id3v2TagLength(header);
+    const std::size_t framesEnd = Id3v2FramesEnd(header, body);
+    const std::size_t declaredBody = static_cast<std::size_t>(std::min<std::uint64_t>(header.size, body.size()));
+    const bool overAudio = FindMpegAudio(body, framesEnd, declaredBody) != std::string_view::npos;
+    if (declared <= audioEnd && !overAudio)
+        return declared;
+    // The tag ends after its last frame and the zero bytes of padding that follow, before
+    // the audio and never beyond audioEnd.
+    const std::size_t limit = static_cast<std::size_t>(
+        std::min<std::uint64_t>(declaredBody, audioEnd - std::min<std::uint64_t>(audioEnd, 10)));
+    std::size_t end = std::min(framesEnd, limit);
+    while (end < limit && body[end] == '\0')
+        ++end;
+    return 10 + end;
 }
 
 std::uint32_t DecodeSynchsafe(std::string_view four)

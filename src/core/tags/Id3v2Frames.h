@@ -54,6 +54,15 @@ std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_
 // there is none. What follows up to the declared size should be padding.
 std::size_t Id3v2FramesEnd(const Id3v2Header& header, std::string_view body);
 
+// How many bytes from the start of the file the tag really takes. `body` holds the bytes
+// after the header as far as the file has them (a little beyond the declared size helps
+// to confirm audio near its end); `audioEnd` is where the file's audio ends (its size, or
+// the start of an ID3v1 block). The declared size is trusted unless it runs past
+// audioEnd or over audio (an MPEG frame, confirmed by the next one, after the last frame
+// of the tag); then the tag ends after its last frame and the zero bytes of padding
+// that follow. Bytes that are not provably tag bytes are never counted.
+std::uint64_t Id3v2TrustedLength(const Id3v2Header& header, std::string_view body, std::uint64_t audioEnd);
+
 // The number held in four synchsafe bytes (seven bits each, most significant first).
 std::uint32_t DecodeSynchsafe(std::string_view four);
 // Removes the 00 that unsynchronisation put after every FF.

@@ -337,9 +337,15 @@ bool ReadId3v2(const InputFile& file, TagRecord& record)
     const std::optional<Id3v2Header> header = DetectId3v2(file);
     if (!header)
         return false;
-    // A declared size beyond the end of the file is common enough: read what is there.
+    // A declared size beyond the end of the file is common enough: read what is there,
+    // as far as the writer takes it for tag (never the audio or an ID3v1 block).
     std::string tag;
-    const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size, file.size());
+    const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size + 4096, file.size());
     file.readAt(0, static_cast<std::size_t>(length), tag);
+    std::string last;
+    const bool hasV1 = file.size() >= 128 && file.readAt(file.size() - 128, 3, last) == 3 && last == "TAG";
+    const std::uint64_t trusted =
+        Id3v2TrustedLength(*header, std::string_view(tag).substr(10), file.size() - (hasV1 ? 128 : 0));
+    tag.resize(static_cast<std::size_t>(std::min<std::uint64_t>(trusted, tag.size())));
     return ReadId3v2Bytes(tag, record);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tags/GenreTable.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/MpegFrame.h"
 #include "text/CodePage.h"
@@ -525,24 +526,6 @@ struct OldTag {
     bool innerTag = false;     // an ID3v2 tag after leading bytes that are not audio
 };
 
-// How much of a declared tag is really tag. The size field is trusted unless it runs
-// past the end of the file or over audio (an MPEG frame, confirmed by the next one, after
-// the last frame of the tag); then the tag ends after its last frame and the zero bytes
-// of padding that follow, up to the audio. Nothing that is not provably tag is cut.
-std::uint64_t TrustedTagLength(const Id3v2Header& header, std::string_view body, std::uint64_t fileSize)
-{
-    const std::uint64_t declared = Id3v2TagLength(header);
-    const std::size_t framesEnd = Id3v2FramesEnd(header, body);
-    const std::size_t declaredBody = static_cast<std::size_t>(std::min<std::uint64_t>(header.size, body.size()));
-    const bool overAudio = FindMpegAudio(body, framesEnd, declaredBody) != std::string_view::npos;
-    if (declared <= fileSize && !overAudio)
-        return declared;
-    std::size_t end = framesEnd;
-    while (end < declaredBody && body[end] == '\0')
-        ++end;
-    return kHeaderSize + end;
-}
-
 // An ID3v2 header after leading bytes in which no audio starts: TagLib reads such a tag,
 // so a new tag in front of it would give the file two tags that disagree.
 bool HasInnerTag(int fd, std::uint64_t fileSize)
@@ -573,7 +556,9 @@ bool ReadOldTag(int fd, std::uint64_t fileSize, OldTag& old)
     std::string body;
     if (!ReadAt(fd, kHeaderSize, std::min<std::uint64_t>(old.header->size + 4096ull, available), body))
         return false;
-    old.length = std::min<std::uint64_t>(TrustedTagLength(*old.header, body, fileSize), fileSize);
+    std::string last3;
+    const bool hasV1 = fileSize >= 128 && ReadAt(fd, fileSize - 128, 3, last3) && last3 == "TAG";
+    old.length = Id3v2TrustedLength(*old.header, body, fileSize - (hasV1 ? 128 : 0));
     body.resize(static_cast<std::size_t>(std::min<std::uint64_t>(body.size(), old.length - std::min<std::uint64_t>(old.length, kHeaderSize))));
     old.frames = ParseId3v2Frames(*old.header, body);
     return true;
@@ -630,8 +615,9 @@ TagRecord WithKeptValues(const TagRecord& record, int major, const std::vector<I
         std::string joined;
         for (std::string& v : kept) {
             if (id == "TCON" && major >= 4) {
+                // A bare number of the table is a reference in v2.4 only; v2.3 brackets it.
                 const bool number = v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
-                if (number || v == "RX" || v == "CR")
+                if (number && std::stoi(v) < kGenreCount)
                     v = "(" + v + ")";
             }
             if (!joined.empty())
@@ -684,6 +670,20 @@ std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
     const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(bodySize));
     std::copy(size.begin(), size.end(), tag.begin() + 6);
     return tag;
+}
+
+std::string Id3v2GenreText(std::string_view shown)
+{
+    for (int number = 0; number < kGenreCount; ++number)
+        if (shown == GenreName(number))
+            return "(" + std::to_string(number) + ")" + GenreName(number);
+    std::string out;
+    for (char c : shown) {
+        if (c == '(')
+            out += '(';
+        out += c;
+    }
+    return out;
 }
 
 std::vector<Id3v2Frame> CarriedFrames(const Id3v2Header& header,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -24,6 +25,12 @@ std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n);
 // 2^28 - 1 bytes its size field can count.
 std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
                                          const std::vector<Id3v2Frame>& carried = {});
+
+// The TCON text for a genre as the editor shows it: a name of the genre list as its
+// number and name ("(17)Rock"), any other text with every "(" doubled, since the reader
+// takes a "(" as the start of a genre reference and "((" as a literal "(" (so
+// "Rock (Live)" goes out as "Rock ((Live)" and reads back as typed).
+std::string Id3v2GenreText(std::string_view shown);
 
 // The frames of an old tag that a rewrite keeps, converted to v2.3 form (`id` a v2.3
 // frame ID, flags in v2.3 bit positions, data ready to store): every frame but the one of
