@@ -391,6 +391,12 @@ TEST(ResolveGenreText, References)
     EXPECT_EQ(ResolveGenreText("0", true), "Blues");
     EXPECT_EQ(ResolveGenreText("126", true), "126");
     EXPECT_EQ(ResolveGenreText("Rock", true), "Rock");
+    // v2.4 free text has no brackets; v2.3 habits in it still count.
+    EXPECT_EQ(ResolveGenreText("(Live)", true), "(Live)");
+    EXPECT_EQ(ResolveGenreText("Rock (Live)", true), "Rock (Live)");
+    EXPECT_EQ(ResolveGenreText("((Live)", true), "(Live)");
+    EXPECT_EQ(ResolveGenreText("(17)Rock", true), "Rock");
+    EXPECT_EQ(ResolveGenreText("(RX)", true), "Remix");
 }
 
 TEST(ResolveGenreText, InTags)

@@ -227,12 +227,12 @@ TEST_F(TagRewriteTest, V24FramesConvertedToV23)
 TEST_F(TagRewriteTest, SeveralValuesSurviveWhenLeftAsShown)
 {
     const std::string frames = F24("TPE1", "\x03" "A\0B"s) + F24("TCOM", "\x03" "C\0D"s) +
-                               F24("TALB", "\x03" "X\0Y\xC3\xA9"s) + F24("TCON", "\x03" "17\0((Live)\0" "255"s);
+                               F24("TALB", "\x03" "X\0Y\xC3\xA9"s) + F24("TCON", "\x03" "17\0((Live)\0" "255\0(Acoustic)"s);
     WriteFile(path, Header(4, frames.size()) + frames + Audio(2));
     const Tags before = Read(path);
     EXPECT_EQ(before.r.artist, "A/B");
     EXPECT_EQ(before.r.album, "X, Yé");
-    EXPECT_EQ(before.r.genre, "Rock, (Live), 255");
+    EXPECT_EQ(before.r.genre, "Rock, (Live), 255, (Acoustic)");
 
     ASSERT_TRUE(WriteId3v2Tag(path, AsEditorWrites(before.r)));
     const std::string after = ReadFile(path);
@@ -246,7 +246,7 @@ TEST_F(TagRewriteTest, SeveralValuesSurviveWhenLeftAsShown)
     EXPECT_EQ(frameData("TPE1"), "\0A/B"s);
     EXPECT_EQ(frameData("TCOM"), "\0C/D"s);
     EXPECT_EQ(frameData("TALB"), "\x01\xFF\xFEX\0\0\0\xFF\xFEY\0\xE9\0"s);
-    EXPECT_EQ(frameData("TCON"), "\0(17)\0((Live)\0" "255"s);
+    EXPECT_EQ(frameData("TCON"), "\0(17)\0((Live)\0" "255\0((Acoustic)"s);
     EXPECT_EQ(Read(path).r, before.r);
 
     // What the user typed is written as typed.

@@ -61,6 +61,10 @@ std::size_t Id3v2FramesEnd(const Id3v2Header& header, std::string_view body);
 // audioEnd or over audio (an MPEG frame, confirmed by the next one, after the last frame
 // of the tag); then the tag ends after its last frame and the zero bytes of padding
 // that follow. Bytes that are not provably tag bytes are never counted.
+// Readers of a tag read this many bytes beyond its declared size (as far as the file has
+// them) and hand them to Id3v2TrustedLength, so that every caller judges the same bytes.
+constexpr std::uint64_t kId3v2LookBeyond = 4096;
+
 std::uint64_t Id3v2TrustedLength(const Id3v2Header& header, std::string_view body, std::uint64_t audioEnd);
 
 // The number held in four synchsafe bytes (seven bits each, most significant first).

@@ -247,6 +247,13 @@ std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
             return GenreName(n);
     }
 
+    // v2.4 has no brackets: a value is a number, or free text taken as it stands, except
+    // where a v2.3 habit shows (a leading reference such as "(17)", or "((").
+    const bool v23Habit = text.size() >= 2 && text[0] == '(' &&
+                          (text[1] == '(' || text.find(')') <= 4);
+    if (bareNumberIsReference && !v23Habit)
+        return std::string(text);
+
     // The last "(" that opens a bracket; "((" is an escaped literal "(".
     std::size_t open = std::string_view::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -340,7 +347,7 @@ bool ReadId3v2(const InputFile& file, TagRecord& record)
     // A declared size beyond the end of the file is common enough: read what is there,
     // as far as the writer takes it for tag (never the audio or an ID3v1 block).
     std::string tag;
-    const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size + 4096, file.size());
+    const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size + kId3v2LookBeyond, file.size());
     file.readAt(0, static_cast<std::size_t>(length), tag);
     std::string last;
     const bool hasV1 = file.size() >= 128 && file.readAt(file.size() - 128, 3, last) == 3 && last == "TAG";

@@ -52,5 +52,7 @@ std::string_view V23ValueSeparator(std::string_view id23);
 // The genre text with a genre reference replaced by its name: "(17)" and "(17)Rock" give
 // "Rock", "(RX)" "Remix", "(CR)" "Cover"; other texts in brackets are dropped with the
 // brackets, a reference beyond 125 gives "", "((" stands for a literal "(", and text
-// without brackets stays. With bareNumberIsReference (v2.4), "17" gives "Rock" too.
+// without brackets stays. With bareNumberIsReference (v2.4), "17" gives "Rock" too, and
+// text that does not start with a reference of at most three characters in brackets or
+// with "((" stays as it is ("(Live)", "Rock (Live)").
 std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference = false);

@@ -554,7 +554,7 @@ bool ReadOldTag(int fd, std::uint64_t fileSize, OldTag& old)
     const std::uint64_t available = fileSize - std::min<std::uint64_t>(fileSize, kHeaderSize);
     // A little beyond the declared size, to confirm audio found near its end.
     std::string body;
-    if (!ReadAt(fd, kHeaderSize, std::min<std::uint64_t>(old.header->size + 4096ull, available), body))
+    if (!ReadAt(fd, kHeaderSize, std::min<std::uint64_t>(old.header->size + kId3v2LookBeyond, available), body))
         return false;
     std::string last3;
     const bool hasV1 = fileSize >= 128 && ReadAt(fd, fileSize - 128, 3, last3) && last3 == "TAG";
@@ -582,6 +582,19 @@ bool Rewrite(const std::string& path, const FileOps& ops, int fd, std::string_vi
     return out.Write(tag) && out.CopyRange(fd, audioStart, fileSize - audioStart) && out.Commit();
 }
 
+// A v2.4 genre value in the form a v2.3 reader gives the same meaning: a bare number of
+// the table in brackets ("17" as "(17)"), free text with its "(" doubled; a value in v2.3
+// form already ("(17)Rock", "((Live)") as it is.
+std::string V23GenreValue(const std::string& v)
+{
+    const bool number = !v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
+    if (number && std::stoi(v) < kGenreCount)
+        return "(" + v + ")";
+    if (ResolveGenreText(v, true) == ResolveGenreText(v, false))
+        return v;
+    return Id3v2GenreText(ResolveGenreText(v, true));
+}
+
 // The record as it is to be written: a field the user left as shown, whose frame holds
 // several values, keeps those values in the v2.3 convention of the frame ("A/B" for
 // people, a NUL-separated list otherwise; TCON's v2.4 bare numbers as "(17)").
@@ -601,7 +614,7 @@ TagRecord WithKeptValues(const TagRecord& record, int major, const std::vector<I
         const auto values = FrameTextValues(*frame, major);
         std::vector<std::string> kept;
         for (const std::string& v : *values)
-            if (!v.empty() && (id != "TCON" || !ResolveGenreText(v, major >= 4).empty()))
+            if (!v.empty())
                 kept.push_back(v);
         if (kept.size() < 2)
             continue;
@@ -614,12 +627,8 @@ TagRecord WithKeptValues(const TagRecord& record, int major, const std::vector<I
             continue;
         std::string joined;
         for (std::string& v : kept) {
-            if (id == "TCON" && major >= 4) {
-                // A bare number of the table is a reference in v2.4 only; v2.3 brackets it.
-                const bool number = v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
-                if (number && std::stoi(v) < kGenreCount)
-                    v = "(" + v + ")";
-            }
+            if (id == "TCON" && major >= 4)
+                v = V23GenreValue(v);
             if (!joined.empty())
                 joined += V23ValueSeparator(id);
             joined += v;
