@@ -108,7 +108,7 @@ TEST_P(LegacyFixtureTest, Id3v1SlotReadsInItsCodePageAndAutomatically)
     EXPECT_EQ(report.undecodable, 0u);
     ASSERT_EQ(report.fields.size(), 1u);
     EXPECT_EQ(report.fields[0].field, &TagRecord::title);
-    EXPECT_EQ(report.fields[0].bytes, f.bytes);
+    EXPECT_EQ(report.fields[0].bytes, V1Block(f.bytes).substr(3, 30));  // the whole slot
     EXPECT_EQ(report.fields[0].text, f.text);
 
     ASSERT_TRUE(ReadId3v1Block(V1Block(f.bytes), record));
@@ -306,7 +306,33 @@ TEST(Id3v1Legacy, CutCharacterAtAFullSlotIsDroppedInTheChosenCodePage)
         EXPECT_EQ(record.title, c.title) << c.name;
         EXPECT_EQ(report.undecodable, c.undecodable) << c.name;
         ASSERT_EQ(report.fields.size(), 1u) << c.name;
-        EXPECT_EQ(report.fields[0].bytes, c.slot) << c.name;
+        EXPECT_EQ(report.fields[0].bytes, V1Block(c.slot).substr(3, 30)) << c.name;
+    }
+}
+
+TEST(Id3v1Legacy, UnchangedCommentReadsTheSameWhicheverVersionTheBlockIsTakenFor)
+{
+    // ID3v1.0 (byte 125 not zero): a 27-byte comment ending in a GBK lead byte, its
+    // terminator, and more bytes. Written back as text and zeros, the block would read as
+    // ID3v1.1 with a 28-byte comment slot, where the lead byte counts as cut off.
+    std::string block = V1Block("T");
+    const std::string comment = std::string(26, 'c') + "\xBC";
+    block.replace(97, 30, comment + "\0\xD0\xD0"s);
+    for (CodePage page : {CodePage::Auto, CodePage::Gbk}) {
+        TagRecord record;
+        LegacyReport report;
+        ASSERT_TRUE(ReadId3v1Block(block, record, page, &report));
+        const std::string written = BuildId3v1Block(record, {page, &report.fields});
+        EXPECT_EQ(written, block) << CodePageName(page);
+        TagRecord again;
+        ASSERT_TRUE(ReadId3v1Block(written, again, page));
+        EXPECT_EQ(again, record) << CodePageName(page);
+
+        // With a track the comment slot has 28 bytes: the text goes without the rest.
+        record.track = "5";
+        const std::string withTrack = BuildId3v1Block(record, {page, &report.fields});
+        EXPECT_EQ(withTrack.substr(97, 28), comment + "\0"s);
+        EXPECT_EQ(withTrack[126], '\x05');
     }
 }
 

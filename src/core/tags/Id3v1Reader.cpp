@@ -86,7 +86,8 @@ struct SlotReader {
 
     void Read(std::string TagRecord::* field, std::size_t offset, std::size_t length, bool trim)
     {
-        std::string_view slot = block.substr(offset, length);
+        const std::string_view whole = block.substr(offset, length);
+        std::string_view slot = whole;
         const std::size_t zero = slot.find('\0');
         if (zero != std::string_view::npos)
             slot = slot.substr(0, zero);
@@ -107,7 +108,9 @@ struct SlotReader {
             TrimSpaces(text);
         if (report && HasHighByte(slot)) {
             report->undecodable += stats.undecodable;
-            report->fields.push_back({field, std::string(slot), text});
+            // The whole slot, bytes after the terminator included: written back as it
+            // is, it reads as the same text whichever version the block is taken for.
+            report->fields.push_back({field, std::string(whole), text});
         }
         record.*field = std::move(text);
     }

@@ -23,14 +23,21 @@ struct SlotWriter {
     const TagRecord& record;
     const LegacyWrite& legacy;
 
-    // A field still holding the text its stored bytes were read as gets those bytes back
-    // when they fit, whatever code page they are in; any other text is encoded anew.
+    // A field still holding the text its stored bytes were read as gets those bytes back,
+    // whatever code page they are in: its whole slot when that fits, else its text up to
+    // the terminator when that does (a comment slot shortened by a track number); any
+    // other text is encoded anew.
     void Put(std::string TagRecord::* field, std::size_t offset, std::size_t slotSize)
     {
         const std::string& text = record.*field;
-        const std::string* stored = UnchangedLegacyBytes(legacy.originals, field, text);
-        const std::string bytes = stored && stored->size() <= slotSize
-                                      ? *stored
+        std::string_view stored;
+        if (const std::string* bytes = UnchangedLegacyBytes(legacy.originals, field, text)) {
+            stored = *bytes;
+            if (stored.size() > slotSize)
+                stored = stored.substr(0, stored.find('\0'));
+        }
+        const std::string bytes = !stored.empty() && stored.size() <= slotSize
+                                      ? std::string(stored)
                                       : EncodeLegacy(CutLegacy(text, slotSize, legacy.page), legacy.page);
         block.replace(offset, bytes.size(), bytes);
     }

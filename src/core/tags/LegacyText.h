@@ -8,8 +8,8 @@
 
 #include "tags/TagRecord.h"
 
-// A field read from legacy bytes beyond ASCII: the bytes as stored and the text they were
-// read as. A writer given it writes the bytes again while the field still holds that
+// A field read from legacy bytes beyond ASCII: the bytes as stored (an ID3v1 field's
+// whole slot, an ID3v2 field's string) and the text they were read as. A writer given it writes the bytes again while the field still holds that
 // text, so a field the user did not change keeps its bytes whatever their code page.
 struct LegacyField {
     std::string TagRecord::* field = nullptr;
