@@ -11,6 +11,7 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/LegacyConvert.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
 #include "text/CodePage.h"
@@ -410,6 +411,93 @@ TEST(Id3v2Legacy, UnicodeTextDoesNotCountUndecodableBytes)
     EXPECT_EQ(record.title, "周");
     EXPECT_EQ(report.undecodable, 0u);
     EXPECT_TRUE(report.fields.empty());
+}
+
+// ---- Converting legacy ID3v2 text to Unicode ------------------------------------------
+
+std::string Frame23(const std::string& id, const std::string& body)
+{
+    return id + Be32(static_cast<std::uint32_t>(body.size())) + "\0\0"s + body;
+}
+
+std::string TagOf(const std::string& frames)
+{
+    const std::string body = frames + std::string(10, '\0');
+    const auto n = static_cast<std::uint32_t>(body.size());
+    return "ID3\x03\0\0"s + static_cast<char>((n >> 21) & 0x7F) + static_cast<char>((n >> 14) & 0x7F) +
+           static_cast<char>((n >> 7) & 0x7F) + static_cast<char>(n & 0x7F) + body;
+}
+
+std::string Utf16(const std::string& utf8)
+{
+    return EncodeUtf16WithBom(utf8);
+}
+
+TEST(LegacyConvert, FramesGetUtf16InTheCodePage)
+{
+    const std::string end = "\0\0"s;
+    const struct {
+        const char* name;
+        Id3v2Frame frame;
+        CodePage page;
+        bool converted;
+        std::string data;
+    } table[] = {
+        {"TextFrame", {"TPE2", "TPE2", 0, 0, "\0"s + kBig5, false}, CodePage::Big5, true, "\x01"s + Utf16("周杰倫")},
+        {"SeveralValues", {"TPE2", "TPE2", 0, 0, "\0"s + kGbk + "\0ab"s, false}, CodePage::Gbk, true,
+         "\x01"s + Utf16("周杰伦") + end + Utf16("ab")},
+        {"UserText", {"TXXX", "TXXX", 0, 0, "\0desc\0"s + kGbk, false}, CodePage::Gbk, true,
+         "\x01"s + Utf16("desc") + end + Utf16("周杰伦")},
+        {"Comment", {"COMM", "COMM", 0, 0, "\0eng"s + kCp1251 + "\0"s + kCp1251, false}, CodePage::Windows1251, true,
+         "\x01" "eng"s + Utf16("Кино") + end + Utf16("Кино")},
+        {"Lyrics", {"USLT", "USLT", 0, 0, "\0chi\0"s + kGbk, false}, CodePage::Gbk, true,
+         "\x01" "chi"s + Utf16("") + end + Utf16("周杰伦")},
+        {"AutomaticChoice", {"TIT2", "TIT2", 0, 0, "\0"s + kGbk, false}, CodePage::Auto, true, "\x01"s + Utf16("周杰伦")},
+        {"AsciiStays", {"TPE2", "TPE2", 0, 0, "\0Band"s, false}, CodePage::Gbk, false, "\0Band"s},
+        {"Utf16Stays", {"TPE2", "TPE2", 0, 0, "\x01"s + Utf16("周"), false}, CodePage::Gbk, false, "\x01"s + Utf16("周")},
+        {"GroupedStays", {"TPE2", "TPE2", 0x20, 0, "\0"s + kGbk, false}, CodePage::Gbk, false, "\0"s + kGbk},
+        {"PictureStays", {"APIC", "APIC", 0, 0, "\0image/png\0\x03\0\x89PNG\xFF"s, false}, CodePage::Gbk, false,
+         "\0image/png\0\x03\0\x89PNG\xFF"s},
+        {"UrlStays", {"WXXX", "WXXX", 0, 0, "\0\0http://\xE9"s, false}, CodePage::Gbk, false, "\0\0http://\xE9"s},
+    };
+    for (const auto& c : table) {
+        Id3v2Frame frame = c.frame;
+        EXPECT_EQ(ConvertLegacyFrame(frame, c.page), c.converted) << c.name;
+        EXPECT_EQ(frame.data, c.data) << c.name;
+    }
+}
+
+TEST(LegacyConvert, FileIsConvertedOnceAndKeepsAudioPictureAndId3v1)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("song.mp3");
+    const std::string picture = "\0image/png\0\x03\0\x89PNG-bytes"s;
+    const std::string audio = "\xFF\xFB\x90\x00"s + std::string(413, '\x07');
+    const std::string v1 = V1Block(kBig5);
+    testutil::WriteFile(path, TagOf(Frame23("TIT2", "\0"s + kBig5) + Frame23("TPE2", "\0"s + kBig5) +
+                                    Frame23("TPE1", "\x01"s + Utf16("Unicode")) + Frame23("APIC", picture)) +
+                                  audio + v1);
+
+    EXPECT_EQ(ConvertLegacyTextToUnicode(path, CodePage::Big5), ConvertOutcome::Converted);
+    const std::string bytes = testutil::ReadFile(path);
+    EXPECT_NE(bytes.find(Frame23("TIT2", "\x01"s + Utf16("周杰倫"))), std::string::npos);
+    EXPECT_NE(bytes.find(Frame23("TPE2", "\x01"s + Utf16("周杰倫"))), std::string::npos);
+    EXPECT_NE(bytes.find(Frame23("APIC", picture)), std::string::npos);
+    EXPECT_TRUE(bytes.ends_with(audio + v1));
+    for (CodePage page : kCodePages) {
+        TagRecord record;
+        ASSERT_TRUE(ReadId3v2Bytes(bytes, record, page));
+        EXPECT_EQ(record.title, "周杰倫");
+        EXPECT_EQ(record.artist, "Unicode");
+    }
+
+    EXPECT_EQ(ConvertLegacyTextToUnicode(path, CodePage::Big5), ConvertOutcome::Unchanged);
+    EXPECT_EQ(testutil::ReadFile(path), bytes);
+
+    testutil::WriteFile(dir.file("plain.mp3"), audio + v1);
+    EXPECT_EQ(ConvertLegacyTextToUnicode(dir.file("plain.mp3"), CodePage::Big5), ConvertOutcome::Unchanged);
+    EXPECT_EQ(testutil::ReadFile(dir.file("plain.mp3")), audio + v1);
+    EXPECT_EQ(ConvertLegacyTextToUnicode(dir.file("missing.mp3"), CodePage::Big5), ConvertOutcome::Failed);
 }
 
 class LegacyRuleTest : public testing::Test {

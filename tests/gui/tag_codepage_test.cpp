@@ -1,7 +1,9 @@
 // The code page selectors: 传统编码组合框 in the tag editor re-decodes the file's legacy
 // texts live and Update writes them as chosen; 标签编码组合框 on the MP3 tab picks the code
 // page of the names and is kept in config.ini.
+#include <QAction>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 
 #include "gui/GuiTestUtil.h"
+#include "main/ListViewUi.h"
 #include "main/TagEditorUi.h"
 #include "platform/InputFile.h"
 #include "tags/Id3v1Reader.h"
@@ -289,6 +292,39 @@ TEST_F(TagTabCodePageTest, NamesFollowTheSelectorWhichConfigIniKeeps)
     Open();
     EXPECT_EQ(ui().标签编码组合框->currentText(), QStringLiteral("Big5"));
     EXPECT_EQ(state->settings.tagCodePage, CodePage::Big5);
+}
+
+TEST_F(TagTabCodePageTest, ConvertCommandRewritesSelectedFilesAndSaysHowMany)
+{
+    Make("big5.mp3", Tag23(Legacy("TIT2", kBig5) + Legacy("TPE2", kBig5)) + kAudio);
+    Make("unicode.mp3", Tag23(Unicode("TIT2", "周杰倫")) + kAudio);
+    Make("plain.mp3", kAudio);
+    Make("notes.txt", Tag23(Legacy("TIT2", kBig5)) + kAudio);
+    Make("other.mp3", Tag23(Legacy("TIT2", kBig5)) + kAudio);  // not selected
+    Choose(*ui().标签编码组合框, "Big5");
+
+    auto* view = window->listView();
+    view->selectionModel()->clearSelection();
+    for (int row : {0, 1, 2, 3})
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    UpdateContextMenu(*window);
+    ASSERT_TRUE(ui().批量转换动作->isEnabled());
+    EXPECT_EQ(ui().批量转换动作->text(), QStringLiteral("批量转换为 Unicode"));
+    ui().批量转换动作->trigger();
+
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("转换为 Unicode：1 个文件已转换，2 个无需转换，0 个失败。"));
+    EXPECT_EQ(prompts.messages[0].flags, 64);
+    const std::string converted = testutil::ReadFile(music.file("big5.mp3"));
+    EXPECT_NE(converted.find(Frame("TPE2", "\x01"s + EncodeUtf16WithBom("周杰倫"))), std::string::npos);
+    EXPECT_EQ(testutil::ReadFile(music.file("other.mp3")), Tag23(Legacy("TIT2", kBig5)) + kAudio);
+    EXPECT_EQ(testutil::ReadFile(music.file("notes.txt")), Tag23(Legacy("TIT2", kBig5)) + kAudio);
+
+    // Now Unicode, the name reads the same in any code page.
+    Choose(*ui().标签编码组合框, "Windows-1251");
+    ui().MP3命名规则编辑框->setText(QStringLiteral("#2"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("周杰倫.mp3"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/LegacyConvert.h"
 #include "text/CodePage.h"
 
 using namespace std::string_literals;
@@ -121,5 +122,37 @@ TEST_P(CodePagePeerTest, RepairedTextReadsRightInTagLibAndMutagen)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CodePagePeerTest, testing::ValuesIn(kFixtures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The list's batch conversion: the twelve fields and the carried frames alike.
+TEST(CodePagePeer, BatchConversionReadsRightInTagLibAndMutagen)
+{
+    const std::string big5 = "\xA9\x50\xAA\x4E\xAD\xDB";  // 周杰倫
+    auto frame = [](const std::string& id, const std::string& body) {
+        return id + Be32(static_cast<std::uint32_t>(body.size())) + "\0\0"s + body;
+    };
+    const std::string body = frame("TIT2", "\0"s + big5) + frame("TPE2", "\0"s + big5) +
+                             frame("TXXX", "\0note\0"s + big5) + frame("COMM", "\0chi\0"s + big5) +
+                             std::string(16, '\0');
+    const auto n = static_cast<std::uint32_t>(body.size());
+    const std::string tag = "ID3\x03\0\0"s + static_cast<char>((n >> 21) & 0x7F) +
+                            static_cast<char>((n >> 14) & 0x7F) + static_cast<char>((n >> 7) & 0x7F) +
+                            static_cast<char>(n & 0x7F) + body;
+    testutil::TempDir dir;
+    const std::string path = dir.file("song.mp3");
+    testutil::WriteFile(path, tag + "\xFF\xFB\x90\x00"s + std::string(413, '\0'));
+
+    ASSERT_EQ(ConvertLegacyTextToUnicode(path, CodePage::Big5), ConvertOutcome::Converted);
+    {
+        TagLib::MPEG::File file(path.c_str(), false);
+        ASSERT_TRUE(file.ID3v2Tag());
+        TagLib::ID3v2::Tag& v2 = *file.ID3v2Tag();
+        EXPECT_EQ(v2.title().to8Bit(true), "周杰倫");
+        EXPECT_EQ(v2.comment().to8Bit(true), "周杰倫");
+        ASSERT_FALSE(v2.frameListMap()["TPE2"].isEmpty());
+        EXPECT_EQ(v2.frameListMap()["TPE2"].front()->toString().to8Bit(true), "周杰倫");
+    }
+    EXPECT_EQ(MutagenText(path, "TPE2"), "周杰倫");
+    EXPECT_EQ(MutagenText(path, "TXXX:note"), "周杰倫");
+}
 
 }  // namespace

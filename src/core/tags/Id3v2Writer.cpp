@@ -743,16 +743,26 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const FileO
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
                    const std::vector<LegacyField>* originals, const FileOps& ops)
 {
+    return WriteId3v2Tag(path, record, originals, nullptr, ops);
+}
+
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const std::vector<LegacyField>* originals, const CarriedFrameEdit& edit,
+                   const FileOps& ops)
+{
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     std::uint64_t size = 0;
     OldTag old;
     if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old) || old.innerTag)
         return false;
     std::optional<std::string> tag;
-    if (old.header)
-        tag = BuildId3v2Tag(WithKeptValues(record, old.header->major, old.frames),
-                            CarriedFrames(*old.header, old.frames, &record), originals);
-    else
+    if (old.header) {
+        std::vector<Id3v2Frame> carried = CarriedFrames(*old.header, old.frames, &record);
+        if (edit)
+            for (Id3v2Frame& frame : carried)
+                edit(frame);
+        tag = BuildId3v2Tag(WithKeptValues(record, old.header->major, old.frames), carried, originals);
+    } else
         tag = BuildId3v2Tag(record, {}, originals);
     return tag && Rewrite(path, ops, fd.get(), *tag, old.length, size);
 }

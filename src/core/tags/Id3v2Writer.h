@@ -5,6 +5,7 @@
 // write a new file beside the old one and rename it over (AtomicReplacement).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
                    const FileOps& ops = SystemFileOps());
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
                    const std::vector<LegacyField>* originals, const FileOps& ops = SystemFileOps());
+// The same, with each carried frame (v2.3 form) passed through `edit` before it is stored.
+using CarriedFrameEdit = std::function<void(Id3v2Frame&)>;
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const std::vector<LegacyField>* originals, const CarriedFrameEdit& edit,
+                   const FileOps& ops = SystemFileOps());
 
 // Cuts the ID3v2 tag (and its footer) off the start of the file. A file without one is
 // left alone and counts as success. On failure the file is unchanged.
