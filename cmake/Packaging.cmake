@@ -31,7 +31,6 @@ set(CPACK_PACKAGE_VENDOR "Tavrel-Quillon")
 set(CPACK_PACKAGE_CONTACT "Tavrel-Quillon <dev@tavrel-quillon.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch file renamer with MP3 tag naming")
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "batch file renamer with MP3 tag naming\n"
     "Gathers files into a list and renames them all at once by numbering, find and\n"
     "replace, insertion of characters, letter case or the files' ID3 tags, with a\n"
     "preview of every new name and undo of the last batch. Includes an ID3v1/ID3v2\n"
