@@ -61,3 +61,8 @@ if(TQ_BUILD_TESTS)
                    -DPREFIX=${CMAKE_BINARY_DIR}/install-layout-test -DAPP_ID=${TQ_APP_ID}
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckInstallLayout.cmake)
 endif()
+
+# The window icon, built into the window code so that an uninstalled build shows it too.
+qt_add_resources(renamer_ui tq_icons PREFIX /icons BASE ${TQ_DATA_DIR}/icons
+  FILES ${TQ_DATA_DIR}/icons/tavrel-quillon-48.png ${TQ_DATA_DIR}/icons/tavrel-quillon-64.png
+        ${TQ_DATA_DIR}/icons/tavrel-quillon-128.png ${TQ_DATA_DIR}/icons/tavrel-quillon-256.png)
