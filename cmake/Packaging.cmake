@@ -62,7 +62,7 @@ if(TQ_BUILD_TESTS)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckInstallLayout.cmake)
 endif()
 
-# The window icon, built into the window code so that an uninstalled build shows it too.
-qt_add_resources(renamer_ui tq_icons PREFIX /icons BASE ${TQ_DATA_DIR}/icons
-  FILES ${TQ_DATA_DIR}/icons/tavrel-quillon-48.png ${TQ_DATA_DIR}/icons/tavrel-quillon-64.png
-        ${TQ_DATA_DIR}/icons/tavrel-quillon-128.png ${TQ_DATA_DIR}/icons/tavrel-quillon-256.png)
+# The window icon, built into the window code so that an uninstalled build shows it too
+# (ProgramIcon() pulls the compiled resource out of the static library).
+set_target_properties(renamer_ui PROPERTIES AUTORCC ON)
+target_sources(renamer_ui PRIVATE ${TQ_DATA_DIR}/icons/tq_icons.qrc)

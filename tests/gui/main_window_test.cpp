@@ -56,7 +56,11 @@ TEST_F(MainWindowTest, ResizeKeepsMinimumAndResizesTabsAndList)
         EXPECT_EQ(window->height(), c.expectH) << c.w << "x" << c.h;
         EXPECT_EQ(ui().选择夹->width(), c.expectW - 8);
         EXPECT_EQ(window->listView()->width(), c.expectW - 8);
-        EXPECT_EQ(window->listView()->height(), c.expectH - 226);
+        // The list reaches down to the status bar: no blank strip between them.
+        auto* list = window->listView();
+        const int listBottom = list->mapTo(window.get(), QPoint(0, list->height())).y();
+        EXPECT_EQ(listBottom, window->statusBar()->y()) << c.w << "x" << c.h;
+        EXPECT_GT(list->height(), c.expectH - 226) << c.w << "x" << c.h;
     }
 }
 

@@ -85,16 +85,19 @@ void MainWindow::RestoreLayout()
     columns_->SetWidths(layout.columnWidths);
     if (!layout.hasGeometry)
         return;
-    QRect frame(layout.left, layout.top, layout.width, layout.height);
-    frame.setSize(frame.size().expandedTo(QSize(kMinWidth, kMinHeight)));
+    // Size of the window's own area, position of its frame's corner: resize() and move()
+    // take them so on every platform (X11 would place a client position too low by the
+    // title bar's height).
+    const QSize size = QSize(layout.width, layout.height).expandedTo(QSize(kMinWidth, kMinHeight));
+    resize(size);
     // A position on a screen that is no longer there is dropped; the size stays.
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->availableGeometry().intersects(frame);
-    if (onScreen)
-        setGeometry(frame);
-    else
-        resize(frame.size());
+    const QRect placed(QPoint(layout.left, layout.top), size);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(placed)) {
+            move(placed.topLeft());
+            break;
+        }
+    }
     if (layout.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -196,9 +199,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // may escape from here.
     WindowLayout layout;
     const QRect normal = normalGeometry();
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
     layout.hasGeometry = normal.isValid();
-    layout.left = normal.x();
-    layout.top = normal.y();
+    layout.left = normal.x() - frameOffset.x();
+    layout.top = normal.y() - frameOffset.y();
     layout.width = normal.width();
     layout.height = normal.height();
     layout.maximized = isMaximized();

@@ -2,6 +2,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -14,6 +15,31 @@
 
 namespace {
 
+// Keeps a window over the middle of its owner: QMessageBox settles its own size only
+// while it is being shown, so the place is computed again after every change of size.
+class CentreOver : public QObject {
+public:
+    CentreOver(QWidget& box, QWidget& owner) : QObject(&box), box_(box), owner_(owner)
+    {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &box_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            QRect place = box_.frameGeometry();
+            place.moveCenter(owner_.frameGeometry().center());
+            box_.move(place.topLeft());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& box_;
+    QWidget& owner_;
+};
+
 // Widens a message box so that its whole caption fits in the title bar beside the
 // window's buttons (a short text would otherwise give "Ta… 2.0"), and places it over the
 // middle of its owner, also when it was asked for without a parent.
@@ -24,12 +50,8 @@ void FitAndCentre(QMessageBox& box, QWidget* owner)
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
-    box.adjustSize();
-    if (!owner)
-        return;
-    QRect place = box.frameGeometry();
-    place.moveCenter(owner->frameGeometry().center());
-    box.move(place.topLeft());
+    if (owner)
+        new CentreOver(box, *owner);
 }
 
 }  // namespace
