@@ -33,13 +33,7 @@ int main(int argc, char** argv)
     // Files and folders named on the command line (a file manager's "open with") are
     // added as if they had been dropped on the window. QApplication has taken its own
     // options out of argv; the rest are paths, kept as the bytes the system gave.
-    std::vector<std::string> paths;
-    const std::string cwd = QFile::encodeName(QDir::currentPath()).toStdString() + "/";
-    for (int i = 1; i < argc; ++i) {
-        const std::string path = argv[i];
-        if (!path.empty())
-            paths.push_back(path.front() == '/' ? path : cwd + path);
-    }
-    AddDroppedItems(window, paths);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    AddCommandLinePaths(window, arguments, QFile::encodeName(QDir::currentPath()).toStdString() + "/");
     return app.exec();
 }

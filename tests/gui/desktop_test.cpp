@@ -3,6 +3,7 @@
 // restarting, settings in their own folder, Qt's texts in Chinese, fitted and centred
 // message boxes, the open dialog's labels, Ctrl+Q.
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include "gui/GuiTestUtil.h"
+#include "main/AddFilesUi.h"
 #include "main/ListColumnsUi.h"
 #include "main/ListViewUi.h"
 #include "settings/SettingsFile.h"
@@ -158,6 +160,26 @@ TEST_F(DesktopTest, SettingsAndLastFolderGoToTheSettingsFolder)
     EXPECT_EQ(ReadFile(settingsDir.file("dir.txt")), "/music/\r\n");
     EXPECT_FALSE(testutil::Exists(ConfigFile()));
     EXPECT_FALSE(testutil::Exists(programDir.file("dir.txt")));
+}
+
+// "Open with" from a file manager: the paths on the command line arrive as a drop.
+TEST_F(DesktopTest, CommandLinePathsAreAddedAsADrop)
+{
+    testutil::TempDir music;
+    std::filesystem::create_directories(music.path() / "cd1");
+    WriteFile(music.file("cd1/a.mp3"), "x");
+    WriteFile(music.file("cd1/b.mp3"), "x");
+    WriteFile(music.file("single.mp3"), "x");
+    AddCommandLinePaths(*window, {"cd1", music.file("single.mp3"), ""}, music.folder());
+    ASSERT_EQ(files().count(), 3);
+    std::vector<std::string> paths;
+    for (int r = 0; r < 3; ++r)
+        paths.push_back(files().folders[r] + files().names[r]);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{music.folder() + "cd1/a.mp3", music.folder() + "cd1/b.mp3",
+                                               music.folder() + "single.mp3"}));
+    EXPECT_EQ(Pane(0), QString::fromUtf8("3个文件"));
+    EXPECT_TRUE(window->toolbarButton(5)->isEnabled());
 }
 
 TEST_F(DesktopTest, CtrlQQuitsAndSaves)

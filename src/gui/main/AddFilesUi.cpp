@@ -158,6 +158,16 @@ void AddDroppedItems(MainWindow& window, const std::vector<std::string>& paths)
     ShowNewRows(window, before);
 }
 
+void AddCommandLinePaths(MainWindow& window, const std::vector<std::string>& arguments,
+                         const std::string& currentFolder)
+{
+    std::vector<std::string> paths;
+    for (const std::string& argument : arguments)
+        if (!argument.empty())
+            paths.push_back(argument.front() == '/' ? argument : currentFolder + argument);
+    AddDroppedItems(window, paths);
+}
+
 void ConnectAdders(MainWindow& window)
 {
     auto& ui = window.ui();
