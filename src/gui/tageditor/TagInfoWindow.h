@@ -52,4 +52,5 @@ private:
     AppState& state_;
     std::unique_ptr<Ui::TagInfoWindow> ui_;
     CommentLimit* comment1Limit_ = nullptr;  // a child of 注释1编辑框
+    std::string v1GenreRead_;  // the ID3v1 genre number read from the file, as text
 };
