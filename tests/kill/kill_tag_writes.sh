@@ -33,6 +33,6 @@ for ((i = 1; i <= kills; i++)); do
 done
 
 # One more write, run to its end, removes what the last kill left.
-timeout -s KILL 2 "$helper" write "$song" || true
+(timeout -s KILL 2 "$helper" write "$song" || true) 2>/dev/null
 "$helper" check "$song" "$work/audio.bin"
 echo "$kills kills, the file whole after each"
