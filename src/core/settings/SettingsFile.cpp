@@ -158,6 +158,7 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
     ini.Set(kFont, "字体名称", s.fontName);
     ini.Set(kFont, "字体大小", DecimalText(s.fontSize));
     ini.Set(kFont, "字体样式", FontStyleWord(s));
+    ini.Set(kTags, "传统编码", std::string(CodePageName(s.tagCodePage)));
     if (layout) {
         if (layout->hasGeometry) {
             ini.Set(kWindow, kLeft, DecimalText(layout->left));
@@ -176,7 +177,6 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
             ini.Set(kWindow, kColumns, widths);
         }
     }
-    ini.Set(kTags, "传统编码", std::string(CodePageName(s.tagCodePage)));
     return ini.Save(configPath, ops);
 }
 }  // namespace

@@ -515,10 +515,11 @@ std::vector<const Id3v2Frame*> ReplacedFrames(int major, const std::vector<Id3v2
         const Id3v2Frame* shown = ShownFrame(frames, id, major);
         if (!shown)
             continue;
-        if ((id == "COMM" || id == "WXXX")) {
+        if (id == "COMM" || id == "WXXX") {
+            // The key ends in the description, after the last NUL.
             const std::optional<Id3v2Frame> v3 = ConvertFrame(major, 0, *shown);
-            if (!v3 || DescribedKey(*v3).empty() ||
-                DescribedKey(*v3).substr(DescribedKey(*v3).rfind('\0') + 1) != "")
+            const std::string key = v3 ? DescribedKey(*v3) : std::string();
+            if (key.empty() || key.back() != '\0')
                 continue;
         }
         replaced.push_back(shown);

@@ -233,6 +233,7 @@ void TagInfoWindow::FillV1(const TagRecord& tag)
     PutText(ui.年代1编辑框, Utf8ToQt(tag.year));
     PutText(ui.音轨1编辑框, Utf8ToQt(tag.track));
     comment1Limit_->Put(Utf8ToQt(tag.comment));
+    v1GenreRead_ = tag.genre;
     // 255 is the usual "no genre"; every number the table lacks shows no selection.
     const int position = tag.genre.empty() ? -1 : GenreDisplayIndex(ParseDecimal(tag.genre));
     ui.流派1组合框->setCurrentIndex(position);
@@ -350,10 +351,14 @@ TagRecord TagInfoWindow::V1Record() const
     tag.year = QtToUtf8(ui.年代1编辑框->text());
     tag.comment = QtToUtf8(ui.注释1编辑框->toPlainText());
     tag.track = QtToUtf8(ui.音轨1编辑框->text());
-    // No selection leaves the genre empty, which the writer stores as 255 ("no genre").
+    // No selection (the list has no item for 126..255, and a drop-down list cannot be
+    // set back to none) keeps the genre byte the file had; without one the writer
+    // stores 255 ("no genre").
     const int position = ui.流派1组合框->currentIndex();
     if (position >= 0)
         tag.genre = DecimalText(ui.流派1组合框->itemData(position).toInt());
+    else
+        tag.genre = v1GenreRead_;
     return tag;
 }
 
@@ -373,19 +378,9 @@ TagRecord TagInfoWindow::V2Record() const
     tag.url = QtToUtf8(ui.URL编辑框->text());
     tag.encodedBy = QtToUtf8(ui.编码者编辑框->text());
 
-    // A genre of the list is stored as its number and name, "(17)Rock"; any other text as
-    // it stands. An ID3v2.3 genre that starts with "(" has to double it, or readers take
-    // what follows for a genre number.
-    const QString text = ui.流派2组合框->currentText();
-    const int position = GenreItemNamed(ui.流派2组合框, text);
-    if (position >= 0) {
-        const int number = ui.流派2组合框->itemData(position).toInt();
-        tag.genre = "(" + DecimalText(number) + ")" + GenreName(number);
-    } else {
-        tag.genre = QtToUtf8(text);
-        if (!tag.genre.empty() && tag.genre.front() == '(')
-            tag.genre.insert(0, 1, '(');
-    }
+    // A genre of the list is stored as its number and name, "(17)Rock"; any other text
+    // with its "(" doubled, or readers take what follows for a genre number.
+    tag.genre = Id3v2GenreText(QtToUtf8(ui.流派2组合框->currentText()));
     return tag;
 }
 

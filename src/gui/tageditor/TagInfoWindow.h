@@ -58,6 +58,7 @@ private:
     AppState& state_;
     std::unique_ptr<Ui::TagInfoWindow> ui_;
     CommentLimit* comment1Limit_ = nullptr;  // a child of 注释1编辑框
+    std::string v1GenreRead_;  // the ID3v1 genre number read from the file, as text
 
     // The file's tags as stored, read again in the code page of 传统编码组合框; the texts
     // they gave last, and what the readers said of their legacy texts.
