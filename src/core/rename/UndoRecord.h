@@ -9,4 +9,6 @@
 
 struct UndoRecord {
     std::vector<std::string> names;
+    // The batch ran in planned order (chains, cycles), so its undo runs the reverse plan.
+    bool ordered = false;
 };

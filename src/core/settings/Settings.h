@@ -13,6 +13,7 @@ struct Settings {
     std::int32_t fontSize = 0;  // points
     std::int32_t bold = 0;
     std::int32_t italic = 0;
+    std::int32_t orderedRename = 0;  // 1: rename in an order that reaches the new names
 
     bool operator==(const Settings&) const = default;
 };

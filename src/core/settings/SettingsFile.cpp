@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kPreview = "预览选项";
 constexpr const char* kColours = "颜色";
 constexpr const char* kFont = "字体";
+constexpr const char* kRename = "更名";
 constexpr const char* kOn = "开";
 constexpr const char* kOff = "关";
 
@@ -36,6 +37,7 @@ void ResetSettings(Settings& s)
     s.fontSize = 10;
     s.bold = 0;
     s.italic = 0;
+    s.orderedRename = 0;
 }
 
 std::string FontStyleWord(const Settings& s)
@@ -72,6 +74,7 @@ void LoadSettings(Settings& s, const std::string& configPath)
     s.fontName = ini.Get(kFont, "字体名称", "宋体");
     s.fontSize = ParseDecimal(ini.Get(kFont, "字体大小", "10"));
     ReadFontStyleWord(s, ini.Get(kFont, "字体样式", "常规"));
+    s.orderedRename = Flag(ini.Get(kRename, "顺序更名", kOff));
 }
 
 bool SaveSettings(const Settings& s, const std::string& configPath)
@@ -86,5 +89,6 @@ bool SaveSettings(const Settings& s, const std::string& configPath)
     ini.Set(kFont, "字体名称", s.fontName);
     ini.Set(kFont, "字体大小", DecimalText(s.fontSize));
     ini.Set(kFont, "字体样式", FontStyleWord(s));
+    ini.Set(kRename, "顺序更名", s.orderedRename == 1 ? kOn : kOff);
     return ini.Save(configPath);
 }

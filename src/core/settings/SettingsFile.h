@@ -10,7 +10,8 @@ std::string ConfigFilePath(const std::string& programFolder);
 void ResetSettings(Settings& settings);
 // Fills every field from the file, or resets to the defaults when there is no file.
 void LoadSettings(Settings& settings, const std::string& configPath);
-// Writes the eight keys; returns false when the file could not be written (the
+// Writes the nine keys (the eight of the preview, colours and font, and 顺序更名 in
+// section 更名); returns false when the file could not be written (the
 // program closes all the same and says nothing).
 bool SaveSettings(const Settings& settings, const std::string& configPath);
 
