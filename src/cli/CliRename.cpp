@@ -8,8 +8,10 @@
 #include "list/AppState.h"
 #include "list/FolderListing.h"
 #include "platform/FileSystem.h"
-#include "rename/JournalRecovery.h"
+#include "rename/ConflictCheck.h"
+#include "rename/Journal.h"
 #include "rename/JournalledRename.h"
+#include "rename/RenameBatch.h"
 #include "rules/SplitNames.h"
 #include "tags/TagCache.h"
 
@@ -137,9 +139,16 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(files.count()));
     if (!args.rename) {
+        // The marks of the window's preview: the batch's own plan run against a listing of
+        // each folder.
+        const RenamePlan plan = PlanForRows(files, files.count(), args.order);
+        FolderSnapshots snapshots;
+        const auto issues = PredictPlan(plan, files.folders, files.names, snapshots);
         int marked = 0;
         for (int r = 0; r < files.count(); ++r) {
-            Row row{files.folders[r], files.names[r], files.newNames[r], "ok", {}};
+            const auto i = static_cast<std::size_t>(r);
+            Row row{files.folders[i], files.names[i], files.newNames[i], "ok",
+                    i < issues.size() ? ConflictText(issues[i]) : std::string()};
             if (!row.reason.empty()) {
                 row.status = "conflict";
                 ++marked;
@@ -151,25 +160,26 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
     }
 
     const std::vector<std::string> before = files.names;
-    const std::string journalFolder = CliJournalFolder();
-    const JournalledBatch batch = RenameAllJournalled(files, state.undo, journalFolder);
-    if (batch.journalId.empty() && files.count() > 0)
-        err << "tavrel-quillon-cli: 警告：无法写入更名日志（" << (journalFolder.empty() ? "没有状态文件夹" : journalFolder)
+    state.journalFolder = CliJournalFolder();
+    const int succeeded = RenameAllJournalled(state, args.order);
+    if (state.undo.journalId.empty() && files.count() > 0)
+        err << "tavrel-quillon-cli: 警告：无法写入更名日志（"
+            << (state.journalFolder.empty() ? std::string("没有状态文件夹") : state.journalFolder)
             << "），本批次在程序结束后不能撤消\n";
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
-        const bool ok = batch.errors[i] == 0;
+        const bool ok = files.stateIcons[i] == StateIcon::Ok;
         rows.push_back({files.folders[i], before[i], files.newNames[i], ok ? "renamed" : "failed",
-                        ok ? std::string() : MoveErrorText(batch.errors[i])});
+                        ok ? std::string() : FailureText(files.failures[i])});
         if (!args.json)
-            rows.back().status = ok ? "更名成功" : "更名失败";
+            rows.back().status = files.renameStates[i];
     }
     Print(rows, args.json, true, out);
     if (!args.json) {
-        const auto summary = BatchSummaryText(BatchKind::Rename, files.count(), batch.succeeded);
+        const auto summary = BatchSummaryText(BatchKind::Rename, files.count(), succeeded);
         out << PlainSummary(summary.text) << '\n';
-        if (!batch.journalId.empty())
-            out << "批次编号：" << batch.journalId << '\n';
+        if (!state.undo.journalId.empty())
+            out << "批次编号：" << state.undo.journalId << '\n';
     }
-    return batch.succeeded == files.count() ? 0 : 1;
+    return succeeded == files.count() ? 0 : 1;
 }

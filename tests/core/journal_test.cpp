@@ -14,6 +14,8 @@
 #include "TestUtil.h"
 #include "rename/Journal.h"
 #include "rename/JournalRecovery.h"
+#include "rename/JournalledRename.h"
+#include "list/AppState.h"
 
 using testutil::Exists;
 using testutil::ReadFile;
@@ -416,4 +418,82 @@ TEST(JournalHistory, OldJournalsArePrunedToTheKeptNumber)
     const auto all = ReadAllJournals(state.folder());
     EXPECT_EQ(all.size(), kJournalsKept);
     EXPECT_EQ(all.back().id, std::to_string(kJournalsKept + 5));
+}
+
+// The journal seen through the batch's observer seam: a batch of the engine, ordered
+// (chain and swap), leaves a complete journal that the history lists, and the undo of the
+// last batch is journalled as undoing it.
+TEST(JournalledBatch, EngineBatchAndItsUndoAreJournalled)
+{
+    TempDir dir, state;
+    MakeFiles(dir);
+    AppState app;
+    app.journalFolder = state.folder();
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"1.txt", "2.txt"}, {"2.txt", "3.txt"}, {"3.txt", "4.txt"}, {"a", "b"}, {"b", "a"}};
+    for (const auto& [name, newName] : rows) {
+        AppendRow(app, name, dir.folder());
+        app.files.newNames.back() = newName;
+    }
+    EXPECT_EQ(RenameAllJournalled(app, true), 5);
+    EXPECT_EQ(Snapshot(dir.path()), kAfter);
+    ASSERT_FALSE(app.undo.journalId.empty());
+
+    auto history = BatchHistory(state.folder(), 20);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, app.undo.journalId);
+    EXPECT_EQ(history[0].RenamedCount(), 5);
+    EXPECT_GT(history[0].moves.size(), 5u);  // the swap goes through a temporary name
+
+    EXPECT_EQ(UndoLastRenameJournalled(app), 5);
+    EXPECT_EQ(Snapshot(dir.path()), kBefore);
+    const auto all = ReadAllJournals(state.folder());
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].kind, JournalKind::Undo);
+    EXPECT_TRUE(IsUndone(all, history[0].id));
+}
+
+// A batch whose planned temporary name is taken on the disk picks another one: the
+// journal follows, and a kill right after the step aside (before the record) is still
+// recovered by finding the file under the temporary name it got.
+TEST(JournalledBatch, TakenTemporaryNameIsFollowedByJournalAndRecovery)
+{
+    TempDir dir, state;
+    WriteFile(dir.file("a"), "A");
+    WriteFile(dir.file("b"), "B");
+    std::string planned;
+    {
+        JournalWriter writer(state.folder());
+        const std::vector<JournalMove> moves{{0, dir.folder(), "a", ".tq-move-000000000001-0"},
+                                             {1, dir.folder(), "b", "a"},
+                                             {0, dir.folder(), ".tq-move-000000000001-0", "b"}};
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
+        // The step aside went to another temporary name and the process died before
+        // recording it.
+        ASSERT_EQ(rename(dir.file("a").c_str(), dir.file(".tq-move-00000000abcd-0").c_str()), 0);
+    }
+    bool ok = false;
+    auto out = RecoverBatch(FindInterruptedBatches(state.folder()).at(0), RecoveryChoice::Rollback, ok);
+    EXPECT_TRUE(out.AllDone());
+    EXPECT_EQ(Snapshot(dir.path()), (std::map<std::string, std::string>{{"a", "A"}, {"b", "B"}}));
+
+    // The same with the change recorded: the reader follows the "t" record into the row's
+    // next move.
+    {
+        JournalWriter writer(state.folder());
+        const std::vector<JournalMove> moves{{0, dir.folder(), "a", ".tq-move-1"},
+                                             {1, dir.folder(), "b", "a"},
+                                             {0, dir.folder(), ".tq-move-1", "b"}};
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
+        ASSERT_EQ(rename(dir.file("a").c_str(), dir.file(".tq-move-2").c_str()), 0);
+        writer.Renamed(0, ".tq-move-2");
+        writer.Done(0);
+    }
+    auto found = FindInterruptedBatches(state.folder());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].moves[0].to, ".tq-move-2");
+    EXPECT_EQ(found[0].moves[2].from, ".tq-move-2");
+    out = RecoverBatch(found[0], RecoveryChoice::Finish, ok);
+    EXPECT_TRUE(out.AllDone());
+    EXPECT_EQ(Snapshot(dir.path()), (std::map<std::string, std::string>{{"a", "B"}, {"b", "A"}}));
 }

@@ -22,6 +22,10 @@ struct AppState {
     // Folder holding config.ini, dir.txt and HELP.CHM, ending in "/". main() sets it to
     // the executable's folder; tests point it at a temporary folder.
     std::string programFolder;
+
+    // Folder of the rename journals (DefaultJournalFolder() in the programs); empty: no
+    // journal, as in tests that do not look at it.
+    std::string journalFolder;
 };
 
 // Removes the flagged rows from the list and their entries from the undo record.

@@ -413,6 +413,13 @@ void JournalWriter::Reversed(std::size_t move)
     Record('r', move);
 }
 
+void JournalWriter::Renamed(std::size_t move, const std::string& name)
+{
+    if (fd_ < 0)
+        return;
+    WriteAll(SystemFileOps(), fd_, "t " + std::to_string(move) + ' ' + EscapeJournalField(name) + '\n');
+}
+
 void JournalWriter::Finish()
 {
     if (fd_ < 0)
@@ -488,6 +495,18 @@ bool ReadJournal(const std::string& path, JournalBatch& batch)
             batch.failed.assign(batch.moves.size(), 0);
         } else if (f[0] == "end") {
             batch.complete = batch.begun;
+        } else if (batch.begun && f.size() == 3 && f[0] == "t") {
+            std::size_t move = 0;
+            std::string name;
+            if (!ParseNumber(f[1], move) || move >= batch.moves.size() || !UnescapeJournalField(f[2], name))
+                continue;
+            const std::string planned = batch.moves[move].to;
+            batch.moves[move].to = name;
+            for (std::size_t j = move + 1; j < batch.moves.size(); ++j)
+                if (batch.moves[j].row == batch.moves[move].row && batch.moves[j].from == planned) {
+                    batch.moves[j].from = name;
+                    break;
+                }
         } else if (batch.begun && f.size() == 2 && (f[0] == "d" || f[0] == "f" || f[0] == "r")) {
             std::size_t move = 0;
             if (!ParseNumber(f[1], move) || move >= batch.moves.size())

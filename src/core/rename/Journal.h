@@ -13,6 +13,7 @@
 //   begin                                               the plan is whole and on disk
 //   d <move>   the move happened        r <move>   the move was reversed (recovery)
 //   f <move>   the move failed
+//   t <move> <name>   the move's target became <name> (a temporary name was taken)
 //   end                                                 nothing more will move
 // A line without its line break (a write cut short) is ignored.
 #include <cstddef>
@@ -97,6 +98,9 @@ public:
     void Done(std::size_t move);
     void Failed(std::size_t move);
     void Reversed(std::size_t move);
+    // The move's target is `name` instead of the planned one; so is the source of the
+    // row's next move that started from the planned name.
+    void Renamed(std::size_t move, const std::string& name);
     // Writes "end", flushes and releases the journal.
     void Finish();
 

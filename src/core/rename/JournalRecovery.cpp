@@ -1,8 +1,8 @@
 #include "rename/JournalRecovery.h"
 
-#include <cerrno>
-#include <cstring>
+#include "rename/RowIssue.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +42,28 @@ bool Stat(const std::string& path, struct stat& st)
     return lstat(path.c_str(), &st) == 0;
 }
 
+// The temporary name in `folder` (as the batch makes them) that holds the file, or "".
+std::string FindTemporaryHolding(const std::string& folder, const FileIdentity& identity)
+{
+    static const std::string prefix = ".tq-move-";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return {};
+    std::string found;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name.compare(0, prefix.size(), prefix) == 0 && Stat(folder + name, st) &&
+            static_cast<std::uint64_t>(st.st_dev) == identity.device &&
+            static_cast<std::uint64_t>(st.st_ino) == identity.inode) {
+            found = name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
 // Where the row's file is now. By identity first: the names that hold the recorded inode.
 // Two of them at once is a link-and-unlink fallback cut between its two steps (the inode
 // then has an extra link): the later name is dropped, which undoes the half move. On a
@@ -65,6 +87,17 @@ void Locate(RowPath& row, const std::vector<char>& done)
                 holders.push_back(static_cast<int>(j));
                 links = st.st_nlink;
             }
+        }
+    }
+    if (holders.empty() && row.identity.inode != 0 && row.names.size() > 2) {
+        // Killed right after stepping aside under a temporary name other than the planned
+        // one (that one was taken), before the journal heard of it: the file is under a
+        // temporary name the journal does not know, found by its identity.
+        const std::string found = FindTemporaryHolding(row.folder, row.identity);
+        if (!found.empty()) {
+            row.names[1] = found;
+            row.position = 1;
+            return;
         }
     }
     if (holders.size() == 1) {
@@ -152,7 +185,7 @@ void Tally(std::vector<RowPath>& rows, const std::vector<int>& before, bool want
         }
         if (row.position != wanted) {
             ++out.failed;
-            std::string reason = MoveErrorText(row.error);
+            std::string reason = row.error ? FailureText(IssueOfError(row.error)) : "未能更名";
             if (row.position != 0 && row.position != last)
                 reason += "（文件仍在临时名称 " + row.names[static_cast<std::size_t>(row.position)] + " 下）";
             out.problems.push_back(Problem(row, reason));
@@ -168,23 +201,6 @@ void Tally(std::vector<RowPath>& rows, const std::vector<int>& before, bool want
 }
 
 }  // namespace
-
-std::string MoveErrorText(int error)
-{
-    switch (error) {
-    case EEXIST:
-    case ENOTEMPTY: return "目标已存在";
-    case ENOENT: return "文件不存在";
-    case EACCES:
-    case EPERM: return "没有权限";
-    case EROFS: return "只读文件系统";
-    case ENAMETOOLONG: return "文件名过长";
-    case EINVAL: return "文件名无效";
-    case EISDIR: return "目标是文件夹";
-    case 0: return "未能更名";
-    default: return std::strerror(error);
-    }
-}
 
 JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bool& ok,
                             RenameCalls& calls)

@@ -45,6 +45,3 @@ JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bo
 // `journalFolder`. Rows whose file no longer carries the name the batch gave are skipped.
 JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const JournalBatch& batch,
                                    RenameCalls& calls = SystemRenameCalls());
-
-// The reason for a failed move, from the errno value of the rename, in Chinese.
-std::string MoveErrorText(int error);

@@ -3,7 +3,7 @@
 #include "rename/RenamePlan.h"
 
 int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress,
-                   RenameCalls& calls)
+                   RenameCalls& calls, RenameObserver* observer)
 {
     const int count = files.count();
     std::vector<std::string> targets(static_cast<std::size_t>(count));
@@ -19,7 +19,7 @@ int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress&
             // The row's rename had failed, or the row was added after the batch.
             plan.refusals[i] = {RowProblem::NothingToUndo};
         }
-    const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress);
+    const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
 
     for (std::size_t i = 0; i < targets.size(); ++i) {
         files.failures[i] = out.issues[i];

@@ -12,5 +12,6 @@
 // none, fails without a file operation; a failed row gets its reason in `failures`. An undone row takes the restored
 // name into names; column 3 reads "撤消成功" or "撤消失败". New names are left alone and
 // the record is not changed. Returns the number of rows undone.
+// `observer` is told about the undo's plan and moves as RenameAll's is (the journal).
 int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress = {},
-                   RenameCalls& calls = SystemRenameCalls());
+                   RenameCalls& calls = SystemRenameCalls(), RenameObserver* observer = nullptr);
