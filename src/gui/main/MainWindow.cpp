@@ -11,6 +11,7 @@
 #include "list/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/HelpUi.h"
+#include "main/HistoryMenuUi.h"
 #include "main/ListViewUi.h"
 #include "main/ToolbarUi.h"
 #include "main/RulePanelUi.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     ConnectToolbar(*this);
     ConnectHelp(*this);
     ConnectSettingsMenu(*this);
+    ConnectHistoryMenu(*this);
     connect(ui_->退出动作, &QAction::triggered, this, &QWidget::close);
     setWindowTitle(ProgramCaption());
 }
