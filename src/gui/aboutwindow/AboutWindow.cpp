@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "main/HelpUi.h"
-#include "main/MainWindow.h"
+#include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "ui_AboutWindow.h"
 
@@ -35,8 +34,8 @@ void AboutWindow::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
 }
 
-void RunAboutWindow(MainWindow& window)
+void RunAboutWindow(WindowHost& host)
 {
-    AboutWindow about(window.prompts(), &window);
-    window.prompts().RunModal(about);
+    AboutWindow about(host.prompts(), host.hostWidget());
+    host.prompts().RunModal(about);
 }

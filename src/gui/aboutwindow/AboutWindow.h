@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <memory>
 
-class MainWindow;
+class WindowHost;
 class Prompts;
 
 namespace Ui {
@@ -28,4 +28,4 @@ private:
 };
 
 // Opens the About window modally over the main window.
-void RunAboutWindow(MainWindow& window);
+void RunAboutWindow(WindowHost& host);

@@ -2,17 +2,15 @@
 
 
 #include "list/AppState.h"
-#include "main/FileListModelUi.h"
 #include "list/ListFilter.h"
-#include "main/ListViewUi.h"
-#include "main/MainWindow.h"
+#include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
 #include "ui_FilterWindow.h"
 
-FilterWindow::FilterWindow(MainWindow& window)
-    : QDialog(&window), window_(window), ui_(std::make_unique<Ui::FilterWindow>())
+FilterWindow::FilterWindow(WindowHost& host)
+    : QDialog(host.hostWidget()), host_(host), ui_(std::make_unique<Ui::FilterWindow>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("FilterWindow"));
@@ -55,29 +53,21 @@ void FilterWindow::FilterList()
     case FilterProblem::None: break;
     }
     if (message) {
-        window_.prompts().Message(this, QString::fromUtf8(message), QString::fromUtf8("过滤设置"),
+        host_.prompts().Message(this, QString::fromUtf8(message), QString::fromUtf8("过滤设置"),
                                   MessageFlags::Warning);
         return;
     }
 
     {
         WaitCursor wait;
-        auto& model = window_.model();
-        model.BeginRowsRewrite();
-        ApplyFilter(window_.state(), request);
-        model.EndRowsRewrite();
-        RefreshStatusBar(window_);
-        if (window_.state().files.count() == 0) {
-            window_.SetToolbarEnabled(5, false);
-            window_.SetToolbarEnabled(4, false);
-        }
+        host_.EditRows([&](AppState& state) { ApplyFilter(state, request); });
     }
     if (ui_->过滤完成后关闭对话框选择框->isChecked())
         accept();
 }
 
-void RunFilterWindow(MainWindow& window)
+void RunFilterWindow(WindowHost& host)
 {
-    FilterWindow dialog(window);
-    window.prompts().RunModal(dialog);
+    FilterWindow dialog(host);
+    host.prompts().RunModal(dialog);
 }

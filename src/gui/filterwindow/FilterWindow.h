@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <memory>
 
-class MainWindow;
+class WindowHost;
 
 namespace Ui {
 class FilterWindow;
@@ -13,7 +13,7 @@ class FilterWindow;
 class FilterWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit FilterWindow(MainWindow& window);
+    explicit FilterWindow(WindowHost& host);
     ~FilterWindow() override;
 
     Ui::FilterWindow& ui() { return *ui_; }
@@ -21,9 +21,9 @@ public:
 private:
     void FilterList();
 
-    MainWindow& window_;
+    WindowHost& host_;
     std::unique_ptr<Ui::FilterWindow> ui_;
 };
 
 // Opens the filter window modally over the main window.
-void RunFilterWindow(MainWindow& window);
+void RunFilterWindow(WindowHost& host);

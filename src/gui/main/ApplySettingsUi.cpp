@@ -10,18 +10,6 @@
 #include "main/RulePanelUi.h"
 #include "ui_MainWindow.h"
 
-QColor ColourFromColorref(int colorref)
-{
-    const auto v = static_cast<unsigned>(colorref);
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xFF));
-}
-
-int ColorrefFromColour(const QColor& colour)
-{
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
-
 void ApplySettings(MainWindow& window)
 {
     const auto& s = window.state().settings;

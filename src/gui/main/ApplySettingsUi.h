@@ -6,7 +6,4 @@ class MainWindow;
 void ApplySettings(MainWindow& window);
 // Wires "设置(&S)..." to the settings window.
 void ConnectSettingsMenu(MainWindow& window);
-// COLORREF (0x00BBGGRR) to a colour and back.
-class QColor;
-QColor ColourFromColorref(int colorref);
-int ColorrefFromColour(const QColor& colour);
+#include "widgets/ColorrefUi.h"

@@ -11,17 +11,6 @@
 #include "widgets/Prompts.h"
 #include "ui_MainWindow.h"
 
-QString DesktopOpener()
-{
-#if defined(Q_OS_WIN)
-    return QStringLiteral("explorer");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("open");
-#else
-    return QStringLiteral("xdg-open");
-#endif
-}
-
 void OpenHelpFile(MainWindow& window)
 {
     // The program's folder ends with the separator.

@@ -6,5 +6,3 @@ class QString;
 // Starts the desktop's opener on "HELP.CHM" in the program's folder, without waiting.
 void OpenHelpFile(MainWindow& window);
 void ConnectHelp(MainWindow& window);
-// The program that opens a file or a link with the desktop's chosen application.
-QString DesktopOpener();

@@ -24,11 +24,6 @@ constexpr int kMinWidth = 598;
 constexpr int kMinHeight = 378;
 }  // namespace
 
-QString ProgramCaption()
-{
-    return QString::fromUtf8(kProgramCaption);
-}
-
 MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), state_(state), prompts_(prompts), ui_(std::make_unique<Ui::MainWindow>())
 {
@@ -61,7 +56,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
 
     // Creation steps: settings, toolbar, rule panel, genre table, drop target, caption.
     LoadSettings(state_.settings, ConfigPath());
-    ApplySettings(*this);
+    ::ApplySettings(*this);
     SetToolbarEnabled(3, false);
     SetToolbarEnabled(4, false);
     SetToolbarEnabled(5, false);
@@ -109,6 +104,28 @@ void MainWindow::SetToolbarEnabled(int index, bool enabled)
 std::string MainWindow::ConfigPath() const
 {
     return ConfigFilePath(state_.programFolder);
+}
+
+void MainWindow::EditRows(const std::function<void(AppState&)>& edit)
+{
+    model_->BeginRowsRewrite();
+    edit(state_);
+    model_->EndRowsRewrite();
+    RefreshStatusBar(*this);
+    if (state_.files.count() == 0) {
+        SetToolbarEnabled(5, false);
+        SetToolbarEnabled(4, false);
+    }
+}
+
+void MainWindow::ApplySettings()
+{
+    ::ApplySettings(*this);
+}
+
+void MainWindow::ForgetCachedTags(const std::string& path)
+{
+    ::ForgetCachedTags(*this, path);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "widgets/WindowHost.h"
+
 class QAction;
 class QLabel;
 class QTableView;
@@ -18,16 +20,20 @@ namespace Ui {
 class MainWindow;
 }
 
-inline constexpr const char* kProgramCaption = "Tavrel-Quillon V2.0";
-
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
     MainWindow(AppState& state, Prompts& prompts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    AppState& state() { return state_; }
-    Prompts& prompts() { return prompts_; }
+    // What the other windows may ask of the main window.
+    AppState& state() override { return state_; }
+    Prompts& prompts() override { return prompts_; }
+    QWidget* hostWidget() override { return this; }
+    void EditRows(const std::function<void(AppState&)>& edit) override;
+    void ApplySettings() override;
+    void ForgetCachedTags(const std::string& path) override;
+
     Ui::MainWindow& ui() { return *ui_; }
     FileListModel& model() { return *model_; }
     QTableView* listView();
@@ -53,6 +59,3 @@ private:
     FileListModel* model_ = nullptr;
     QLabel* panes_[3] = {};
 };
-
-// The message-box caption used by most of the program's messages.
-QString ProgramCaption();

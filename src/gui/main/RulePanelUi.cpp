@@ -154,14 +154,6 @@ void ClearNumberingBoxes(MainWindow& window)
 
 }  // namespace
 
-void SetTextRaisingChange(QLineEdit* box, const QString& text)
-{
-    if (box->text() == text)
-        Q_EMIT box->textChanged(text);
-    else
-        box->setText(text);
-}
-
 void ComputeNewNames(MainWindow& window, int n)
 {
     auto& ui = window.ui();

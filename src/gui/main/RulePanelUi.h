@@ -1,9 +1,9 @@
 #pragma once
 // The rule panel: reading the options records from the tabs, the preview driver and the
 // panel's event wiring.
+#include "widgets/LineEditUi.h"
+
 class MainWindow;
-class QLineEdit;
-class QString;
 
 // Recomputes and shows the new names of the leading rows (all rows for allRows, for
 // previewAll and on the MP3 tab). Does nothing unless automatic preview is on.
@@ -11,6 +11,3 @@ void RunPreview(MainWindow& window, bool allRows);
 // Runs the rule of the current tab for rows 0..n-1 (the MP3 tab: all rows).
 void ComputeNewNames(MainWindow& window, int n);
 void ConnectRulePanel(MainWindow& window);
-// Sets a box's text so that its content-changed handling runs even when the text is
-// unchanged (Qt only signals a real change).
-void SetTextRaisingChange(QLineEdit* box, const QString& text);

@@ -7,12 +7,12 @@
 #include <QStyleOptionButton>
 
 #include "list/AppState.h"
-#include "main/MainWindow.h"
+#include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
-#include "main/RulePanelUi.h"
-#include "main/ApplySettingsUi.h"
+#include "widgets/ColorrefUi.h"
+#include "widgets/LineEditUi.h"
 #include "settings/SettingsFile.h"
 #include "text/Numbers.h"
 #include "ui_SettingsWindow.h"
@@ -64,8 +64,8 @@ void ColourPicker::paintEvent(QPaintEvent* event)
     painter.drawRect(swatch.adjusted(0, 0, -1, -1));
 }
 
-SettingsWindow::SettingsWindow(MainWindow& window)
-    : QDialog(&window), window_(window), ui_(std::make_unique<Ui::SettingsWindow>())
+SettingsWindow::SettingsWindow(WindowHost& host)
+    : QDialog(host.hostWidget()), host_(host), ui_(std::make_unique<Ui::SettingsWindow>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("SettingsWindow"));
@@ -77,8 +77,8 @@ SettingsWindow::SettingsWindow(MainWindow& window)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), count));
     delete signedDigits;
 
-    ui_->超级列表框背景颜色选择器->SetPrompts(&window_.prompts());
-    ui_->超级列表框字体颜色选择器->SetPrompts(&window_.prompts());
+    ui_->超级列表框背景颜色选择器->SetPrompts(&host_.prompts());
+    ui_->超级列表框字体颜色选择器->SetPrompts(&host_.prompts());
 
     // Connected before the fill: the fill's change of the count box must reach
     // CountTextChanged, which takes it as the first notification and only sets the marker.
@@ -113,7 +113,7 @@ SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::FillFromRecord()
 {
-    const Settings& s = window_.state().settings;
+    const Settings& s = host_.state().settings;
     ui_->自动预览选择框->setChecked(s.autoPreview == 1);
     if (s.previewAll == 0)
         ui_->预览指定数量单选框->setChecked(true);
@@ -134,7 +134,7 @@ void SettingsWindow::FillFromRecord()
 
 void SettingsWindow::CopyIntoRecord()
 {
-    Settings& s = window_.state().settings;
+    Settings& s = host_.state().settings;
     s.autoPreview = ui_->自动预览选择框->isChecked() ? 1 : 0;
     s.previewAll = ui_->预览全部单选框->isChecked() ? 1 : 0;
     s.previewCount = ParseDecimal(QtToUtf8(ui_->预览数量编辑框->text()));
@@ -151,7 +151,7 @@ void SettingsWindow::SetEnabledStates()
     ui_->预览指定数量单选框->setEnabled(on);
     ui_->预览全部单选框->setEnabled(on);
     // Deliberately the stored previewAll, not the radio button ticked right now.
-    ui_->预览数量编辑框->setEnabled(on && window_.state().settings.previewAll != 1);
+    ui_->预览数量编辑框->setEnabled(on && host_.state().settings.previewAll != 1);
 }
 
 void SettingsWindow::CountTextChanged()
@@ -169,7 +169,7 @@ void SettingsWindow::ChooseFont()
         font.setPointSize(font_.size);
     font.setBold(font_.bold);
     font.setItalic(font_.italic);
-    if (!window_.prompts().PickFont(this, font))
+    if (!host_.prompts().PickFont(this, font))
         return;
     font_.name = font.family();
     // A font given in pixels has no point size; the last one stays.
@@ -178,7 +178,7 @@ void SettingsWindow::ChooseFont()
     font_.bold = font.bold();
     font_.italic = font.italic();
     ui_->应用按钮->setEnabled(true);
-    window_.state().settings.fontName = QtToUtf8(font_.name);
+    host_.state().settings.fontName = QtToUtf8(font_.name);
 }
 
 void SettingsWindow::Apply()
@@ -186,14 +186,14 @@ void SettingsWindow::Apply()
     ui_->应用按钮->setEnabled(false);
     WaitCursor wait;
     CopyIntoRecord();
-    ApplySettings(window_);
+    host_.ApplySettings();
 }
 
 void SettingsWindow::Confirm()
 {
     if (ui_->应用按钮->isEnabled()) {
         CopyIntoRecord();
-        ApplySettings(window_);
+        host_.ApplySettings();
     }
     accept();
 }
@@ -215,8 +215,8 @@ void SettingsWindow::RestoreDefaults()
     SetEnabledStates();
 }
 
-void RunSettingsWindow(MainWindow& window)
+void RunSettingsWindow(WindowHost& host)
 {
-    SettingsWindow dialog(window);
-    window.prompts().RunModal(dialog);
+    SettingsWindow dialog(host);
+    host.prompts().RunModal(dialog);
 }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-class MainWindow;
+class WindowHost;
 class Prompts;
 
 namespace Ui {
@@ -46,7 +46,7 @@ private:
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit SettingsWindow(MainWindow& window);
+    explicit SettingsWindow(WindowHost& host);
     ~SettingsWindow() override;
 
     Ui::SettingsWindow& ui() { return *ui_; }
@@ -69,7 +69,7 @@ private:
     void Confirm();
     void RestoreDefaults();
 
-    MainWindow& window_;
+    WindowHost& host_;
     std::unique_ptr<Ui::SettingsWindow> ui_;
     FontChoice font_;
     // Empty until the count box has reported its first change, which is the fill.
@@ -77,4 +77,4 @@ private:
 };
 
 // Opens the settings window modally over the main window.
-void RunSettingsWindow(MainWindow& window);
+void RunSettingsWindow(WindowHost& host);

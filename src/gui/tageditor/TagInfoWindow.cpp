@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "list/AppState.h"
-#include "main/MainWindow.h"
+#include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
@@ -15,7 +15,6 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
-#include "main/TagTabUi.h"
 #include "tageditor/TagTextLimitsUi.h"
 #include "text/Numbers.h"
 #include "ui_TagInfoWindow.h"
@@ -46,8 +45,8 @@ int GenreItemNamed(const QComboBox* box, const QString& text)
 
 }  // namespace
 
-TagInfoWindow::TagInfoWindow(MainWindow& window)
-    : QDialog(&window), window_(window), state_(window.state()),
+TagInfoWindow::TagInfoWindow(WindowHost& host)
+    : QDialog(host.hostWidget()), host_(host), state_(host.state()),
       ui_(std::make_unique<Ui::TagInfoWindow>())
 {
     ui_->setupUi(this);
@@ -124,7 +123,7 @@ bool TagInfoWindow::Load()
 
     InputFile file;
     if (!file.open(path)) {
-        window_.prompts().Message(this, QString::fromUtf8("打开文件：") + Utf8ToQt(path) +
+        host_.prompts().Message(this, QString::fromUtf8("打开文件：") + Utf8ToQt(path) +
                                             QString::fromUtf8("失败！"),
                                   QString::fromUtf8("错误"), MessageFlags::Error);
         return false;
@@ -319,7 +318,7 @@ TagRecord TagInfoWindow::V2Record() const
 
 void TagInfoWindow::Say(const char* text, int flags)
 {
-    window_.prompts().Message(this, QString::fromUtf8(text), ProgramCaption(), flags);
+    host_.prompts().Message(this, QString::fromUtf8(text), ProgramCaption(), flags);
 }
 
 void TagInfoWindow::Update()
@@ -329,7 +328,7 @@ void TagInfoWindow::Update()
     const std::string path = state_.tagFilePath;
     // The MP3 tab's cache must not keep the old tags of a file rewritten within the file
     // system's timestamp resolution.
-    ForgetCachedTags(window_, path);
+    host_.ForgetCachedTags(path);
     const auto waiting = [](auto&& fileOperation) {
         const WaitCursor wait;
         return fileOperation();

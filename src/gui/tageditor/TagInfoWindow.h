@@ -10,7 +10,7 @@
 
 #include "tags/TagRecord.h"
 
-class MainWindow;
+class WindowHost;
 struct AppState;
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,7 +25,7 @@ class TagInfoWindow : public QDialog {
     Q_OBJECT
 public:
     // Works on the file named by state().tagFilePath; Load() reads it.
-    explicit TagInfoWindow(MainWindow& window);
+    explicit TagInfoWindow(WindowHost& host);
     ~TagInfoWindow() override;
 
     Ui::TagInfoWindow& ui() { return *ui_; }
@@ -48,7 +48,7 @@ private:
     TagRecord V2Record() const;
     void Say(const char* text, int flags);
 
-    MainWindow& window_;
+    WindowHost& host_;
     AppState& state_;
     std::unique_ptr<Ui::TagInfoWindow> ui_;
     CommentLimit* comment1Limit_ = nullptr;  // a child of 注释1编辑框

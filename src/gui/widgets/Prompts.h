@@ -43,6 +43,9 @@ public:
     virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
 };
 
+// The program that opens a file or a link with the desktop's chosen application.
+QString DesktopOpener();
+
 class QtPrompts : public Prompts {
 public:
     bool Message(QWidget* parent, const QString& text, const QString& caption,

@@ -69,3 +69,14 @@ bool QtPrompts::StartDetached(const QString& program, const QStringList& argumen
 {
     return QProcess::startDetached(program, arguments);
 }
+
+QString DesktopOpener()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("explorer");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("open");
+#else
+    return QStringLiteral("xdg-open");
+#endif
+}
