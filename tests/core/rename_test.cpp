@@ -319,20 +319,22 @@ TEST_F(RenameTest, RowsFromSeveralFoldersRenameEachInItsOwn)
 {
     TempDir other;
     WriteFile(other.file("a.txt"), "other a");
+    WriteFile(other.file("c.txt"), "other c");
     AddRow("a.txt", "x.txt");
     AppendRow(state, "a.txt", other.folder());
     state.files.newNames.back() = "y.txt";
     AppendRow(state, "a.txt", dir.folder() + "gone/");
     state.files.newNames.back() = "w.txt";
     AddRow("b.txt", "z.txt");
-    AppendRow(state, "y.txt", other.folder());
+    AppendRow(state, "c.txt", other.folder());
     state.files.newNames.back() = "x.txt";  // free in `other`, taken in `dir`
 
     EXPECT_EQ(Rename(), 4);
     EXPECT_EQ(Snapshot(dir.path()),
               (std::map<std::string, std::string>{{"x.txt", "content of a.txt"},
                                                   {"z.txt", "content of b.txt"}}));
-    EXPECT_EQ(Snapshot(other.path()), (std::map<std::string, std::string>{{"x.txt", "other a"}}));
+    EXPECT_EQ(Snapshot(other.path()),
+              (std::map<std::string, std::string>{{"y.txt", "other a"}, {"x.txt", "other c"}}));
     EXPECT_EQ(state.files.renameStates,
               (std::vector<std::string>{"更名成功", "更名成功", "更名失败", "更名成功", "更名成功"}));
 }

@@ -127,6 +127,9 @@ private:
         const Slot source = Lookup(f, m.from);
         if (source.kind == Slot::Absent)
             return {RowProblem::SourceMissing};
+        // Another row has moved in where this row's file was: that file had gone.
+        if (m.kind != MoveKind::FromTemporary && source.arrived && source.owner != m.row)
+            return {RowProblem::SourceMissing};
         if (source.kind == Slot::Folder)
             return {RowProblem::SourceIsFolder};
         if (m.kind != MoveKind::ToTemporary) {

@@ -91,8 +91,17 @@ private:
             RowFinished(m.row);
     }
 
+    // Whether the row's file has gone and another row of the batch has taken its name.
+    bool SourceTaken(const RenameMove& m) const
+    {
+        return m.fromIsTargetOf >= 0 &&
+               out_.rows[static_cast<std::size_t>(m.fromIsTargetOf)] == RowOutcome::Renamed;
+    }
+
     int Move(std::size_t i, const RenameMove& m)
     {
+        if (m.kind != MoveKind::FromTemporary && SourceTaken(m))
+            return ENOENT;
         const int err = renamer_.Rename(m.folder, m.from, m.to);
         if (err == 0)
             Track(m.row, m.folder, m.from, m.to);
@@ -106,10 +115,11 @@ private:
     int MoveToTemporary(std::size_t i)
     {
         RenameMove& m = plan_.moves[i];
-        int err = 0;
-        for (int attempt = 0; attempt < 16; ++attempt) {
+        int err = ENOENT;
+        for (int attempt = 0; !SourceTaken(m); ++attempt) {
             err = renamer_.Rename(m.folder, m.from, m.to);
-            if (err != EEXIST || IsFolderEntry(m.folder, m.from) || !SourceExists(m))
+            if (err != EEXIST || attempt == 15 || IsFolderEntry(m.folder, m.from) ||
+                !SourceExists(m))
                 break;
             std::string fresh = TemporaryName(std::random_device{}(), i);
             for (std::size_t j = i + 1; j < plan_.moves.size(); ++j)

@@ -294,10 +294,22 @@ RenamePlan PlanRename(const std::vector<std::string>& folders,
         PlanOrdered(folders, names, targets, planned, options.reverse, plan, builder);
         return plan;
     }
+    // Which row, in the plan's order, first wants each name: a later row whose current
+    // name it is must not rename what that row has put there.
+    const std::vector<int> fid = FolderNumbers(folders);
+    NameMap firstWanting;
+    firstWanting.reserve(static_cast<std::size_t>(planned));
     plan.moves.reserve(static_cast<std::size_t>(planned));
     ForEachRow(planned, options.reverse, [&](int r) {
-        if (plan.rows[static_cast<std::size_t>(r)] == RowPlan::Move)
-            builder.EmitRow(r);
+        const auto i = static_cast<std::size_t>(r);
+        if (plan.rows[i] != RowPlan::Move)
+            return;
+        const std::size_t first = plan.moves.size();
+        builder.EmitRow(r);
+        const auto it = firstWanting.find(FolderName{fid[i], names[i]});
+        if (it != firstWanting.end())
+            plan.moves[first].fromIsTargetOf = it->second;
+        firstWanting.emplace(FolderName{fid[i], targets[i]}, r);
     });
     return plan;
 }

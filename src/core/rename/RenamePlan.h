@@ -27,6 +27,11 @@ struct RenameMove {
     std::string from;
     std::string to;
     MoveKind kind = MoveKind::Direct;
+    // In a plan in row order: a row earlier in the plan whose new name is this row's
+    // current name, or -1. If that row has arrived there, this row's own file had gone
+    // before the batch (else that row would have failed), and the file now under `from` is
+    // the other row's: the move is not made and the row fails as missing.
+    int fromIsTargetOf = -1;
 
     // Whether `to` is a temporary name.
     bool temporary() const { return kind == MoveKind::ToTemporary; }
