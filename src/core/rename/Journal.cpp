@@ -21,9 +21,11 @@ namespace {
 constexpr const char* kMagic = "tavrel-quillon-journal 1";
 constexpr const char* kSuffix = ".journal";
 constexpr const char* kTempPrefix = "plan-";
-// A flush of the disk every this many records bounds what a power cut can take from the
-// record; recovery finds the lost moves by the files' identities anyway.
-constexpr std::size_t kRecordsPerSync = 1024;
+// Records are written in blocks and the disk is flushed every so many records: a kill or a
+// power cut may take the last ones, and recovery finds those moves by the files'
+// identities, so the cost stays far below one system call per move.
+constexpr std::size_t kRecordsPerWrite = 256;
+constexpr std::size_t kRecordsPerSync = 4096;
 
 bool NeedsEscape(unsigned char c)
 {
@@ -113,6 +115,20 @@ FileIdentity IdentityOf(int dirFd, const std::string& name)
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+// Whether a journal file ends with its "end" record; only its last bytes are read.
+bool EndsComplete(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    char tail[5] = {};
+    const bool complete = fstat(fd, &st) == 0 && st.st_size >= 5 &&
+                          pread(fd, tail, 5, st.st_size - 5) == 5 && std::string(tail, 5) == "\nend\n";
+    close(fd);
+    return complete;
+}
+
 // Removes the oldest complete journals beyond the number kept.
 void PruneJournals(const std::string& folder)
 {
@@ -120,11 +136,9 @@ void PruneJournals(const std::string& folder)
     if (files.size() < kJournalsKept)
         return;
     std::vector<std::string> complete;
-    for (const auto& [id, name] : files) {
-        JournalBatch batch;
-        if (ReadJournal(folder + name, batch) && batch.complete)
+    for (const auto& [id, name] : files)
+        if (EndsComplete(folder + name))
             complete.push_back(folder + name);
-    }
     const std::size_t keep = kJournalsKept - 1;  // room for the batch about to begin
     for (std::size_t i = 0; i + keep < complete.size(); ++i)
         unlink(complete[i].c_str());
@@ -255,9 +269,12 @@ JournalWriter::JournalWriter(std::string journalFolder) : folder_(std::move(jour
 JournalWriter::~JournalWriter()
 {
     // A writer dropped without Finish leaves the journal open-ended on purpose: that is
-    // what an interrupted batch looks like.
-    if (fd_ >= 0)
+    // what an interrupted batch looks like. The records it holds are written, as they
+    // would be by a process that stops between two moves.
+    if (fd_ >= 0) {
+        Flush(false);
         close(fd_);
+    }
 }
 
 bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& moves,
@@ -387,12 +404,20 @@ void JournalWriter::Record(char kind, std::size_t move)
 {
     if (fd_ < 0)
         return;
-    std::string line(1, kind);
-    line += ' ';
-    line += std::to_string(move);
-    line += '\n';
-    WriteAll(SystemFileOps(), fd_, line);
-    if (++unsynced_ >= kRecordsPerSync) {
+    pending_ += kind;
+    pending_ += ' ';
+    pending_ += std::to_string(move);
+    pending_ += '\n';
+    if (++unsynced_ % kRecordsPerWrite == 0)
+        Flush(unsynced_ >= kRecordsPerSync);
+}
+
+void JournalWriter::Flush(bool sync)
+{
+    if (!pending_.empty())
+        WriteAll(SystemFileOps(), fd_, pending_);
+    pending_.clear();
+    if (sync) {
         fdatasync(fd_);
         unsynced_ = 0;
     }
@@ -417,15 +442,15 @@ void JournalWriter::Renamed(std::size_t move, const std::string& name)
 {
     if (fd_ < 0)
         return;
-    WriteAll(SystemFileOps(), fd_, "t " + std::to_string(move) + ' ' + EscapeJournalField(name) + '\n');
+    pending_ += "t " + std::to_string(move) + ' ' + EscapeJournalField(name) + '\n';
 }
 
 void JournalWriter::Finish()
 {
     if (fd_ < 0)
         return;
-    WriteAll(SystemFileOps(), fd_, "end\n");
-    fdatasync(fd_);
+    pending_ += "end\n";
+    Flush(true);
     close(fd_);
     fd_ = -1;
 }

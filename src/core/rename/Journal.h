@@ -93,8 +93,9 @@ public:
     // Takes over an interrupted batch's journal for its recovery: locks it and appends.
     bool Resume(const JournalBatch& batch);
 
-    // Records one move. Each record is written at once (a killed process loses none);
-    // the disk is flushed every so many records and at the end.
+    // Records one move. Records are written in blocks and the disk is flushed every so
+    // many records and at the end; a killed process may lose the last block, which
+    // recovery makes up for by looking at the files.
     void Done(std::size_t move);
     void Failed(std::size_t move);
     void Reversed(std::size_t move);
@@ -110,12 +111,14 @@ public:
 
 private:
     void Record(char kind, std::size_t move);
+    void Flush(bool sync);
 
     std::string folder_;
     std::string id_;
     std::string path_;
     int fd_ = -1;
     std::size_t unsynced_ = 0;
+    std::string pending_;
 };
 
 // Reads one journal file; false when it is not one (or cannot be read).
