@@ -497,3 +497,30 @@ TEST(JournalledBatch, TakenTemporaryNameIsFollowedByJournalAndRecovery)
     EXPECT_TRUE(out.AllDone());
     EXPECT_EQ(Snapshot(dir.path()), (std::map<std::string, std::string>{{"a", "B"}, {"b", "A"}}));
 }
+
+// A folder with many rows is read once instead of stat'ed row by row; the identities must
+// be the same as stat gives, and a row whose file is missing has none.
+TEST(JournalFile, IdentitiesOfAManyRowFolderMatchStat)
+{
+    TempDir dir, state;
+    std::vector<JournalMove> moves;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        if (i != 50)
+            WriteFile(dir.file(name), name);
+        moves.push_back({i, dir.folder(), name, "g" + std::to_string(i)});
+    }
+    JournalWriter writer(state.folder());
+    ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
+    JournalBatch batch;
+    ASSERT_TRUE(ReadJournal(writer.path(), batch));
+    for (int i = 0; i < 100; ++i) {
+        struct stat st;
+        if (i == 50) {
+            EXPECT_EQ(batch.identities[50], FileIdentity{});
+            continue;
+        }
+        ASSERT_EQ(lstat(dir.file("f" + std::to_string(i)).c_str(), &st), 0);
+        EXPECT_EQ(batch.identities[static_cast<std::size_t>(i)], (FileIdentity{st.st_dev, st.st_ino})) << i;
+    }
+}

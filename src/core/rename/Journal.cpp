@@ -129,6 +129,69 @@ bool EndsComplete(const std::string& path)
     return complete;
 }
 
+// The identities of the files of a batch, folder by folder. A folder with many rows is
+// read once (readdir's inode numbers) instead of one stat per row; where readdir's number
+// does not match stat's (some stacked file systems), every name is stat'ed.
+class IdentityLookup {
+public:
+    ~IdentityLookup() { Close(); }
+
+    FileIdentity Get(const std::string& folder, const std::string& name, std::size_t rows)
+    {
+        if (folder != folder_ || fd_ < 0) {
+            Close();
+            folder_ = folder;
+            fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st;
+            if (fd_ >= 0 && rows >= kListAtRows && fstat(fd_, &st) == 0) {
+                device_ = static_cast<std::uint64_t>(st.st_dev);
+                Read(name);
+            }
+        }
+        if (listed_) {
+            const auto it = inodes_.find(name);
+            return it == inodes_.end() ? FileIdentity{} : FileIdentity{device_, it->second};
+        }
+        return IdentityOf(fd_, name);
+    }
+
+private:
+    static constexpr std::size_t kListAtRows = 64;
+
+    void Read(const std::string& probe)
+    {
+        const int copy = dup(fd_);
+        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+        if (!dir) {
+            if (copy >= 0)
+                close(copy);
+            return;
+        }
+        while (const dirent* entry = readdir(dir))
+            inodes_.emplace(entry->d_name, static_cast<std::uint64_t>(entry->d_ino));
+        closedir(dir);
+        const auto it = inodes_.find(probe);
+        listed_ = it != inodes_.end() && IdentityOf(fd_, probe) == FileIdentity{device_, it->second};
+        if (!listed_)
+            inodes_.clear();
+    }
+
+    void Close()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+        listed_ = false;
+        inodes_.clear();
+    }
+
+    std::string folder_;
+    int fd_ = -1;
+    bool listed_ = false;
+    std::uint64_t device_ = 0;
+    std::unordered_map<std::string, std::uint64_t> inodes_;
+};
+
 // Removes the oldest complete journals beyond the number kept.
 void PruneJournals(const std::string& folder)
 {
@@ -310,29 +373,27 @@ bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& move
     if (!undoes.empty())
         text += ' ' + undoes;
     text += '\n';
-    // Identities are taken with the folder held open, one lookup per row: the later moves
-    // of a row start from a name that does not exist yet.
-    std::string openFolder;
-    int dirFd = -1;
+    // Identities: one per row (the later moves of a row start from a name that does not
+    // exist yet), looked up in each folder as it comes.
+    std::unordered_map<std::string, std::size_t> rowsInFolder;
+    {
+        std::unordered_map<int, char> seen;
+        for (const auto& move : moves)
+            if (seen.try_emplace(move.row, 0).second)
+                ++rowsInFolder[move.folder];
+    }
+    IdentityLookup lookup;
     std::unordered_map<int, FileIdentity> rowIdentity;
+    text.reserve(text.size() + moves.size() * 64);
     for (const auto& move : moves) {
         auto [slot, first] = rowIdentity.try_emplace(move.row);
-        if (first) {
-            if (move.folder != openFolder || dirFd < 0) {
-                if (dirFd >= 0)
-                    close(dirFd);
-                openFolder = move.folder;
-                dirFd = open(move.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            }
-            slot->second = IdentityOf(dirFd, move.from);
-        }
+        if (first)
+            slot->second = lookup.Get(move.folder, move.from, rowsInFolder[move.folder]);
         const FileIdentity identity = slot->second;
         text += "m " + std::to_string(move.row) + ' ' + std::to_string(identity.device) + ' ' +
                 std::to_string(identity.inode) + ' ' + EscapeJournalField(move.folder) + ' ' +
                 EscapeJournalField(move.from) + ' ' + EscapeJournalField(move.to) + '\n';
     }
-    if (dirFd >= 0)
-        close(dirFd);
     text += "begin\n";
 
     bool linked = false;
