@@ -204,6 +204,9 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         return 1;
     }
     if (args.v1 && !WriteId3v1Tag(path, v1)) {
+        // No half-done update: the ID3v2 tag just written goes back to what it was.
+        if (args.v2)
+            tags.hasV2 ? WriteId3v2Tag(path, tags.v2) : RemoveId3v2Tag(path);
         err << "tavrel-quillon-cli: 写入 ID3v1 标签失败：" << path << '\n';
         return 1;
     }
