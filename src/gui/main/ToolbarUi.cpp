@@ -43,7 +43,8 @@ int RenameAllRows(MainWindow& window)
         WaitCursor wait;
         auto& state = window.state();
         ComputeNewNames(window, state.files.count());
-        renamed = RenameAll(state.files, state.undo, ProgressPane(window));
+        renamed = RenameAll(state.files, state.undo, ProgressPane(window), SystemRenameCalls(),
+                            RenameOptions{state.settings.orderedRename == 1});
         ShowAllCells(window);
     }
     window.SetToolbarEnabled(4, true);
