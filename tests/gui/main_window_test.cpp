@@ -63,14 +63,19 @@ TEST_F(MainWindowTest, ResizeKeepsMinimumAndResizesTabsAndList)
 TEST_F(MainWindowTest, DeleteKeyRemovesSelectedRowsWithTheirCells)
 {
     AddRows({"a.txt", "b.txt", "c.txt", "d.txt"}, "/x/");
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < 4; ++r) {
         files().shownNewNames[r] = "new" + std::to_string(r);
+        files().renameStates[r] = "state" + std::to_string(r);
+    }
     Select({1, 3});
     QTest::keyClick(window->listView(), Qt::Key_Delete, Qt::ShiftModifier);
     ASSERT_EQ(files().count(), 2);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("c.txt"));
-    EXPECT_EQ(Cell(1, 1), QStringLiteral("new2"));
+    EXPECT_EQ(Cell(1, 3), QStringLiteral("state2"));
+    // The remaining rows' new names may differ now (a numbering rule counts rows): with
+    // automatic preview off they are emptied rather than left stale.
+    EXPECT_EQ(Cell(1, 1), QString());
     EXPECT_EQ(window->model().rowCount(), 2);
     EXPECT_EQ(Pane(0), QString::fromUtf8("2个文件"));
     EXPECT_TRUE(window->toolbarButton(5)->isEnabled());

@@ -118,6 +118,7 @@ void MainWindow::EditRows(const std::function<void(AppState&)>& edit)
         SetToolbarEnabled(5, false);
         SetToolbarEnabled(4, false);
     }
+    RowsRemoved(*this);
 }
 
 void MainWindow::ApplySettings()
