@@ -175,11 +175,100 @@ void BM_RenameAll(benchmark::State& state)
         static_cast<double>(progressCalls) / static_cast<double>(state.iterations());
 }
 
+// A folder of kFiles files named s000000.dat ... that the planned batch shifts by one
+// name and back: the worst chain, every row waiting for the next one.
+class ShiftFolder {
+public:
+    ShiftFolder()
+    {
+        std::random_device rd;
+        path_ = ScratchRoot() / ("tq-bench-shift-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+        folder_ = path_.string() + "/";
+        for (int i = 0; i < kFiles; ++i) {
+            const int fd = open((folder_ + NameOf('s', i)).c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    ~ShiftFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& folder() const { return folder_; }
+    bool shifted = false;  // the files are s000001 ... s100000
+
+private:
+    std::filesystem::path path_;
+    std::string folder_;
+};
+
+ShiftFolder& Shifting()
+{
+    static ShiftFolder folder;
+    return folder;
+}
+
+// The shift done by hand: renameat2 on the open folder from the end of the chain back, so
+// that every target is free when it is needed; what the planned batch must find by itself.
+void BM_RawRenameat2Shift(benchmark::State& state)
+{
+    ShiftFolder& f = Shifting();
+    std::vector<std::string> names;
+    for (int i = 0; i <= kFiles; ++i)
+        names.push_back(NameOf('s', i));
+    const int fd = open(f.folder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state) {
+        int failed = 0;
+        if (!f.shifted) {
+            for (int i = kFiles - 1; i >= 0; --i)
+                failed += renameat2(fd, names[i].c_str(), fd, names[i + 1].c_str(),
+                                    RENAME_NOREPLACE) != 0;
+        } else {
+            for (int i = 0; i < kFiles; ++i)
+                failed += renameat2(fd, names[i + 1].c_str(), fd, names[i].c_str(),
+                                    RENAME_NOREPLACE) != 0;
+        }
+        f.shifted = !f.shifted;
+        if (failed)
+            state.SkipWithError("a rename failed");
+    }
+    close(fd);
+}
+
+// The batch with the ordered option: plan (chain found through the rows' names), then one
+// move per step with its result, then the rows' cells and the undo record.
+void BM_PlannedRenameShift(benchmark::State& state)
+{
+    ShiftFolder& f = Shifting();
+    FileList files;
+    UndoRecord undo;
+    files.Reserve(kFiles);
+    for (int i = 0; i < kFiles; ++i)
+        files.AppendRow(std::string(), f.folder());
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int from = f.shifted ? 1 : 0, to = f.shifted ? 0 : 1;
+        for (int i = 0; i < kFiles; ++i) {
+            files.names[static_cast<std::size_t>(i)] = NameOf('s', i + from);
+            files.newNames[static_cast<std::size_t>(i)] = NameOf('s', i + to);
+        }
+        state.ResumeTiming();
+        const int renamed = RenameAll(files, undo, {}, SystemRenameCalls(), RenameOptions{true});
+        f.shifted = !f.shifted;
+        if (renamed != kFiles)
+            state.SkipWithError("a rename failed");
+    }
+}
+
 BENCHMARK(BM_RawReaddir)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolderFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRenameat2)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_RawRenameat2InFolder)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_RenameAll)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_RawRenameat2Shift)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PlannedRenameShift)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // The console output, plus the time per iteration of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -221,6 +310,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "BM_ListFolderFiles", "BM_RawReaddir");
     PrintRatio(reporter, "BM_RenameAll", "BM_RawRenameat2");
     PrintRatio(reporter, "BM_RenameAll", "BM_RawRenameat2InFolder");
+    PrintRatio(reporter, "BM_PlannedRenameShift", "BM_RawRenameat2Shift");
     benchmark::Shutdown();
     return 0;
 }

@@ -9,8 +9,10 @@
 #include "list/AppState.h"
 #include "main/AddFilesUi.h"
 #include "main/MainWindow.h"
+#include "historywindow/HistoryWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolders.h"
+#include "rename/Journal.h"
 #include "widgets/ProgramIconUi.h"
 #include "widgets/Prompts.h"
 #include "widgets/TranslationsUi.h"
@@ -26,9 +28,13 @@ int main(int argc, char** argv)
     state.programFolder = ExecutableFolder();
     state.settingsFolder = ChooseSettingsFolder(state.programFolder, std::getenv("XDG_CONFIG_HOME"),
                                                 std::getenv("HOME"));
+    state.journalFolder = DefaultJournalFolder();
     QtPrompts prompts;
     MainWindow window(state, prompts);
     window.show();
+    // A batch that an earlier run left unfinished is finished or rolled back first, before
+    // any file named on the command line is listed.
+    OfferRecovery(window);
 
     // Files and folders named on the command line (a file manager's "open with") are
     // added as if they had been dropped on the window. QApplication has taken its own

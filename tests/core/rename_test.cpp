@@ -319,20 +319,22 @@ TEST_F(RenameTest, RowsFromSeveralFoldersRenameEachInItsOwn)
 {
     TempDir other;
     WriteFile(other.file("a.txt"), "other a");
+    WriteFile(other.file("c.txt"), "other c");
     AddRow("a.txt", "x.txt");
     AppendRow(state, "a.txt", other.folder());
     state.files.newNames.back() = "y.txt";
     AppendRow(state, "a.txt", dir.folder() + "gone/");
     state.files.newNames.back() = "w.txt";
     AddRow("b.txt", "z.txt");
-    AppendRow(state, "y.txt", other.folder());
+    AppendRow(state, "c.txt", other.folder());
     state.files.newNames.back() = "x.txt";  // free in `other`, taken in `dir`
 
     EXPECT_EQ(Rename(), 4);
     EXPECT_EQ(Snapshot(dir.path()),
               (std::map<std::string, std::string>{{"x.txt", "content of a.txt"},
                                                   {"z.txt", "content of b.txt"}}));
-    EXPECT_EQ(Snapshot(other.path()), (std::map<std::string, std::string>{{"x.txt", "other a"}}));
+    EXPECT_EQ(Snapshot(other.path()),
+              (std::map<std::string, std::string>{{"y.txt", "other a"}, {"x.txt", "other c"}}));
     EXPECT_EQ(state.files.renameStates,
               (std::vector<std::string>{"更名成功", "更名成功", "更名失败", "更名成功", "更名成功"}));
 }
@@ -480,19 +482,22 @@ TEST(NoReplaceFallbackTest, FailedUnlinkTakesTheNewNameBack)
 }
 
 // A case-insensitive file system reports the case-only new name as existing, because it
-// is the file itself. A hard link stands in for that here: the same file under both names.
-TEST(CaseOnlyRenameTest, OnlyTheSameFileUnderACaseVariantIsRenamedPlainly)
+// is the file itself; there a plain rename(2) "succeeds" without changing anything (the
+// kernel sees the same file under both names). So the single rename never falls back to a
+// plain rename: it reports EEXIST and leaves the folder alone, and the rename plan takes a
+// case-only change through a temporary name instead. A hard link stands in for "the same
+// file under both names" here.
+TEST(CaseOnlyRenameTest, ACaseVariantThatExistsIsNeverRenamedOverPlainly)
 {
     struct Case {
         const char* what;
         std::string target;
         bool hardLink;  // the target is the same file as "a.txt"
-        int expected;
     };
     const std::vector<Case> cases = {
-        {"case variant, same file", "A.TXT", true, 0},
-        {"case variant, another file", "A.TXT", false, EEXIST},
-        {"other name, same file", "b.txt", true, EEXIST},
+        {"case variant, same file", "A.TXT", true},
+        {"case variant, another file", "A.TXT", false},
+        {"other name, same file", "b.txt", true},
     };
     for (const Case& c : cases) {
         TempDir d;
@@ -501,13 +506,12 @@ TEST(CaseOnlyRenameTest, OnlyTheSameFileUnderACaseVariantIsRenamedPlainly)
             ASSERT_EQ(link(d.file("a.txt").c_str(), d.file(c.target).c_str()), 0);
         else
             WriteFile(d.file(c.target), "other");
+        const auto before = Snapshot(d.path());
         ScriptedCalls calls;
         FolderRenamer renamer(calls);
-        EXPECT_EQ(renamer.Rename(d.folder(), "a.txt", c.target), c.expected) << c.what;
-        const bool plain =
-            std::find(calls.log.begin(), calls.log.end(), "rename") != calls.log.end();
-        EXPECT_EQ(plain, c.expected == 0) << c.what;
-        EXPECT_EQ(ReadFile(d.file(c.target)), c.hardLink ? "mine" : "other") << c.what;
+        EXPECT_EQ(renamer.Rename(d.folder(), "a.txt", c.target), EEXIST) << c.what;
+        EXPECT_EQ(calls.log, std::vector<std::string>{"renameat2"}) << c.what;
+        EXPECT_EQ(Snapshot(d.path()), before) << c.what;
     }
 }
 

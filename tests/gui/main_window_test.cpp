@@ -67,14 +67,19 @@ TEST_F(MainWindowTest, ResizeKeepsMinimumAndResizesTabsAndList)
 TEST_F(MainWindowTest, DeleteKeyRemovesSelectedRowsWithTheirCells)
 {
     AddRows({"a.txt", "b.txt", "c.txt", "d.txt"}, "/x/");
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < 4; ++r) {
         files().shownNewNames[r] = "new" + std::to_string(r);
+        files().renameStates[r] = "state" + std::to_string(r);
+    }
     Select({1, 3});
     QTest::keyClick(window->listView(), Qt::Key_Delete, Qt::ShiftModifier);
     ASSERT_EQ(files().count(), 2);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("c.txt"));
-    EXPECT_EQ(Cell(1, 1), QStringLiteral("new2"));
+    EXPECT_EQ(Cell(1, 3), QStringLiteral("state2"));
+    // The remaining rows' new names may differ now (a numbering rule counts rows): with
+    // automatic preview off they are emptied rather than left stale.
+    EXPECT_EQ(Cell(1, 1), QString());
     EXPECT_EQ(window->model().rowCount(), 2);
     EXPECT_EQ(Pane(0), QString::fromUtf8("2个文件"));
     EXPECT_TRUE(window->toolbarButton(5)->isEnabled());
@@ -183,11 +188,13 @@ TEST_F(MainWindowTest, RefreshRowsStopsBlankingAtFirstEmptyCell)
 TEST_F(MainWindowTest, ClosingWritesTheDefaultConfigFile)
 {
     window->close();
-    // The eight keys in their order, the tags' code page, then the window's own section.
+    // The eight keys in their order, the tags' code page, the rename order, then the
+    // window's own section.
     const std::string keys = "[预览选项]\n自动预览=关\n全部预览=关\n预览数量=10\n"
                              "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
                              "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n"
-                             "[MP3标签]\n传统编码=自动\n";
+                             "[MP3标签]\n传统编码=自动\n"
+                             "[更名]\n顺序更名=关\n";
     const std::string text = testutil::ReadFile(programDir.file("config.ini"));
     EXPECT_EQ(text.substr(0, keys.size()), keys);
     const std::string window = "[窗口]\n";

@@ -472,4 +472,42 @@ TEST_F(SettingsWindowTest, PreviewControlsAreDisabledWithoutAutoPreview)
     });
 }
 
+TEST_F(SettingsWindowTest, OrderedRenameOptionIsAppliedSavedAndReset)
+{
+    OpenWithConfig("[更名]\n顺序更名=on\n");  // anything but "开" reads as off
+    EXPECT_EQ(state->settings.orderedRename, 0);
+    PlaySettings([](QDialog& d, SettingsControls& c) {
+        auto* box = d.findChild<QCheckBox*>(QStringLiteral("顺序更名选择框"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8("按顺序更名（允许名称互换和链式更名）"));
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(c.apply->isEnabled());
+        box->click();
+        EXPECT_TRUE(c.apply->isEnabled());
+        c.cancel->click();
+    });
+    EXPECT_EQ(state->settings.orderedRename, 0);
+
+    PlaySettings([](QDialog& d, SettingsControls& c) {
+        d.findChild<QCheckBox*>(QStringLiteral("顺序更名选择框"))->click();
+        c.ok->click();
+    });
+    EXPECT_EQ(state->settings.orderedRename, 1);
+
+    PlaySettings([](QDialog& d, SettingsControls& c) {
+        auto* box = d.findChild<QCheckBox*>(QStringLiteral("顺序更名选择框"));
+        EXPECT_TRUE(box->isChecked());
+        c.defaults->click();
+        EXPECT_FALSE(box->isChecked());
+        c.apply->click();
+        c.cancel->click();
+    });
+    EXPECT_EQ(state->settings.orderedRename, 0);
+
+    state->settings.orderedRename = 1;
+    window->close();
+    const std::string saved = testutil::ReadFile(ConfigFilePath(programDir.folder()));
+    EXPECT_NE(saved.find("[更名]\n顺序更名=开\n"), std::string::npos) << saved;
+}
+
 }  // namespace

@@ -31,6 +31,10 @@ struct AppState {
     {
         return settingsFolder.empty() ? programFolder : settingsFolder;
     }
+
+    // Folder of the rename journals (DefaultJournalFolder() in the programs); empty: no
+    // journal, as in tests that do not look at it.
+    std::string journalFolder;
 };
 
 // Removes the flagged rows from the list and their entries from the undo record.

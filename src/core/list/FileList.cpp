@@ -11,6 +11,8 @@ void FileList::AppendRow(std::string name, std::string folder)
     renameStates.emplace_back();
     stateIcons.push_back(StateIcon::None);
     tagStates.emplace_back();
+    conflicts.emplace_back();
+    failures.emplace_back();
 }
 
 void FileList::RemoveRow(int r)
@@ -47,6 +49,8 @@ void FileList::RemoveRows(const std::vector<char>& remove)
     Compact(renameStates, remove);
     Compact(stateIcons, remove);
     Compact(tagStates, remove);
+    Compact(conflicts, remove);
+    Compact(failures, remove);
 }
 
 void FileList::Clear()
@@ -63,4 +67,6 @@ void FileList::Reserve(std::size_t n)
     renameStates.reserve(n);
     stateIcons.reserve(n);
     tagStates.reserve(n);
+    conflicts.reserve(n);
+    failures.reserve(n);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rename/RowIssue.h"
+
 // Cells of the list view that are not derived from the row's names: they are kept in
 // plain arrays beside the rows and move with them, so a removal never mixes them up.
 enum class StateIcon : signed char { None = -1, Ok = 0, Failed = 1 };
@@ -19,6 +21,8 @@ struct FileList {
     std::vector<std::string> renameStates;   // column 3 "命名状态" text
     std::vector<StateIcon> stateIcons;       // column 3 icon
     std::vector<std::string> tagStates;      // column 4 "MP3标签状态"
+    std::vector<RowIssue> conflicts;  // column 1: why the previewed new name would fail
+    std::vector<RowIssue> failures;   // column 3: why the last batch failed for the row
 
     int count() const { return static_cast<int>(names.size()); }
 

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -36,27 +37,10 @@ int CallRenameat2(int fd, const char* from, const char* to)
 #endif
 }
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)
+// Errors of link() that say the file system (or its policy) gives no hard links here.
+bool LinksUnsupported(int err)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-bool SameEntry(int fd, const char* a, const char* b)
-{
-    struct stat sa, sb;
-    return fstatat(fd, a, &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstatat(fd, b, &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
 }
 
 int LinkThenUnlink(int fd, const char* from, const char* to, RenameCalls& calls)
@@ -138,6 +122,8 @@ int FolderRenamer::OpenFolder(const std::string& folder)
     if (fd_ >= 0)
         close(fd_);
     folder_ = folder;
+    noFlag_ = false;
+    noLinks_ = false;
     fd_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     openError_ = fd_ < 0 ? errno : 0;
     return openError_;
@@ -159,14 +145,35 @@ int FolderRenamer::Rename(const std::string& folder, const std::string& from,
     if (S_ISDIR(st.st_mode))
         return EISDIR;
 
-    int err = calls_.RenameNoReplace(fd_, f, t);
-    if (err == EINVAL || err == ENOSYS)
+    int err = 0;
+    if (!noFlag_) {
+        err = calls_.RenameNoReplace(fd_, f, t);
+        if (err != EINVAL && err != ENOSYS)
+            return err;
+        noFlag_ = true;  // the folder's file system will not know the flag next time either
+    }
+    if (!noLinks_) {
         err = LinkThenUnlink(fd_, f, t, calls_);
-    // On a case-insensitive file system the new name of a case-only change "exists": it
-    // is the file being renamed. Only then is a plain rename safe.
-    if (err == EEXIST && from != to && EqualIgnoringAsciiCase(from, to) && SameEntry(fd_, f, t))
-        err = calls_.Rename(fd_, f, t);
-    return err;
+        if (!LinksUnsupported(err))
+            return err;
+        noLinks_ = true;
+    }
+    return CheckThenRename(fd_, f, t);
+}
+
+int FolderRenamer::CheckThenRename(int fd, const char* from, const char* to)
+{
+    // The last resort, for file systems with neither RENAME_NOREPLACE nor hard links (CIFS
+    // without Unix extensions, some FUSE file systems): look for the target immediately
+    // before a plain rename. A race remains: a file that another process creates under the
+    // new name between the check and the rename is replaced. Nothing closes that window
+    // without help from the file system; it is as small as two system calls can make it.
+    struct stat st;
+    if (fstatat(fd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return calls_.Rename(fd, from, to);
 }
 
 PathKind KindOfPath(const std::string& path)
@@ -244,4 +251,38 @@ bool WriteSingleLine(const std::string& path, const std::string& line)
     bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     ok = std::fwrite("\r\n", 1, 2, f) == 2 && ok;
     return std::fclose(f) == 0 && ok;
+}
+
+bool ListFolderEntries(const std::string& folder,
+                       const std::function<void(std::string_view name, bool isFolder)>& entry,
+                       long& nameMax)
+{
+    nameMax = 255;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    const int fd = dirfd(dir);
+    struct statfs fs;
+    if (fstatfs(fd, &fs) == 0 && fs.f_namelen > 0)
+        nameMax = static_cast<long>(fs.f_namelen);
+    while (const dirent* e = readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isFolder = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        entry(name, isFolder);
+    }
+    closedir(dir);
+    return true;
+}
+
+bool IsFolderEntry(const std::string& folder, const std::string& name)
+{
+    struct stat st;
+    return fstatat(AT_FDCWD, (folder + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
 }

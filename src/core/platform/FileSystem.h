@@ -1,6 +1,7 @@
 #pragma once
 // The few operating-system calls the program makes on folders and files, kept in one
 // place. Paths are raw byte strings, passed to the system unchanged.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,19 +45,25 @@ public:
     // Renames the entry `from` of `folder` to `to`, never replacing an existing `to`, even
     // when another process creates it meanwhile. Where the file system refuses
     // RENAME_NOREPLACE, a hard link to the new name followed by removing the old one does
-    // the same job. A case-only change of one file's name (a.txt to A.txt on a
-    // case-insensitive file system, where the target "exists" because it is the file
-    // itself) is done with a plain rename. An entry that is a folder is refused (EISDIR), so
-    // are names that IsValidFileName rejects (EINVAL). Returns 0 or an errno value.
+    // the same job; where it has no hard links either, the target is checked immediately
+    // before a plain rename (see CheckThenRename for the race that leaves). What the folder's
+    // file system refused once is not tried again while the folder stays open. An entry that
+    // is a folder is refused (EISDIR), so are names that IsValidFileName rejects (EINVAL).
+    // A case-only change on a case-insensitive file system fails with EEXIST here: the
+    // target is the file itself, and a plain rename would do nothing there; the rename
+    // plan takes such a change through a temporary name. Returns 0 or an errno value.
     int Rename(const std::string& folder, const std::string& from, const std::string& to);
 
 private:
     int OpenFolder(const std::string& folder);
+    int CheckThenRename(int fd, const char* from, const char* to);
 
     RenameCalls& calls_;
     std::string folder_;
     int fd_ = -1;
     int openError_ = 0;
+    bool noFlag_ = false;   // RENAME_NOREPLACE refused in this folder
+    bool noLinks_ = false;  // hard links refused in this folder
 };
 
 enum class PathKind { Missing, File, Folder };
@@ -79,3 +86,14 @@ std::string ExecutableFolder();
 bool ReadFirstLine(const std::string& path, std::string& line);
 // Replaces the content of a text file (creating it) by `line` and a CR LF line break.
 bool WriteSingleLine(const std::string& path, const std::string& line);
+
+// Every entry of `folder` ("." and ".." left out) with whether the entry itself is a folder
+// (a symbolic link is not, whatever it points to), as a rename would meet it. `nameMax` gets
+// the longest name in bytes the folder's file system takes. False when the folder cannot be
+// read.
+bool ListFolderEntries(const std::string& folder,
+                       const std::function<void(std::string_view name, bool isFolder)>& entry,
+                       long& nameMax);
+
+// Whether `name` in `folder` is itself a folder (not following a symbolic link).
+bool IsFolderEntry(const std::string& folder, const std::string& name);

@@ -4,24 +4,6 @@
 
 #include "text/Numbers.h"
 
-std::string ProgressBlocks(int blocks)
-{
-    std::string text;
-    for (int i = 0; i < blocks; ++i)
-        text += "■";
-    return text;
-}
-
-void ProgressTracker::RowDone(int row)
-{
-    const auto blocks = static_cast<int>(std::int64_t{20} * (row + 1) / rowCount_);
-    if (blocks <= shown_)
-        return;
-    shown_ = blocks;
-    if (progress_)
-        progress_(blocks);
-}
-
 bool RenameInFolder(FolderRenamer& renamer, const std::string& folder, const std::string& from,
                     const std::string& to)
 {
@@ -32,30 +14,42 @@ bool RenameInFolder(FolderRenamer& renamer, const std::string& folder, const std
     return renamer.Rename(folder, from, to) == 0;
 }
 
+RenamePlan PlanForRows(const FileList& files, int planned, bool ordered)
+{
+    return PlanRename(files.folders, files.names, files.newNames, planned,
+                      PlanOptions{ordered, false});
+}
+
 int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress,
-              RenameCalls& calls)
+              RenameCalls& calls, const RenameOptions& options)
 {
     const int count = files.count();
+    RenamePlan plan = PlanForRows(files, count, options.ordered);
+    const BatchOutcome out =
+        ExecutePlan(plan, files.folders, files.names, calls, progress, options.observer);
+
     undo.names.assign(static_cast<std::size_t>(count), std::string());
-    ProgressTracker tracker(count, progress);
-    FolderRenamer renamer(calls);
-    int succeeded = 0;
-    for (int r = 0; r < count; ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        if (RenameInFolder(renamer, files.folders[i], files.names[i], files.newNames[i])) {
-            undo.names[i] = files.names[i];
+    undo.ordered = options.ordered;
+    files.conflicts.assign(static_cast<std::size_t>(count), RowIssue{});
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        files.failures[i] = out.issues[i];
+        if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
+            undo.names[i] = std::move(files.names[i]);
             files.names[i] = files.newNames[i];
             files.renameStates[i] = "更名成功";
             files.stateIcons[i] = StateIcon::Ok;
-            ++succeeded;
         } else {
             files.shownNewNames[i] = files.newNames[i];
             files.renameStates[i] = "更名失败";
             files.stateIcons[i] = StateIcon::Failed;
         }
-        tracker.RowDone(r);
     }
-    return succeeded;
+    for (const auto& [row, temporary] : out.stranded) {
+        const auto i = static_cast<std::size_t>(row);
+        undo.names[i] = std::move(files.names[i]);
+        files.names[i] = temporary;
+    }
+    return out.succeeded;
 }
 
 BatchSummary BatchSummaryText(BatchKind kind, int total, int succeeded)

@@ -1,27 +1,38 @@
 #include "rename/Undo.h"
 
+#include "rename/RenamePlan.h"
+
 int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress,
-                   RenameCalls& calls)
+                   RenameCalls& calls, RenameObserver* observer)
 {
     const int count = files.count();
-    ProgressTracker tracker(count, progress);
-    FolderRenamer renamer(calls);
-    int undone = 0;
-    for (int r = 0; r < count; ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        // An empty entry is a row whose rename failed (or one appended after the batch):
-        // there is nothing to give back, and RenameInFolder refuses the empty name.
-        const bool hasEntry = i < undo.names.size();
-        if (hasEntry && RenameInFolder(renamer, files.folders[i], files.names[i], undo.names[i])) {
-            files.names[i] = undo.names[i];
+    std::vector<std::string> targets(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < targets.size() && i < undo.names.size(); ++i)
+        targets[i] = undo.names[i];
+    // The moves of the batch taken back newest first: the reverse of row order, or for an
+    // ordered batch a plan of its own over the restored names, started from the last row,
+    // which puts chains and exchanged names back in the reverse of their order.
+    RenamePlan plan = PlanRename(files.folders, files.names, targets, count,
+                                 PlanOptions{undo.ordered, true});
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].empty()) {
+            // The row's rename had failed, or the row was added after the batch.
+            plan.refusals[i] = {RowProblem::NothingToUndo};
+        }
+    const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
+
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        files.failures[i] = out.issues[i];
+        if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
+            files.names[i] = targets[i];
             files.renameStates[i] = "撤消成功";
             files.stateIcons[i] = StateIcon::Ok;
-            ++undone;
         } else {
             files.renameStates[i] = "撤消失败";
             files.stateIcons[i] = StateIcon::Failed;
         }
-        tracker.RowDone(r);
     }
-    return undone;
+    for (const auto& [row, temporary] : out.stranded)
+        files.names[static_cast<std::size_t>(row)] = temporary;
+    return out.succeeded;
 }

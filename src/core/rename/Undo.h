@@ -6,9 +6,12 @@
 #include "rename/UndoRecord.h"
 
 // Renames the file of every row back to its entry of the undo record (entry r belongs to
-// row r; the record is kept aligned when rows are removed or appended). A row with an
-// empty entry, or none, fails without a file operation. An undone row takes the restored
+// row r; the record is kept aligned when rows are removed or appended), taking the batch's
+// moves back newest first: in reverse row order, or through the reverse of an ordered
+// plan (so a chain or an exchange of names undoes cleanly). A row with an empty entry, or
+// none, fails without a file operation; a failed row gets its reason in `failures`. An undone row takes the restored
 // name into names; column 3 reads "撤消成功" or "撤消失败". New names are left alone and
 // the record is not changed. Returns the number of rows undone.
+// `observer` is told about the undo's plan and moves as RenameAll's is (the journal).
 int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress = {},
-                   RenameCalls& calls = SystemRenameCalls());
+                   RenameCalls& calls = SystemRenameCalls(), RenameObserver* observer = nullptr);

@@ -9,4 +9,9 @@
 
 struct UndoRecord {
     std::vector<std::string> names;
+    // The batch ran in planned order (chains, cycles), so its undo runs the reverse plan.
+    bool ordered = false;
+    // The id of the batch's journal (empty without one), so that its undo is journalled as
+    // undoing that batch.
+    std::string journalId;
 };

@@ -13,6 +13,7 @@ constexpr const char* kPreview = "预览选项";
 constexpr const char* kColours = "颜色";
 constexpr const char* kFont = "字体";
 constexpr const char* kTags = "MP3标签";
+constexpr const char* kRename = "更名";
 constexpr const char* kOn = "开";
 constexpr const char* kOff = "关";
 
@@ -52,6 +53,7 @@ void ResetSettings(Settings& s)
     s.bold = 0;
     s.italic = 0;
     s.tagCodePage = CodePage::Auto;
+    s.orderedRename = 0;
 }
 
 std::string FontStyleWord(const Settings& s)
@@ -101,6 +103,7 @@ void LoadSettings(Settings& s, const std::string& configPath)
     s.fontSize = ParseDecimal(ini.Get(kFont, "字体大小", "10"));
     ReadFontStyleWord(s, ini.Get(kFont, "字体样式", "常规"));
     s.tagCodePage = CodePageFromName(ini.Get(kTags, "传统编码", "自动"));
+    s.orderedRename = Flag(ini.Get(kRename, "顺序更名", kOff));
 }
 
 WindowLayout LoadWindowLayout(const std::string& configPath)
@@ -159,6 +162,7 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
     ini.Set(kFont, "字体大小", DecimalText(s.fontSize));
     ini.Set(kFont, "字体样式", FontStyleWord(s));
     ini.Set(kTags, "传统编码", std::string(CodePageName(s.tagCodePage)));
+    ini.Set(kRename, "顺序更名", s.orderedRename == 1 ? kOn : kOff);
     if (layout) {
         if (layout->hasGeometry) {
             ini.Set(kWindow, kLeft, DecimalText(layout->left));

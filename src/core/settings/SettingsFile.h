@@ -27,7 +27,8 @@ void ResetSettings(Settings& settings);
 // Fills every field from the file, or resets to the defaults when there is no file (or
 // anything but a regular file) at that path.
 void LoadSettings(Settings& settings, const std::string& configPath);
-// Writes the eight keys (and the window's layout, when given) in one atomic replacement
+// Writes the nine keys (the eight of the preview, colours and font, and 顺序更名 in
+// section 更名) and the window's layout, when given, in one atomic replacement
 // of the file; returns false when the file could not be written, which leaves the old
 // file as it was (the program closes all the same and says nothing). Never throws: it
 // runs while the main window closes.

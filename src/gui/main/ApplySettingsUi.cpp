@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "list/AppState.h"
+#include "main/FileListModelUi.h"
 #include "settings/SettingsFile.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
@@ -24,6 +25,7 @@ void ApplySettings(MainWindow& window)
     palette.setColor(QPalette::Window, ColourFromColorref(s.backColour));
     palette.setColor(QPalette::Text, ColourFromColorref(s.textColour));
     view->setPalette(palette);
+    window.model().SetMarkColour(MarkColourFor(ColourFromColorref(s.backColour)));
     // Only the face and the size reach the list; bold and italic stay as they are.
     QFont font = view->font();
     font.setFamily(Utf8ToQt(s.fontName));

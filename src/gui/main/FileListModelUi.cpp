@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <cmath>
+
+#include "rename/RowIssue.h"
 #include "widgets/TextUi.h"
 
 namespace {
@@ -58,6 +61,15 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
+    if (index.column() == NewName && files_.conflicts[row] && !files_.shownNewNames[row].empty()) {
+        if (role == Qt::ForegroundRole)
+            return markColour_;
+        if (role == Qt::ToolTipRole)
+            return Utf8ToQt(ConflictText(files_.conflicts[row]));
+    }
+    if (role == Qt::ToolTipRole && index.column() == RenameState &&
+        files_.stateIcons[row] == StateIcon::Failed && files_.failures[row])
+        return Utf8ToQt(FailureText(files_.failures[row]));
     if (role == Qt::DecorationRole && index.column() == RenameState) {
         switch (files_.stateIcons[row]) {
         case StateIcon::Ok: return okIcon_;
@@ -76,6 +88,20 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     if (section < 0 || section >= 5)
         return {};
     return QString::fromUtf8(headers[section]);
+}
+
+QColor MarkColourFor(const QColor& background)
+{
+    // Relative luminance as the WCAG contrast formula uses it, close enough for a choice
+    // between two colours.
+    auto channel = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * channel(background.red()) +
+                             0.7152 * channel(background.green()) +
+                             0.0722 * channel(background.blue());
+    return luminance > 0.18 ? QColor(150, 0, 0) : QColor(255, 150, 150);
 }
 
 void FileListModel::ShowAppendedRows(int newCount)

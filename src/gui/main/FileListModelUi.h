@@ -4,6 +4,7 @@
 // state. The cells live in plain arrays of the FileList; this class only tells the view
 // which block changed, so 100,000 rows stay cheap.
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QIcon>
 
 #include "list/FileList.h"
@@ -26,6 +27,10 @@ public:
     void ShowAppendedRows(int newCount);
     // Tells the view that a column changed over rows first..last.
     void CellsChanged(int first, int last, int column);
+    // The text colour of a new name that the rename would not apply (its tool tip says why).
+    void SetMarkColour(const QColor& colour) { markColour_ = colour; }
+    QColor markColour() const { return markColour_; }
+
     // Wraps a change that rewrites the row set (removal, clearing): the view is told once.
     void BeginRowsRewrite();
     void EndRowsRewrite();
@@ -35,4 +40,9 @@ private:
     int shownRows_ = 0;
     QIcon okIcon_;
     QIcon failedIcon_;
+    QColor markColour_{150, 0, 0};
 };
+
+// A text colour for marked new names that stands out from both the list's text colour and
+// its background: dark red on a light background, light red on a dark one.
+QColor MarkColourFor(const QColor& background);

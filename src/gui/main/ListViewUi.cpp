@@ -240,6 +240,8 @@ void RemoveSelectedRows(MainWindow& window)
     RefreshStatusBar(window);
     if (window.state().files.count() == 0)
         DisableBatchButtons(window);
+    else if (any)
+        RowsRemoved(window);
 }
 
 void SelectAllRows(MainWindow& window)

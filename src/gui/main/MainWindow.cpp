@@ -14,6 +14,7 @@
 #include "list/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/HelpUi.h"
+#include "main/HistoryMenuUi.h"
 #include "main/ListColumnsUi.h"
 #include "main/ListViewUi.h"
 #include "main/ToolbarUi.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     ConnectToolbar(*this);
     ConnectHelp(*this);
     ConnectSettingsMenu(*this);
+    ConnectHistoryMenu(*this);
     connect(ui_->退出动作, &QAction::triggered, this, &QWidget::close);
     // Ctrl+X as the menu says, and Ctrl+Q, the quit key of Linux desktops.
     ui_->退出动作->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
@@ -148,6 +150,7 @@ void MainWindow::EditRows(const std::function<void(AppState&)>& edit)
         SetToolbarEnabled(5, false);
         SetToolbarEnabled(4, false);
     }
+    RowsRemoved(*this);
 }
 
 void MainWindow::ApplySettings()

@@ -6,9 +6,12 @@
 #include <QRadioButton>
 
 #include "list/AppState.h"
+#include "main/FileListModelUi.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
 #include "widgets/TextUi.h"
+#include "rename/ConflictCheck.h"
+#include "rename/RenameBatch.h"
 #include "rules/CaseRule.h"
 #include "rules/InsertRule.h"
 #include "rules/NumberingRule.h"
@@ -149,7 +152,7 @@ void ClearNumberingBoxes(MainWindow& window)
                            ui.扩展名位数调节编辑框, ui.扩展名后缀编辑框, ui.起始量编辑框})
         SetTextRaisingChange(box, QString());
     settings.autoPreview = remembered;
-    RunPreview(window, false);
+    RuleChanged(window);
 }
 
 }  // namespace
@@ -180,15 +183,60 @@ void RunPreview(MainWindow& window, bool allRows)
     if (count == 0)
         return;
     ComputeNewNames(window, n);
+    MarkConflicts(window, n);
     RefreshRows(window, RefreshFlags::NewNames, 0, n - 1);
     window.NotifyPreviewRan();
+}
+
+void MarkConflicts(MainWindow& window, int n)
+{
+    auto& files = window.state().files;
+    const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
+    FolderSnapshots snapshots;
+    std::vector<RowIssue> issues = PredictPlan(plan, files.folders, files.names, snapshots);
+    // Rows past the preview keep no mark: their new names are not shown.
+    int lastMarked = -1;
+    for (int r = files.count() - 1; r >= n && lastMarked < 0; --r)
+        if (files.conflicts[static_cast<std::size_t>(r)])
+            lastMarked = r;
+    files.conflicts = std::move(issues);
+    if (lastMarked >= n)
+        window.model().CellsChanged(n, lastMarked, FileListModel::NewName);
+}
+
+void RuleChanged(MainWindow& window)
+{
+    if (window.state().settings.autoPreview == 1) {
+        RunPreview(window, false);
+        return;
+    }
+    auto& files = window.state().files;
+    int first = -1, last = -1;
+    for (int r = 0; r < files.count(); ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (files.shownNewNames[i].empty() && !files.conflicts[i])
+            continue;
+        files.shownNewNames[i].clear();
+        files.conflicts[i] = {};
+        if (first < 0)
+            first = r;
+        last = r;
+    }
+    if (first >= 0)
+        window.model().CellsChanged(first, last, FileListModel::NewName);
+}
+
+void RowsRemoved(MainWindow& window)
+{
+    if (window.state().files.count() > 0)
+        RuleChanged(window);
 }
 
 void ConnectRulePanel(MainWindow& window)
 {
     auto& ui = window.ui();
     auto* w = &window;
-    auto preview = [w] { RunPreview(*w, false); };
+    auto preview = [w] { RuleChanged(*w); };
 
     // Creation-time state: the extension group is off to match the checked scope.
     SetExtensionGroupOn(ui, false);

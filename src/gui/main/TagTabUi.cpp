@@ -36,7 +36,7 @@ void PatternChanged(MainWindow& window, const QString& text)
     const std::string limited = LimitTagPattern(pattern);
     if (limited != pattern)
         ui.MP3命名规则编辑框->setText(Utf8ToQt(limited));  // raises this handler again
-    RunPreview(window, false);
+    RuleChanged(window);
 }
 
 TagCache& CacheOf(MainWindow& window)
@@ -105,10 +105,10 @@ void ConnectTagTab(MainWindow& window)
         SetTextRaisingChange(u.MP3命名规则编辑框, Utf8ToQt(pattern));
         u.预定义方案组合框->setCurrentIndex(-1);
         u.MP3命名规则编辑框->setFocus();
-        RunPreview(*w, false);
+        RuleChanged(*w);
     });
 
-    auto preview = [w] { RunPreview(*w, false); };
+    auto preview = [w] { RuleChanged(*w); };
     QObject::connect(ui.V1优先单选框, &QRadioButton::clicked, w, preview);
     QObject::connect(ui.V2优先单选框, &QRadioButton::clicked, w, preview);
 }

@@ -12,7 +12,7 @@
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
-#include "rename/Undo.h"
+#include "rename/JournalledRename.h"
 #include "main/RulePanelUi.h"
 
 namespace {
@@ -43,7 +43,7 @@ int RenameAllRows(MainWindow& window)
         WaitCursor wait;
         auto& state = window.state();
         ComputeNewNames(window, state.files.count());
-        renamed = RenameAll(state.files, state.undo, ProgressPane(window));
+        renamed = RenameAllJournalled(state, state.settings.orderedRename == 1, ProgressPane(window));
         ShowAllCells(window);
     }
     window.SetToolbarEnabled(4, true);
@@ -61,7 +61,7 @@ int UndoLastBatch(MainWindow& window)
     {
         WaitCursor wait;
         auto& state = window.state();
-        undone = UndoLastRename(state.files, state.undo, ProgressPane(window));
+        undone = UndoLastRenameJournalled(state, ProgressPane(window));
         ShowAllCells(window);
         window.statusPane(1)->clear();
     }

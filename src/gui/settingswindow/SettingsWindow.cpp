@@ -87,6 +87,7 @@ SettingsWindow::SettingsWindow(WindowHost& host)
         SetEnabledStates();
         enableApply();
     });
+    connect(ui_->顺序更名选择框, &QCheckBox::clicked, this, enableApply);
     connect(ui_->预览全部单选框, &QRadioButton::clicked, this, [this, enableApply] {
         enableApply();
         ui_->预览数量编辑框->setEnabled(false);
@@ -124,6 +125,7 @@ void SettingsWindow::FillFromRecord()
     SetTextRaisingChange(ui_->预览数量编辑框, QString::number(s.previewCount));
     ui_->超级列表框背景颜色选择器->SetColorref(s.backColour);
     ui_->超级列表框字体颜色选择器->SetColorref(s.textColour);
+    ui_->顺序更名选择框->setChecked(s.orderedRename == 1);
     font_.name = Utf8ToQt(s.fontName);
     font_.size = s.fontSize;
     if (s.bold == 1 || s.italic == 1) {
@@ -142,6 +144,7 @@ void SettingsWindow::CopyIntoRecord()
     s.textColour = ui_->超级列表框字体颜色选择器->colorref();
     s.fontName = QtToUtf8(font_.name);
     s.fontSize = font_.size;
+    s.orderedRename = ui_->顺序更名选择框->isChecked() ? 1 : 0;
     // bold and italic belong to the record alone: this window never changes them.
 }
 
@@ -212,6 +215,7 @@ void SettingsWindow::RestoreDefaults()
     ui_->超级列表框背景颜色选择器->SetColorref(defaults.backColour);
     ui_->超级列表框字体颜色选择器->SetColorref(defaults.textColour);
     font_ = {Utf8ToQt(defaults.fontName), defaults.fontSize, false, false};
+    ui_->顺序更名选择框->setChecked(defaults.orderedRename == 1);
     SetEnabledStates();
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+// The command line's arguments, read into plain records. Every fault is a UsageError that
+// names the argument at fault; nothing on disk is touched before the whole command line
+// has been read.
+#include <string>
+#include <vector>
+
+#include "rules/CaseRule.h"
+#include "rules/InsertRule.h"
+#include "rules/NumberingRule.h"
+#include "rules/ReplaceRule.h"
+#include "tags/TagNamingRule.h"
+#include "tags/TagRecord.h"
+
+enum class CliRule { None, Number, Replace, Insert, Case, Tags };
+enum class CaseScope { Name, Ext, All };
+
+// preview and rename.
+struct RenameArgs {
+    bool rename = false;  // false: preview
+    CliRule rule = CliRule::None;
+    NumberingOptions numbering;
+    ReplaceOptions replace;
+    InsertOptions insert;
+    CaseMode caseMode = CaseMode::AllUpper;
+    CaseScope caseScope = CaseScope::All;
+    TagNamingOptions tags;
+    bool order = false;
+    bool json = false;
+    std::vector<std::string> paths;  // as given
+};
+
+// tags show / set / remove.
+struct TagArgs {
+    enum class Action { Show, Set, Remove } action = Action::Show;
+    std::vector<std::string> files;
+    bool v1 = true;  // which tags set or remove touches
+    bool v2 = true;
+    bool json = false;
+    // Fields given on the command line, by key; the others keep their values.
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+struct CliCommand {
+    enum class Kind { Help, Rename, Undo, History, Recover, Tags } kind = Kind::Help;
+    RenameArgs rename;
+    TagArgs tags;
+    std::string batch;         // undo: the batch id, empty for the last one
+    bool finish = false;       // recover --finish
+    bool rollback = false;     // recover --rollback
+    bool json = false;         // history --json
+};
+
+// Reads argv[1..]; throws UsageError.
+CliCommand ParseCommandLine(const std::vector<std::string>& args);

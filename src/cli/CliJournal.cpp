@@ -1,0 +1,112 @@
+// undo, history and recover: the commands that work on the journals of earlier batches.
+#include <iostream>
+
+#include "CliCommands.h"
+#include "CliOutput.h"
+#include "rename/Journal.h"
+#include "rename/JournalRecovery.h"
+#include "rename/RenameBatch.h"
+
+namespace {
+
+std::string PlainText(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != '\r')
+            out += c;
+    return out;
+}
+
+void PrintOutcome(const JournalOutcome& outcome, std::ostream& out)
+{
+    for (const auto& change : outcome.changes)
+        out << change.folder << change.from << '\t' << change.to << '\n';
+    for (const auto& problem : outcome.problems)
+        out << problem << '\n';
+}
+
+}  // namespace
+
+int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& err)
+{
+    const std::string folder = CliJournalFolder();
+    const auto all = ReadAllJournals(folder);
+    const JournalBatch* chosen = nullptr;
+    if (!batchId.empty()) {
+        for (const auto& batch : all)
+            if (batch.id == batchId)
+                chosen = &batch;
+        if (!chosen)
+            throw UsageError{"没有编号为 " + batchId + " 的批次（history 列出已有的批次）"};
+        if (!chosen->complete)
+            throw UsageError{"批次 " + batchId + " 没有完成，请先用 recover --finish 或 --rollback 处理"};
+    } else {
+        // The newest rename batch that renamed something and has not been undone yet.
+        for (auto it = all.rbegin(); it != all.rend() && !chosen; ++it)
+            if (it->complete && it->kind == JournalKind::Rename && it->RenamedCount() > 0 && !IsUndone(all, it->id))
+                chosen = &*it;
+        if (!chosen) {
+            err << "tavrel-quillon-cli: 没有可以撤消的批次\n";
+            return 1;
+        }
+    }
+    const JournalOutcome outcome = UndoJournalledBatch(folder, *chosen);
+    PrintOutcome(outcome, out);
+    const int undone = outcome.moved + outcome.already;
+    out << PlainText(BatchSummaryText(BatchKind::Undo, outcome.rows, undone).text) << '\n';
+    return outcome.AllDone() ? 0 : 1;
+}
+
+int RunHistoryCommand(bool json, std::ostream& out, std::ostream& /*err*/)
+{
+    const std::string folder = CliJournalFolder();
+    const auto all = ReadAllJournals(folder);
+    const auto history = BatchHistory(folder, kJournalsKept);
+    if (json) {
+        out << "[";
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            const auto& b = history[i];
+            out << (i ? ",\n " : "\n ") << "{\"id\":" << JsonString(b.id)
+                << ",\"time\":" << JsonString(LocalTimeText(b.time)) << ",\"folder\":" << JsonString(b.FirstFolder())
+                << ",\"count\":" << b.RenamedCount()
+                << ",\"kind\":" << JsonString(b.kind == JournalKind::Rename ? "rename" : "undo")
+                << ",\"undone\":" << (IsUndone(all, b.id) ? "true" : "false") << "}";
+        }
+        out << (history.empty() ? "]\n" : "\n]\n");
+        return 0;
+    }
+    for (const auto& b : history)
+        out << b.id << '\t' << LocalTimeText(b.time) << '\t' << b.FirstFolder() << '\t' << b.RenamedCount() << '\n';
+    return 0;
+}
+
+int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err)
+{
+    const auto interrupted = FindInterruptedBatches(CliJournalFolder());
+    if (interrupted.empty()) {
+        out << "没有中断的批次\n";
+        return 0;
+    }
+    bool allDone = true;
+    for (const auto& batch : interrupted) {
+        bool ok = false;
+        const auto outcome =
+            RecoverBatch(batch, finish ? RecoveryChoice::Finish : RecoveryChoice::Rollback, ok);
+        if (!ok) {
+            err << "tavrel-quillon-cli: 批次 " << batch.id << " 正由另一个进程处理\n";
+            allDone = false;
+            continue;
+        }
+        PrintOutcome(outcome, out);
+        out << "批次 " << batch.id << (finish ? " 已完成：" : " 已回滚：") << outcome.moved + outcome.already << " 个文件"
+            << (finish ? "使用新文件名" : "恢复原文件名");
+        if (outcome.failed)
+            out << "，" << outcome.failed << " 个文件未能" << (finish ? "更名" : "恢复");
+        if (outcome.missing)
+            out << "，" << outcome.missing << " 个文件已不存在";
+        out << '\n';
+        allDone = allDone && outcome.AllDone();
+    }
+    return allDone ? 0 : 1;
+}

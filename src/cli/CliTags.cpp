@@ -1,0 +1,240 @@
+// tags show / set / remove: the tag editor's readers and writers on one file at a time.
+#include <iostream>
+
+#include "CliCommands.h"
+#include "CliOutput.h"
+#include "platform/FileSystem.h"
+#include "platform/InputFile.h"
+#include "tags/GenreTable.h"
+#include "tags/Id3v1Reader.h"
+#include "tags/Id3v1Writer.h"
+#include "tags/Id3v2Reader.h"
+#include "tags/Id3v2Writer.h"
+#include "text/Numbers.h"
+
+namespace {
+
+struct Field {
+    const char* key;
+    std::string TagRecord::*member;
+};
+
+// The fields of each tag in the order the tag editor shows them.
+const std::vector<Field>& V1Fields()
+{
+    static const std::vector<Field> fields{
+        {"title", &TagRecord::title},     {"artist", &TagRecord::artist}, {"album", &TagRecord::album},
+        {"year", &TagRecord::year},       {"track", &TagRecord::track},   {"comment", &TagRecord::comment},
+        {"genre", &TagRecord::genre},
+    };
+    return fields;
+}
+
+const std::vector<Field>& V2Fields()
+{
+    static const std::vector<Field> fields = [] {
+        auto f = V1Fields();
+        f.push_back({"copyright", &TagRecord::copyright});
+        f.push_back({"composer", &TagRecord::composer});
+        f.push_back({"originalArtist", &TagRecord::originalArtist});
+        f.push_back({"url", &TagRecord::url});
+        f.push_back({"encodedBy", &TagRecord::encodedBy});
+        return f;
+    }();
+    return fields;
+}
+
+// The ID3v1 genre as the editor's selector shows it: the name of its number, nothing for
+// 255 ("no genre") or any number the table lacks.
+std::string V1GenreName(const std::string& number)
+{
+    return number.empty() ? std::string() : std::string(GenreName(ParseDecimal(number)));
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The genre table's number for a name (ASCII case ignored), or -1.
+int GenreNumberOfName(const std::string& name)
+{
+    for (int number = 0; number < kGenreCount; ++number)
+        if (EqualIgnoringAsciiCase(GenreName(number), name))
+            return number;
+    return -1;
+}
+
+struct FileTags {
+    bool readable = false;
+    bool hasV1 = false, hasV2 = false;
+    TagRecord v1, v2;
+};
+
+FileTags ReadTags(const std::string& path)
+{
+    FileTags tags;
+    InputFile file;
+    if (!file.open(path))
+        return tags;
+    tags.readable = true;
+    tags.hasV1 = ReadId3v1(file, tags.v1);
+    tags.hasV2 = ReadId3v2(file, tags.v2);
+    if (tags.hasV1)
+        tags.v1.genre = V1GenreName(tags.v1.genre);
+    return tags;
+}
+
+void PrintTagJson(const TagRecord& tag, const std::vector<Field>& fields, std::ostream& out)
+{
+    out << "{";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        out << (i ? "," : "") << '"' << fields[i].key << "\":" << JsonString(tag.*fields[i].member);
+    out << "}";
+}
+
+void PrintTagText(const char* name, bool present, const TagRecord& tag, const std::vector<Field>& fields,
+                  std::ostream& out)
+{
+    if (!present) {
+        out << name << "：无\n";
+        return;
+    }
+    out << name << "：\n";
+    for (const auto& field : fields)
+        out << "  " << field.key << '\t' << tag.*field.member << '\n';
+}
+
+void RequireFile(const std::string& path)
+{
+    if (KindOfPath(path) != PathKind::File)
+        throw UsageError{(KindOfPath(path) == PathKind::Folder ? "不是文件：" : "文件不存在：") + path};
+}
+
+int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
+{
+    for (const auto& path : args.files)
+        RequireFile(path);
+    int status = 0;
+    if (args.json)
+        out << "[";
+    bool first = true;
+    for (const auto& path : args.files) {
+        const FileTags tags = ReadTags(path);
+        if (!tags.readable) {
+            err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
+            status = 1;
+            continue;
+        }
+        if (args.json) {
+            out << (first ? "\n " : ",\n ") << "{\"file\":" << JsonString(path) << ",\"v1\":";
+            if (tags.hasV1) PrintTagJson(tags.v1, V1Fields(), out); else out << "null";
+            out << ",\"v2\":";
+            if (tags.hasV2) PrintTagJson(tags.v2, V2Fields(), out); else out << "null";
+            out << "}";
+        } else {
+            out << path << '\n';
+            PrintTagText("ID3v1", tags.hasV1, tags.v1, V1Fields(), out);
+            PrintTagText("ID3v2", tags.hasV2, tags.v2, V2Fields(), out);
+        }
+        first = false;
+    }
+    if (args.json)
+        out << (first ? "]\n" : "\n]\n");
+    return status;
+}
+
+int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
+{
+    const std::string& path = args.files.front();
+    RequireFile(path);
+    FileTags tags = ReadTags(path);
+    if (!tags.readable) {
+        err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
+        return 1;
+    }
+    // Every value is checked before anything is written.
+    TagRecord v1 = tags.v1;  // genre as a name here; turned back into its number below
+    TagRecord v2 = tags.v2;
+    for (const auto& [key, value] : args.fields) {
+        for (const auto& field : V2Fields()) {
+            if (key != field.key)
+                continue;
+            v1.*field.member = value;
+            v2.*field.member = value;
+        }
+        if (key == "track" && args.v1 && !value.empty()) {
+            const auto n = value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 3
+                               ? ParseDecimal(value) : -1;
+            if (n < 0 || n > 255)
+                throw UsageError{"--track 的值在 ID3v1 中只能是 0 到 255 的数字：“" + value + "”"};
+        }
+        if (key == "genre" && args.v1 && !value.empty() && GenreNumberOfName(value) < 0 &&
+            !(value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 3 &&
+              ParseDecimal(value) <= 255))
+            throw UsageError{"--genre 不是 ID3v1 流派表中的名称或编号：“" + value + "”"};
+    }
+    // ID3v1 keeps a genre number: a name of the table, a number as given, 255 for none.
+    if (!v1.genre.empty()) {
+        const int number = GenreNumberOfName(v1.genre);
+        v1.genre = number >= 0 ? DecimalText(number) : v1.genre;
+    }
+    // ID3v2 as the editor writes it: a genre of the table as "(17)Rock", other text as it
+    // stands with a leading "(" doubled.
+    for (const auto& [key, value] : args.fields) {
+        if (key != "genre")
+            continue;
+        const int number = GenreNumberOfName(value);
+        if (number >= 0)
+            v2.genre = "(" + DecimalText(number) + ")" + GenreName(number);
+        else if (!value.empty() && value.front() == '(')
+            v2.genre = "(" + value;
+    }
+    if (args.v2 && !WriteId3v2Tag(path, v2)) {
+        err << "tavrel-quillon-cli: 写入 ID3v2 标签失败：" << path << '\n';
+        return 1;
+    }
+    if (args.v1 && !WriteId3v1Tag(path, v1)) {
+        // No half-done update: the ID3v2 tag just written goes back to what it was.
+        if (args.v2)
+            tags.hasV2 ? WriteId3v2Tag(path, tags.v2) : RemoveId3v2Tag(path);
+        err << "tavrel-quillon-cli: 写入 ID3v1 标签失败：" << path << '\n';
+        return 1;
+    }
+    out << "已写入" << (args.v1 && args.v2 ? " ID3v1 和 ID3v2" : args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
+    return 0;
+}
+
+int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
+{
+    const std::string& path = args.files.front();
+    RequireFile(path);
+    const bool ok = args.v1 ? RemoveId3v1Tag(path) : RemoveId3v2Tag(path);
+    if (!ok) {
+        err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败：" << path << '\n';
+        return 1;
+    }
+    out << "已删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
+    return 0;
+}
+
+}  // namespace
+
+int RunTagsCommand(const TagArgs& args, std::ostream& out, std::ostream& err)
+{
+    switch (args.action) {
+    case TagArgs::Action::Show: return Show(args, out, err);
+    case TagArgs::Action::Set: return Set(args, out, err);
+    case TagArgs::Action::Remove: return Remove(args, out, err);
+    }
+    return 2;
+}

@@ -1,0 +1,668 @@
+#include "rename/Journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/AtomicFile.h"
+
+namespace {
+
+constexpr const char* kMagic = "tavrel-quillon-journal 1";
+constexpr const char* kSuffix = ".journal";
+constexpr const char* kTempPrefix = "plan-";
+// Records are written in blocks and the disk is flushed every so many records: a kill or a
+// power cut may take the last ones, and recovery finds those moves by the files'
+// identities, so the cost stays far below one system call per move.
+constexpr std::size_t kRecordsPerWrite = 256;
+constexpr std::size_t kRecordsPerSync = 4096;
+
+bool NeedsEscape(unsigned char c)
+{
+    return c <= 0x20 || c == '%' || c == 0x7f;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value)
+{
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+std::vector<std::string> SplitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const auto space = line.find(' ', start);
+        if (space == std::string::npos) {
+            fields.push_back(line.substr(start));
+            break;
+        }
+        fields.push_back(line.substr(start, space - start));
+        start = space + 1;
+    }
+    return fields;
+}
+
+bool MakeFolders(const std::string& folder)
+{
+    // Creates each missing level; the journal folder is private to the user.
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string level = folder.substr(0, slash);
+        if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Journal file names of a folder with their numeric ids, in id order.
+std::vector<std::pair<std::uint64_t, std::string>> JournalFiles(const std::string& folder)
+{
+    std::vector<std::pair<std::uint64_t, std::string>> files;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return files;
+    const std::string suffix = kSuffix;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::uint64_t id = 0;
+        if (ParseNumber(name.substr(0, name.size() - suffix.size()), id))
+            files.emplace_back(id, name);
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+FileIdentity IdentityOf(int dirFd, const std::string& name)
+{
+    struct stat st;
+    if (dirFd < 0 || fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Whether a journal file ends with its "end" record; only its last bytes are read.
+bool EndsComplete(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    char tail[5] = {};
+    const bool complete = fstat(fd, &st) == 0 && st.st_size >= 5 &&
+                          pread(fd, tail, 5, st.st_size - 5) == 5 && std::string(tail, 5) == "\nend\n";
+    close(fd);
+    return complete;
+}
+
+// The identities of the files of a batch, folder by folder. A folder with many rows is
+// read once (readdir's inode numbers) instead of one stat per row; where readdir's number
+// does not match stat's (some stacked file systems), every name is stat'ed.
+class IdentityLookup {
+public:
+    ~IdentityLookup() { Close(); }
+
+    FileIdentity Get(const std::string& folder, const std::string& name, std::size_t rows)
+    {
+        if (folder != folder_ || fd_ < 0) {
+            Close();
+            folder_ = folder;
+            fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st;
+            if (fd_ >= 0 && rows >= kListAtRows && fstat(fd_, &st) == 0) {
+                device_ = static_cast<std::uint64_t>(st.st_dev);
+                Read(name);
+            }
+        }
+        if (listed_) {
+            const auto it = inodes_.find(name);
+            return it == inodes_.end() ? FileIdentity{} : FileIdentity{device_, it->second};
+        }
+        return IdentityOf(fd_, name);
+    }
+
+private:
+    static constexpr std::size_t kListAtRows = 64;
+
+    void Read(const std::string& probe)
+    {
+        const int copy = dup(fd_);
+        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+        if (!dir) {
+            if (copy >= 0)
+                close(copy);
+            return;
+        }
+        while (const dirent* entry = readdir(dir))
+            inodes_.emplace(entry->d_name, static_cast<std::uint64_t>(entry->d_ino));
+        closedir(dir);
+        const auto it = inodes_.find(probe);
+        listed_ = it != inodes_.end() && IdentityOf(fd_, probe) == FileIdentity{device_, it->second};
+        if (!listed_)
+            inodes_.clear();
+    }
+
+    void Close()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+        listed_ = false;
+        inodes_.clear();
+    }
+
+    std::string folder_;
+    int fd_ = -1;
+    bool listed_ = false;
+    std::uint64_t device_ = 0;
+    std::unordered_map<std::string, std::uint64_t> inodes_;
+};
+
+// Removes the oldest complete journals beyond the number kept.
+void PruneJournals(const std::string& folder)
+{
+    const auto files = JournalFiles(folder);
+    if (files.size() < kJournalsKept)
+        return;
+    std::vector<std::string> complete;
+    for (const auto& [id, name] : files)
+        if (EndsComplete(folder + name))
+            complete.push_back(folder + name);
+    const std::size_t keep = kJournalsKept - 1;  // room for the batch about to begin
+    for (std::size_t i = 0; i + keep < complete.size(); ++i)
+        unlink(complete[i].c_str());
+}
+
+// Plans whose process died before linking them under an id: nothing moved for them.
+void RemoveStalePlans(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = kTempPrefix;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = open((folder + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            stale.push_back(folder + name);
+        close(fd);
+    }
+    closedir(dir);
+    for (const auto& path : stale)
+        unlink(path.c_str());
+}
+
+}  // namespace
+
+std::string EscapeJournalField(const std::string& bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool UnescapeJournalField(const std::string& field, std::string& bytes)
+{
+    bytes.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            bytes += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return false;
+        const int hi = HexValue(field[i + 1]);
+        const int lo = HexValue(field[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+std::vector<std::vector<std::size_t>> JournalBatch::RowMoves() const
+{
+    std::vector<std::vector<std::size_t>> rows;
+    std::unordered_map<int, std::size_t> slot;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto [it, inserted] = slot.try_emplace(moves[i].row, rows.size());
+        if (inserted)
+            rows.emplace_back();
+        rows[it->second].push_back(i);
+    }
+    return rows;
+}
+
+bool JournalBatch::RowDone(const std::vector<std::size_t>& rowMoves) const
+{
+    return !rowMoves.empty() &&
+           std::all_of(rowMoves.begin(), rowMoves.end(), [this](std::size_t m) { return done[m] != 0; });
+}
+
+int JournalBatch::RenamedCount() const
+{
+    int count = 0;
+    for (const auto& row : RowMoves())
+        if (RowDone(row) && moves[row.front()].from != moves[row.back()].to)
+            ++count;
+    return count;
+}
+
+std::string JournalBatch::FirstFolder() const
+{
+    return moves.empty() ? std::string() : moves.front().folder;
+}
+
+std::string DefaultJournalFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+        std::string folder = state;
+        if (folder.back() != '/')
+            folder += '/';
+        return folder + "tavrel-quillon/";
+    }
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        std::string folder = home;
+        if (folder.back() != '/')
+            folder += '/';
+        return folder + ".local/state/tavrel-quillon/";
+    }
+    return {};
+}
+
+JournalWriter::JournalWriter(std::string journalFolder) : folder_(std::move(journalFolder))
+{
+    if (!folder_.empty() && folder_.back() != '/')
+        folder_ += '/';
+}
+
+JournalWriter::~JournalWriter()
+{
+    // A writer dropped without Finish leaves the journal open-ended on purpose: that is
+    // what an interrupted batch looks like. The records it holds are written, as they
+    // would be by a process that stops between two moves.
+    if (fd_ >= 0) {
+        Flush(false);
+        close(fd_);
+    }
+}
+
+bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& moves,
+                          const std::string& undoes)
+{
+    if (fd_ >= 0 || folder_.empty() || !MakeFolders(folder_))
+        return false;
+    PruneJournals(folder_);
+
+    // The plan is written to a private file first and linked under its id only once it
+    // is whole on the disk, so a journal is never seen half-written.
+    // An unnamed file (O_TMPFILE) is invisible to every other process until then; where
+    // the file system lacks it, a named one whose name no journal reader looks at.
+    std::string temp;
+    int fd = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        temp = "/proc/self/fd/" + std::to_string(fd);
+    } else {
+        temp = folder_ + kTempPrefix + std::to_string(getpid()) + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        unlink(temp.c_str());
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+    }
+    const bool unnamed = temp.compare(0, 6, "/proc/") == 0;
+    flock(fd, LOCK_EX);
+
+    std::string text = kMagic;
+    text += "\nbatch ";
+    text += kind == JournalKind::Rename ? "rename" : "undo";
+    text += ' ' + std::to_string(static_cast<long long>(std::time(nullptr)));
+    if (!undoes.empty())
+        text += ' ' + undoes;
+    text += '\n';
+    // Identities: one per row (the later moves of a row start from a name that does not
+    // exist yet), looked up in each folder as it comes.
+    std::unordered_map<std::string, std::size_t> rowsInFolder;
+    {
+        std::unordered_map<int, char> seen;
+        for (const auto& move : moves)
+            if (seen.try_emplace(move.row, 0).second)
+                ++rowsInFolder[move.folder];
+    }
+    IdentityLookup lookup;
+    std::unordered_map<int, FileIdentity> rowIdentity;
+    text.reserve(text.size() + moves.size() * 64);
+    for (const auto& move : moves) {
+        auto [slot, first] = rowIdentity.try_emplace(move.row);
+        if (first)
+            slot->second = lookup.Get(move.folder, move.from, rowsInFolder[move.folder]);
+        const FileIdentity identity = slot->second;
+        text += "m " + std::to_string(move.row) + ' ' + std::to_string(identity.device) + ' ' +
+                std::to_string(identity.inode) + ' ' + EscapeJournalField(move.folder) + ' ' +
+                EscapeJournalField(move.from) + ' ' + EscapeJournalField(move.to) + '\n';
+    }
+    text += "begin\n";
+
+    bool linked = false;
+    if (WriteAll(SystemFileOps(), fd, text) && fdatasync(fd) == 0) {
+        // Ids grow: one more than the largest present; link() fails on a taken name, which
+        // settles a race with another process that picked the same id.
+        const auto files = JournalFiles(folder_);
+        std::uint64_t next = files.empty() ? 1 : files.back().first + 1;
+        for (int attempt = 0; attempt < 1000 && !linked; ++attempt, ++next) {
+            id_ = std::to_string(next);
+            path_ = folder_ + id_ + kSuffix;
+            linked = linkat(AT_FDCWD, temp.c_str(), AT_FDCWD, path_.c_str(),
+                            unnamed ? AT_SYMLINK_FOLLOW : 0) == 0;
+            if (!linked && errno != EEXIST)
+                break;
+        }
+    }
+    if (!unnamed)
+        unlink(temp.c_str());
+    if (!linked) {
+        close(fd);
+        id_.clear();
+        path_.clear();
+        return false;
+    }
+    SyncFolder(folder_);
+    fd_ = fd;
+    unsynced_ = 0;
+    return true;
+}
+
+bool JournalWriter::Resume(const JournalBatch& batch)
+{
+    if (fd_ >= 0)
+        return false;
+    const int fd = open(batch.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    // A torn last line is cut off, so that it cannot join the first record appended now
+    // (a cut "d 1" of "d 12" would read as another move).
+    std::string text;
+    {
+        const int in = open(batch.path.c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[65536];
+        ssize_t n = 0;
+        while (in >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        if (in >= 0)
+            close(in);
+    }
+    const auto lastBreak = text.rfind('\n');
+    const auto whole = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    if (whole != text.size() && ftruncate(fd, static_cast<off_t>(whole)) != 0) {
+        close(fd);
+        return false;
+    }
+    id_ = batch.id;
+    path_ = batch.path;
+    fd_ = fd;
+    unsynced_ = 0;
+    return true;
+}
+
+void JournalWriter::Record(char kind, std::size_t move)
+{
+    if (fd_ < 0)
+        return;
+    pending_ += kind;
+    pending_ += ' ';
+    pending_ += std::to_string(move);
+    pending_ += '\n';
+    if (++unsynced_ % kRecordsPerWrite == 0)
+        Flush(unsynced_ >= kRecordsPerSync);
+}
+
+void JournalWriter::Flush(bool sync)
+{
+    if (!pending_.empty())
+        WriteAll(SystemFileOps(), fd_, pending_);
+    pending_.clear();
+    if (sync) {
+        fdatasync(fd_);
+        unsynced_ = 0;
+    }
+}
+
+void JournalWriter::Done(std::size_t move)
+{
+    Record('d', move);
+}
+
+void JournalWriter::Failed(std::size_t move)
+{
+    Record('f', move);
+}
+
+void JournalWriter::Reversed(std::size_t move)
+{
+    Record('r', move);
+}
+
+void JournalWriter::Renamed(std::size_t move, const std::string& name)
+{
+    if (fd_ < 0)
+        return;
+    pending_ += "t " + std::to_string(move) + ' ' + EscapeJournalField(name) + '\n';
+}
+
+void JournalWriter::Finish()
+{
+    if (fd_ < 0)
+        return;
+    pending_ += "end\n";
+    Flush(true);
+    close(fd_);
+    fd_ = -1;
+}
+
+bool ReadJournal(const std::string& path, JournalBatch& batch)
+{
+    batch = JournalBatch();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+
+    const auto slash = path.rfind('/');
+    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string suffix = kSuffix;
+    if (file.size() <= suffix.size())
+        return false;
+    batch.id = file.substr(0, file.size() - suffix.size());
+    batch.path = path;
+
+    std::size_t start = 0;
+    int lineNo = 0;
+    for (;;) {
+        const auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;  // no line break: a write cut short, ignored
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (lineNo == 1) {
+            if (line != kMagic)
+                return false;
+            continue;
+        }
+        const auto f = SplitFields(line);
+        if (lineNo == 2) {
+            if (f.size() < 3 || f[0] != "batch" || (f[1] != "rename" && f[1] != "undo") ||
+                !ParseNumber(f[2], batch.time))
+                return false;
+            batch.kind = f[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
+            if (f.size() > 3)
+                batch.undoes = f[3];
+            continue;
+        }
+        if (f[0] == "m" && !batch.begun && f.size() == 7) {
+            JournalMove move;
+            FileIdentity identity;
+            if (!ParseNumber(f[1], move.row) || !ParseNumber(f[2], identity.device) ||
+                !ParseNumber(f[3], identity.inode) || !UnescapeJournalField(f[4], move.folder) ||
+                !UnescapeJournalField(f[5], move.from) || !UnescapeJournalField(f[6], move.to))
+                return false;
+            batch.moves.push_back(std::move(move));
+            batch.identities.push_back(identity);
+        } else if (f[0] == "begin") {
+            batch.begun = true;
+            batch.done.assign(batch.moves.size(), 0);
+            batch.failed.assign(batch.moves.size(), 0);
+        } else if (f[0] == "end") {
+            batch.complete = batch.begun;
+        } else if (batch.begun && f.size() == 3 && f[0] == "t") {
+            std::size_t move = 0;
+            std::string name;
+            if (!ParseNumber(f[1], move) || move >= batch.moves.size() || !UnescapeJournalField(f[2], name))
+                continue;
+            const std::string planned = batch.moves[move].to;
+            batch.moves[move].to = name;
+            for (std::size_t j = move + 1; j < batch.moves.size(); ++j)
+                if (batch.moves[j].row == batch.moves[move].row && batch.moves[j].from == planned) {
+                    batch.moves[j].from = name;
+                    break;
+                }
+        } else if (batch.begun && f.size() == 2 && (f[0] == "d" || f[0] == "f" || f[0] == "r")) {
+            std::size_t move = 0;
+            if (!ParseNumber(f[1], move) || move >= batch.moves.size())
+                continue;
+            batch.done[move] = f[0] == "d";
+            batch.failed[move] = f[0] == "f";
+        }
+    }
+    if (!batch.begun) {
+        batch.done.assign(batch.moves.size(), 0);
+        batch.failed.assign(batch.moves.size(), 0);
+    }
+    return lineNo >= 2;
+}
+
+std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder)
+{
+    std::string folder = journalFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::vector<JournalBatch> all;
+    if (folder.empty())
+        return all;
+    for (const auto& [id, name] : JournalFiles(folder)) {
+        JournalBatch batch;
+        if (ReadJournal(folder + name, batch))
+            all.push_back(std::move(batch));
+    }
+    return all;
+}
+
+bool IsUndone(const std::vector<JournalBatch>& all, const std::string& id)
+{
+    return std::any_of(all.begin(), all.end(), [&id](const JournalBatch& b) {
+        return b.complete && b.kind == JournalKind::Undo && b.undoes == id && b.RenamedCount() > 0;
+    });
+}
+
+std::vector<JournalBatch> BatchHistory(const std::string& journalFolder, std::size_t limit)
+{
+    auto all = ReadAllJournals(journalFolder);
+    std::vector<JournalBatch> history;
+    for (auto it = all.rbegin(); it != all.rend() && history.size() < limit; ++it)
+        if (it->complete && it->RenamedCount() > 0)
+            history.push_back(std::move(*it));
+    return history;
+}
+
+std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolder)
+{
+    std::string folder = journalFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::vector<JournalBatch> interrupted;
+    if (folder.empty())
+        return interrupted;
+    RemoveStalePlans(folder);
+    for (const auto& [id, name] : JournalFiles(folder)) {
+        const std::string path = folder + name;
+        JournalBatch batch;
+        const bool read = ReadJournal(path, batch);
+        if (read && batch.complete)
+            continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool running = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        close(fd);
+        if (!running && read && batch.begun)
+            interrupted.push_back(std::move(batch));
+    }
+    return interrupted;
+}

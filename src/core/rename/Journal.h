@@ -1,0 +1,143 @@
+#pragma once
+// The rename journal: a file per batch under the state folder that says, before anything
+// moves, which moves the batch will make, and then which of them happened. A process that
+// dies mid-batch (crash, power cut, kill -9) leaves a journal without its end, from which
+// the batch can be finished or rolled back; complete journals are the history of batches
+// that can be undone after a restart.
+//
+// File format (text, one record a line; names and folders are raw bytes with every byte
+// up to the space, "%" and DEL written as %XX):
+//   tavrel-quillon-journal 1
+//   batch rename|undo <seconds since the epoch> [<id of the batch an undo reverses>]
+//   m <row> <device> <inode> <folder> <from> <to>      one planned move, in plan order
+//   begin                                               the plan is whole and on disk
+//   d <move>   the move happened        r <move>   the move was reversed (recovery)
+//   f <move>   the move failed
+//   t <move> <name>   the move's target became <name> (a temporary name was taken)
+//   end                                                 nothing more will move
+// A line without its line break (a write cut short) is ignored.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One move of a batch: the entry `from` of `folder` becomes `to`. The moves of one row
+// follow each other in the plan (through a temporary name when the batch breaks a cycle):
+// each starts from the name the row's previous move gave.
+struct JournalMove {
+    int row = 0;
+    std::string folder;  // ending in "/"
+    std::string from;
+    std::string to;
+
+    bool operator==(const JournalMove&) const = default;
+};
+
+enum class JournalKind { Rename, Undo };
+
+// Device and inode of a file before the batch moved it: recovery finds a file under any of
+// its names by these, so a move whose record was lost is still known exactly. 0/0 when the
+// file could not be stat'ed.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What one journal file says.
+struct JournalBatch {
+    std::string id;  // decimal, growing from batch to batch
+    std::string path;
+    JournalKind kind = JournalKind::Rename;
+    std::int64_t time = 0;
+    std::string undoes;  // for an undo batch: the id of the batch it reverses
+    std::vector<JournalMove> moves;
+    std::vector<FileIdentity> identities;  // per move
+    std::vector<char> done;                // per move: recorded as done (and not reversed)
+    std::vector<char> failed;              // per move: recorded as failed
+    bool begun = false;     // the plan reached the disk whole; moves may have started
+    bool complete = false;  // "end" was written
+
+    // Rows in the order of their first move, each with the indices of its moves.
+    std::vector<std::vector<std::size_t>> RowMoves() const;
+    // Whether every move of a row is recorded done, so the file carries the row's last
+    // name.
+    bool RowDone(const std::vector<std::size_t>& rowMoves) const;
+    // Rows that the batch renamed (every move done).
+    int RenamedCount() const;
+    // The folder of the first move; empty without moves.
+    std::string FirstFolder() const;
+};
+
+// The folder of the journals: $XDG_STATE_HOME/tavrel-quillon/ when XDG_STATE_HOME is an
+// absolute path, else $HOME/.local/state/tavrel-quillon/; empty when neither gives one.
+std::string DefaultJournalFolder();
+
+// How many complete journals are kept; older ones are removed when a new batch begins.
+constexpr std::size_t kJournalsKept = 50;
+
+// Writes the journal of one batch. The file is locked (flock) while the writer is open,
+// so another process can tell a running batch from an interrupted one.
+class JournalWriter {
+public:
+    explicit JournalWriter(std::string journalFolder);
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // Creates the journal with the planned moves (stat'ing each move's source for its
+    // identity) and flushes it to the disk. False when it could not be written; the
+    // writer then stays inactive and its other calls do nothing.
+    bool Begin(JournalKind kind, const std::vector<JournalMove>& moves,
+               const std::string& undoes = {});
+    // Takes over an interrupted batch's journal for its recovery: locks it and appends.
+    bool Resume(const JournalBatch& batch);
+
+    // Records one move. Records are written in blocks and the disk is flushed every so
+    // many records and at the end; a killed process may lose the last block, which
+    // recovery makes up for by looking at the files.
+    void Done(std::size_t move);
+    void Failed(std::size_t move);
+    void Reversed(std::size_t move);
+    // The move's target is `name` instead of the planned one; so is the source of the
+    // row's next move that started from the planned name.
+    void Renamed(std::size_t move, const std::string& name);
+    // Writes "end", flushes and releases the journal.
+    void Finish();
+
+    bool active() const { return fd_ >= 0; }
+    const std::string& id() const { return id_; }
+    const std::string& path() const { return path_; }
+
+private:
+    void Record(char kind, std::size_t move);
+    void Flush(bool sync);
+
+    std::string folder_;
+    std::string id_;
+    std::string path_;
+    int fd_ = -1;
+    std::size_t unsynced_ = 0;
+    std::string pending_;
+};
+
+// Reads one journal file; false when it is not one (or cannot be read).
+bool ReadJournal(const std::string& path, JournalBatch& batch);
+
+// Every journal of the folder, oldest first (by id).
+std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder);
+
+// Complete batches that renamed at least one file, newest first, at most `limit`.
+std::vector<JournalBatch> BatchHistory(const std::string& journalFolder, std::size_t limit);
+
+// Whether a later complete undo batch reverses `id`.
+bool IsUndone(const std::vector<JournalBatch>& all, const std::string& id);
+
+// Batches whose journal has no end and whose process is gone (the file is not locked),
+// oldest first. A journal whose plan never reached the disk whole (no "begin": nothing
+// moved) is removed on the way.
+std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolder);
+
+// The %XX form of a name in the journal, and back (false for a malformed field).
+std::string EscapeJournalField(const std::string& bytes);
+bool UnescapeJournalField(const std::string& field, std::string& bytes);

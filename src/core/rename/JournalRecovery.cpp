@@ -1,0 +1,329 @@
+#include "rename/JournalRecovery.h"
+
+#include "rename/RowIssue.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One row of a journalled batch: its folder and the names it passes through, names[0] the
+// old one and names.back() the new one, and moves[j] the index of the move from
+// names[j] to names[j + 1].
+struct RowPath {
+    std::string folder;
+    std::vector<std::string> names;
+    std::vector<std::size_t> moves;
+    FileIdentity identity;
+    int position = -1;  // index into names of where the file is; -1 when it is nowhere
+    int error = 0;      // the first failed move's error
+};
+
+std::vector<RowPath> RowPaths(const JournalBatch& batch)
+{
+    std::vector<RowPath> rows;
+    for (const auto& moves : batch.RowMoves()) {
+        RowPath row;
+        row.folder = batch.moves[moves.front()].folder;
+        row.identity = batch.identities[moves.front()];
+        row.names.push_back(batch.moves[moves.front()].from);
+        for (std::size_t m : moves) {
+            row.names.push_back(batch.moves[m].to);
+            row.moves.push_back(m);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool Stat(const std::string& path, struct stat& st)
+{
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The temporary name in `folder` (as the batch makes them) that holds the file, or "".
+std::string FindTemporaryHolding(const std::string& folder, const FileIdentity& identity)
+{
+    static const std::string prefix = ".tq-move-";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return {};
+    std::string found;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name.compare(0, prefix.size(), prefix) == 0 && Stat(folder + name, st) &&
+            static_cast<std::uint64_t>(st.st_dev) == identity.device &&
+            static_cast<std::uint64_t>(st.st_ino) == identity.inode) {
+            found = name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// Where the row's file is now. By identity first: the names that hold the recorded inode.
+// Two of them at once is a link-and-unlink fallback cut between its two steps (the inode
+// then has an extra link): the later name is dropped, which undoes the half move. On a
+// file system that ignores case, two names may be one entry (a single link); then the
+// records decide. Without a usable identity, the records' position is checked on disk,
+// and failing that the only name that exists is taken.
+void Locate(RowPath& row, const std::vector<char>& done)
+{
+    int recorded = 0;
+    while (recorded < static_cast<int>(row.moves.size()) && done[row.moves[recorded]])
+        ++recorded;
+
+    std::vector<int> holders;
+    nlink_t links = 0;
+    if (row.identity.inode != 0) {
+        for (std::size_t j = 0; j < row.names.size(); ++j) {
+            struct stat st;
+            if (Stat(row.folder + row.names[j], st) &&
+                static_cast<std::uint64_t>(st.st_dev) == row.identity.device &&
+                static_cast<std::uint64_t>(st.st_ino) == row.identity.inode) {
+                holders.push_back(static_cast<int>(j));
+                links = st.st_nlink;
+            }
+        }
+    }
+    if (holders.empty() && row.identity.inode != 0 && row.names.size() > 2) {
+        // Killed right after stepping aside under a temporary name other than the planned
+        // one (that one was taken), before the journal heard of it: the file is under a
+        // temporary name the journal does not know, found by its identity.
+        const std::string found = FindTemporaryHolding(row.folder, row.identity);
+        if (!found.empty()) {
+            row.names[1] = found;
+            row.position = 1;
+            return;
+        }
+    }
+    if (holders.size() == 1) {
+        row.position = holders.front();
+        return;
+    }
+    if (holders.size() == 2 && holders[1] == holders[0] + 1 && links >= 2) {
+        const std::string extra = row.folder + row.names[static_cast<std::size_t>(holders[1])];
+        if (unlink(extra.c_str()) == 0) {
+            row.position = holders[0];
+            return;
+        }
+    }
+    if (holders.size() >= 2) {
+        bool recordedHolds = false;
+        for (int h : holders)
+            recordedHolds = recordedHolds || h == recorded;
+        row.position = recordedHolds ? recorded : holders.back();
+        return;
+    }
+    struct stat st;
+    if (Stat(row.folder + row.names[static_cast<std::size_t>(recorded)], st)) {
+        row.position = recorded;
+        return;
+    }
+    int found = -1;
+    int count = 0;
+    for (std::size_t j = 0; j < row.names.size(); ++j) {
+        if (Stat(row.folder + row.names[j], st)) {
+            found = static_cast<int>(j);
+            ++count;
+        }
+    }
+    row.position = count == 1 ? found : -1;
+}
+
+// Steps the row's file one name forward (+1) or back (-1), recording the move.
+bool Step(RowPath& row, int direction, FolderRenamer& renamer, JournalWriter& writer,
+          bool forwardIsDone)
+{
+    const auto from = static_cast<std::size_t>(row.position);
+    const auto to = static_cast<std::size_t>(row.position + direction);
+    const int err = renamer.Rename(row.folder, row.names[from], row.names[to]);
+    if (err != 0) {
+        if (row.error == 0)
+            row.error = err;
+        return false;
+    }
+    const std::size_t move = row.moves[direction > 0 ? from : to];
+    if ((direction > 0) == forwardIsDone)
+        writer.Done(move);
+    else
+        writer.Reversed(move);
+    row.position += direction;
+    return true;
+}
+
+// Brings a row that stopped between its two ends back to `target` (0 or the last name).
+void Settle(RowPath& row, int target, FolderRenamer& renamer, JournalWriter& writer,
+            bool forwardIsDone)
+{
+    const int direction = target > row.position ? 1 : -1;
+    while (row.position != target && Step(row, direction, renamer, writer, forwardIsDone)) {
+    }
+}
+
+std::string Problem(const RowPath& row, const std::string& reason)
+{
+    return row.folder + row.names.front() + " → " + row.names.back() + "：" + reason;
+}
+
+// Sums up the rows after a run that wanted every file at index `wanted` (0 or last).
+void Tally(std::vector<RowPath>& rows, const std::vector<int>& before, bool wantNew,
+           JournalOutcome& out)
+{
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto& row = rows[r];
+        const int last = static_cast<int>(row.names.size()) - 1;
+        const int wanted = wantNew ? last : 0;
+        ++out.rows;
+        if (row.position < 0) {
+            ++out.missing;
+            out.problems.push_back(Problem(row, "文件不存在"));
+            continue;
+        }
+        if (row.position != wanted) {
+            ++out.failed;
+            std::string reason = row.error ? FailureText(IssueOfError(row.error)) : "未能更名";
+            if (row.position != 0 && row.position != last)
+                reason += "（文件仍在临时名称 " + row.names[static_cast<std::size_t>(row.position)] + " 下）";
+            out.problems.push_back(Problem(row, reason));
+        } else if (before[r] == wanted) {
+            ++out.already;
+        } else {
+            ++out.moved;
+        }
+        if (before[r] >= 0 && before[r] != row.position)
+            out.changes.push_back({0, row.folder, row.names[static_cast<std::size_t>(before[r])],
+                                   row.names[static_cast<std::size_t>(row.position)]});
+    }
+}
+
+}  // namespace
+
+JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bool& ok,
+                            RenameCalls& calls)
+{
+    JournalOutcome out;
+    JournalWriter writer({});
+    ok = writer.Resume(batch);
+    if (!ok)
+        return out;
+
+    auto rows = RowPaths(batch);
+    std::vector<int> before;
+    // Index of each move's row and its place in that row.
+    std::vector<std::pair<std::size_t, std::size_t>> where(batch.moves.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto& row = rows[r];
+        Locate(row, batch.done);
+        before.push_back(row.position);
+        for (std::size_t j = 0; j < row.moves.size(); ++j) {
+            where[row.moves[j]] = {r, j};
+            // Bring the records in line with the disk: a lost record, or a missing file.
+            const bool isDone = row.position > static_cast<int>(j);
+            if (isDone && !batch.done[row.moves[j]])
+                writer.Done(row.moves[j]);
+            else if (!isDone && batch.done[row.moves[j]])
+                writer.Reversed(row.moves[j]);
+        }
+    }
+
+    FolderRenamer renamer(calls);
+    if (choice == RecoveryChoice::Finish) {
+        for (std::size_t m = 0; m < batch.moves.size(); ++m) {
+            auto& row = rows[where[m].first];
+            if (row.position == static_cast<int>(where[m].second) && row.error == 0)
+                Step(row, +1, renamer, writer, true);
+        }
+        for (auto& row : rows)
+            if (row.error != 0 && row.position > 0)
+                Settle(row, 0, renamer, writer, true);
+    } else {
+        for (std::size_t m = batch.moves.size(); m-- > 0;) {
+            auto& row = rows[where[m].first];
+            if (row.position == static_cast<int>(where[m].second) + 1 && row.error == 0)
+                Step(row, -1, renamer, writer, true);
+        }
+        for (auto& row : rows) {
+            const int last = static_cast<int>(row.names.size()) - 1;
+            if (row.error != 0 && row.position >= 0 && row.position < last)
+                Settle(row, last, renamer, writer, true);
+        }
+    }
+    writer.Finish();
+    Tally(rows, before, choice == RecoveryChoice::Finish, out);
+    return out;
+}
+
+JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const JournalBatch& batch,
+                                   RenameCalls& calls)
+{
+    JournalOutcome out;
+    auto all = RowPaths(batch);
+    // The rows the batch renamed whose file still carries the name it gave.
+    std::vector<RowPath> rows;
+    std::vector<int> rowOfMove(batch.moves.size(), -1);
+    for (auto& row : all) {
+        if (!batch.RowDone(row.moves) || row.names.front() == row.names.back())
+            continue;
+        struct stat st;
+        if (!Stat(row.folder + row.names.back(), st)) {
+            ++out.rows;
+            ++out.skipped;
+            out.problems.push_back(row.folder + row.names.back() + "：文件名已改变，跳过");
+            continue;
+        }
+        row.position = static_cast<int>(row.names.size()) - 1;
+        for (std::size_t m : row.moves)
+            rowOfMove[m] = static_cast<int>(rows.size());
+        rows.push_back(std::move(row));
+    }
+
+    // The undo's own moves: the batch's moves of those rows, last first, each reversed.
+    std::vector<JournalMove> moves;
+    std::vector<std::size_t> original;
+    for (std::size_t m = batch.moves.size(); m-- > 0;) {
+        if (rowOfMove[m] < 0)
+            continue;
+        const auto& move = batch.moves[m];
+        moves.push_back({move.row, move.folder, move.to, move.from});
+        original.push_back(m);
+    }
+    JournalWriter writer(journalFolder);
+    if (writer.Begin(JournalKind::Undo, moves, batch.id))
+        out.journalId = writer.id();
+
+    // The undo journal numbers its moves in its own order; Step records by row.moves,
+    // so those are renumbered to the undo's indices.
+    for (std::size_t u = 0; u < original.size(); ++u) {
+        auto& row = rows[static_cast<std::size_t>(rowOfMove[original[u]])];
+        for (auto& m : row.moves)
+            if (m == original[u])
+                m = u;
+    }
+    std::vector<int> before;
+    for (const auto& row : rows)
+        before.push_back(row.position);
+
+    FolderRenamer renamer(calls);
+    for (std::size_t u = 0; u < original.size(); ++u) {
+        auto& row = rows[static_cast<std::size_t>(rowOfMove[original[u]])];
+        std::size_t j = 0;
+        while (row.moves[j] != u)
+            ++j;
+        if (row.position == static_cast<int>(j) + 1 && row.error == 0) {
+            if (!Step(row, -1, renamer, writer, false))
+                writer.Failed(u);
+        }
+    }
+    for (auto& row : rows) {
+        const int last = static_cast<int>(row.names.size()) - 1;
+        if (row.error != 0 && row.position > 0 && row.position < last)
+            Settle(row, last, renamer, writer, false);
+    }
+    writer.Finish();
+    Tally(rows, before, false, out);
+    return out;
+}

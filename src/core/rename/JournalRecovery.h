@@ -1,0 +1,47 @@
+#pragma once
+// What can be done with a journal after the batch's process is gone: finish or roll back
+// an interrupted batch, and undo a complete one.
+//
+// Where each file is, is not taken from the records alone (a crash can lose the last
+// ones): the file of a row is looked up under each of its names (old, temporary, new) and
+// recognised by the device and inode recorded before the batch began. Every move is a
+// rename that never replaces an existing file.
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "rename/Journal.h"
+
+enum class RecoveryChoice { Finish, Rollback };
+
+// What a recovery or an undo did, by row.
+struct JournalOutcome {
+    int rows = 0;     // rows it dealt with
+    int moved = 0;    // rows it moved to the name asked for
+    int already = 0;  // rows that were already under that name
+    int skipped = 0;  // undo: rows whose file no longer carries the batch's new name
+    int failed = 0;   // rows left under their other name because a move failed
+    int missing = 0;  // rows whose file is under none of its names
+    // One line per row that did not end under the name asked for: its path and why.
+    std::vector<std::string> problems;
+    // Rows whose file changed name: folder, name before, name after.
+    std::vector<JournalMove> changes;
+    // Undo: the id of the undo batch's own journal (empty when none could be written).
+    std::string journalId;
+
+    bool AllDone() const { return failed == 0 && missing == 0 && skipped == 0; }
+};
+
+// Finishes (every file to its new name) or rolls back (every file to its old name) an
+// interrupted batch, records what happened in its journal and closes it as complete. A
+// row whose move cannot be made is brought back to the name it had at the other end, so
+// that no file stays under a temporary name. False in `ok` when the journal is held by a
+// running process.
+JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bool& ok,
+                            RenameCalls& calls = SystemRenameCalls());
+
+// Gives the files of a complete batch their old names back, in the reverse of the batch's
+// order (so swaps and chains undo cleanly), as a batch of its own with its own journal in
+// `journalFolder`. Rows whose file no longer carries the name the batch gave are skipped.
+JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const JournalBatch& batch,
+                                   RenameCalls& calls = SystemRenameCalls());

@@ -1,0 +1,336 @@
+#include "rename/RenameExecutor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <unordered_map>
+
+namespace {
+
+class Executor {
+public:
+    Executor(RenamePlan& plan, const std::vector<std::string>& folders,
+             const std::vector<std::string>& names, RenameCalls& calls,
+             const BatchProgress& progress, RenameObserver* observer)
+        : plan_(plan), folders_(folders), names_(names), renamer_(calls),
+          tracker_(static_cast<int>(plan.rows.size()), progress), observer_(observer)
+    {
+        const auto count = plan.rows.size();
+        settleFrom_ = static_cast<int>(count);
+        moved_.reserve(plan.moves.size());
+        out_.rows.assign(count, RowOutcome::Untouched);
+        out_.issues.assign(count, RowIssue{});
+        for (std::size_t r = 0; r < count; ++r) {
+            switch (plan.rows[r]) {
+            case RowPlan::Unchanged: out_.rows[r] = RowOutcome::Unchanged; break;
+            case RowPlan::Refused:
+                out_.rows[r] = RowOutcome::Failed;
+                out_.issues[r] = plan.refusals[r];
+                break;
+            default: break;
+            }
+        }
+    }
+
+    BatchOutcome Run()
+    {
+        if (observer_ && !observer_->BatchPlanned(plan_)) {
+            for (std::size_t r = 0; r < plan_.rows.size(); ++r)
+                if (plan_.rows[r] == RowPlan::Move)
+                    Fail(static_cast<int>(r), {RowProblem::Cancelled});
+            SettleAll();
+            return Finish();
+        }
+        if (plan_.ordered)
+            SettleAll();  // rows without moves count first: the moves follow no row order
+        for (std::size_t i = 0; i < plan_.moves.size(); ++i)
+            Step(i);
+        SettleAll();
+        return Finish();
+    }
+
+private:
+    void Step(std::size_t i)
+    {
+        RenameMove& m = plan_.moves[i];
+        if (!plan_.ordered)
+            SettleUpTo(m.row);
+        switch (m.kind) {
+        case MoveKind::Direct: {
+            const int err = Move(i, m);
+            if (err)
+                Fail(m.row, Classify(err, m));
+            else
+                Arrive(m.row);
+            break;
+        }
+        case MoveKind::ToTemporary: {
+            groupStart_ = i;
+            groupFailedRow_ = -1;
+            const int err = MoveToTemporary(i);
+            if (err) {
+                Fail(m.row, Classify(err, m));
+                groupFailedRow_ = m.row;
+            }
+            break;
+        }
+        case MoveKind::FromTemporary: {
+            if (out_.rows[static_cast<std::size_t>(m.row)] == RowOutcome::Failed)
+                break;  // its step aside failed: the file never left its name
+            const int err = Move(i, m);
+            if (err == 0) {
+                Arrive(m.row);
+                break;
+            }
+            Fail(m.row, Classify(err, m));
+            TakeBackGroup(i);
+            break;
+        }
+        }
+        if (m.kind != MoveKind::ToTemporary)
+            RowFinished(m.row);
+    }
+
+    // Whether the row's file has gone and another row of the batch has taken its name.
+    bool SourceTaken(const RenameMove& m) const
+    {
+        return m.fromIsTargetOf >= 0 &&
+               out_.rows[static_cast<std::size_t>(m.fromIsTargetOf)] == RowOutcome::Renamed;
+    }
+
+    int Move(std::size_t i, const RenameMove& m)
+    {
+        if (m.kind != MoveKind::FromTemporary && SourceTaken(m))
+            return ENOENT;
+        const int err = renamer_.Rename(m.folder, m.from, m.to);
+        if (err == 0)
+            Track(m.row, m.folder, m.from, m.to);
+        if (observer_)
+            observer_->MoveDone(i, m, err);
+        return err;
+    }
+
+    // A temporary name that exists on the disk already (a file outside the plan) is
+    // replaced by the next one, here and in the row's FromTemporary move.
+    int MoveToTemporary(std::size_t i)
+    {
+        RenameMove& m = plan_.moves[i];
+        int err = ENOENT;
+        for (int attempt = 0; !SourceTaken(m); ++attempt) {
+            err = renamer_.Rename(m.folder, m.from, m.to);
+            if (err != EEXIST || attempt == 15 || IsFolderEntry(m.folder, m.from) ||
+                !SourceExists(m))
+                break;
+            std::string fresh = TemporaryName(std::random_device{}(), i);
+            for (std::size_t j = i + 1; j < plan_.moves.size(); ++j)
+                if (plan_.moves[j].row == m.row && plan_.moves[j].kind == MoveKind::FromTemporary) {
+                    plan_.moves[j].from = fresh;
+                    break;
+                }
+            m.to = std::move(fresh);
+        }
+        if (err == 0)
+            Track(m.row, m.folder, m.from, m.to);
+        if (observer_)
+            observer_->MoveDone(i, m, err);
+        return err;
+    }
+
+    static bool SourceExists(const RenameMove& m)
+    {
+        return KindOfPath(m.folder + m.from) != PathKind::Missing;
+    }
+
+    // The FromTemporary move `last` failed: every completed move since the row stepped
+    // aside is taken back, newest first, then the row's file gets its old name again.
+    void TakeBackGroup(std::size_t last)
+    {
+        const RenameMove& finish = plan_.moves[last];
+        const int cause = groupFailedRow_ >= 0 ? groupFailedRow_ : finish.row;
+        for (std::size_t j = last; j-- > groupStart_ + 1;) {
+            const RenameMove& m = plan_.moves[j];
+            if (out_.rows[static_cast<std::size_t>(m.row)] != RowOutcome::Renamed)
+                continue;
+            if (TakeBack(j, m.row, m.folder, m.to, m.from) == 0)
+                Fail(m.row, {RowProblem::CycleUndone, cause});
+        }
+        const RenameMove& aside = plan_.moves[groupStart_];
+        if (TakeBack(groupStart_, finish.row, finish.folder, finish.from, aside.from) != 0) {
+            out_.rows[static_cast<std::size_t>(finish.row)] = RowOutcome::LeftUnderTemporary;
+            out_.issues[static_cast<std::size_t>(finish.row)] = {RowProblem::LeftUnderTemporary};
+            out_.stranded.emplace_back(finish.row, finish.from);
+        }
+    }
+
+    int TakeBack(std::size_t index, int row, const std::string& folder, const std::string& from,
+                 const std::string& to)
+    {
+        RenameMove back;
+        back.row = row;
+        back.folder = folder;
+        back.from = from;
+        back.to = to;
+        const int err = renamer_.Rename(folder, from, to);
+        if (err == 0)
+            Track(row, folder, from, to);
+        if (observer_)
+            observer_->MoveTakenBack(index, back, err);
+        return err;
+    }
+
+    void Arrive(int row) { out_.rows[static_cast<std::size_t>(row)] = RowOutcome::Renamed; }
+
+    void Fail(int row, RowIssue issue)
+    {
+        out_.rows[static_cast<std::size_t>(row)] = RowOutcome::Failed;
+        out_.issues[static_cast<std::size_t>(row)] = issue;
+        if (groupFailedRow_ < 0 && issue.problem != RowProblem::CycleUndone)
+            groupFailedRow_ = row;
+    }
+
+    // Why a move failed. An existing target is told apart the same way the preview does:
+    // a folder, a name another row of the batch has just taken, a row's file that stays,
+    // or a file outside the list. The map of where the rows' files are is made only when
+    // the first such failure needs it, so a batch without one pays nothing for it.
+    RowIssue Classify(int err, const RenameMove& m)
+    {
+        if (err != EEXIST)
+            return IssueOfError(err);
+        if (IsFolderEntry(m.folder, m.to))
+            return {RowProblem::TargetIsFolder};
+        if (!locationsBuilt_)
+            BuildLocations();
+        const auto it = where_.find(m.folder + m.to);
+        if (it == where_.end() || it->second == m.row)
+            return {RowProblem::TargetExists};
+        const int other = it->second;
+        if (out_.rows[static_cast<std::size_t>(other)] == RowOutcome::Renamed)
+            return {RowProblem::SameNewName, other};
+        return {RowProblem::TargetHeld, other};
+    }
+
+    void BuildLocations()
+    {
+        locationsBuilt_ = true;
+        where_.reserve(names_.size() + moved_.size());
+        for (std::size_t r = 0; r < names_.size(); ++r)
+            where_.emplace(folders_[r] + names_[r], static_cast<int>(r));
+        for (const Moved& m : moved_)
+            Relocate(m.row, *m.folder + *m.from, *m.folder + *m.to);
+        moved_.clear();
+        moved_.shrink_to_fit();
+    }
+
+    // Where the row's file went. Until the map exists the moves are only listed (pointers
+    // into the plan, whose names no longer change once a move is made), to be replayed.
+    void Track(int row, const std::string& folder, const std::string& from, const std::string& to)
+    {
+        if (!locationsBuilt_) {
+            moved_.push_back({row, &folder, &from, &to});
+            return;
+        }
+        Relocate(row, folder + from, folder + to);
+    }
+
+    void Relocate(int row, const std::string& from, const std::string& to)
+    {
+        const auto it = where_.find(from);
+        if (it != where_.end() && it->second == row)
+            where_.erase(it);
+        where_[to] = row;
+    }
+
+    // Progress counts rows done. In row order a row without moves is done when the batch
+    // passes its place; in an ordered plan they all count at the start.
+    void SettleUpTo(int row)
+    {
+        if (plan_.reverse) {
+            while (settleFrom_ - 1 > row) {
+                --settleFrom_;
+                SettleRow(settleFrom_);
+            }
+            return;
+        }
+        while (settleNext_ < row)
+            SettleRow(settleNext_++);
+    }
+
+    void SettleAll()
+    {
+        const int count = static_cast<int>(plan_.rows.size());
+        if (plan_.reverse) {
+            SettleUpTo(-1);
+            return;
+        }
+        SettleUpTo(count);
+    }
+
+    void SettleRow(int row)
+    {
+        if (settled_.empty())
+            settled_.assign(plan_.rows.size(), 0);
+        auto& s = settled_[static_cast<std::size_t>(row)];
+        if (s || plan_.rows[static_cast<std::size_t>(row)] == RowPlan::Move)
+            return;
+        s = 1;
+        tracker_.RowDone(done_++);
+    }
+
+    void RowFinished(int row)
+    {
+        (void)row;
+        tracker_.RowDone(done_++);
+        if (!plan_.ordered) {
+            // Rows before it (after it, in reverse) are passed.
+            if (plan_.reverse)
+                settleFrom_ = std::min(settleFrom_, row);
+            else
+                settleNext_ = std::max(settleNext_, row + 1);
+        }
+    }
+
+    BatchOutcome Finish()
+    {
+        for (const RowOutcome o : out_.rows)
+            out_.succeeded += o == RowOutcome::Renamed || o == RowOutcome::Unchanged;
+        if (observer_)
+            observer_->BatchDone(out_);
+        return std::move(out_);
+    }
+
+    struct Moved {
+        int row;
+        const std::string* folder;
+        const std::string* from;
+        const std::string* to;
+    };
+
+    RenamePlan& plan_;
+    const std::vector<std::string>& folders_;
+    const std::vector<std::string>& names_;
+    FolderRenamer renamer_;
+    ProgressTracker tracker_;
+    RenameObserver* observer_;
+    BatchOutcome out_;
+
+    std::size_t groupStart_ = 0;
+    int groupFailedRow_ = -1;
+
+    bool locationsBuilt_ = false;
+    std::unordered_map<std::string, int> where_;
+    std::vector<Moved> moved_;
+
+    int done_ = 0;
+    int settleNext_ = 0;
+    int settleFrom_ = 0;
+    std::vector<char> settled_;
+};
+
+}  // namespace
+
+BatchOutcome ExecutePlan(RenamePlan& plan, const std::vector<std::string>& folders,
+                         const std::vector<std::string>& names, RenameCalls& calls,
+                         const BatchProgress& progress, RenameObserver* observer)
+{
+    return Executor(plan, folders, names, calls, progress, observer).Run();
+}

@@ -1,0 +1,160 @@
+#include "historywindow/HistoryWindow.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <unordered_map>
+
+#include "list/AppState.h"
+#include "rename/JournalRecovery.h"
+#include "rename/RenameBatch.h"
+#include "text/Numbers.h"
+#include "ui_HistoryWindow.h"
+#include "widgets/Prompts.h"
+#include "widgets/TextUi.h"
+#include "widgets/WaitCursorUi.h"
+#include "widgets/WindowHost.h"
+
+namespace {
+
+QString TimeText(std::int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
+    return QString::fromUtf8(buffer);
+}
+
+// The problems of a recovery or undo, at most ten lines of them, after a blank line.
+std::string ProblemLines(const JournalOutcome& outcome)
+{
+    std::string text;
+    const std::size_t shown = std::min<std::size_t>(outcome.problems.size(), 10);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += "\r\n" + outcome.problems[i];
+    if (outcome.problems.size() > shown)
+        text += "\r\n……";
+    return text.empty() ? text : "\r\n" + text;
+}
+
+// The rows of the list whose files the undo renamed take their new names.
+void FollowChanges(WindowHost& host, const JournalOutcome& outcome)
+{
+    if (outcome.changes.empty())
+        return;
+    host.EditRows([&outcome](AppState& state) {
+        auto& files = state.files;
+        std::unordered_map<std::string, std::size_t> rowOf;
+        for (std::size_t r = 0; r < files.names.size(); ++r)
+            rowOf.emplace(files.folders[r] + files.names[r], r);
+        for (const auto& change : outcome.changes) {
+            const auto it = rowOf.find(change.folder + change.from);
+            if (it != rowOf.end())
+                files.names[it->second] = change.to;
+        }
+    });
+}
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(WindowHost& host)
+    : QDialog(host.hostWidget()), host_(host), ui_(std::make_unique<Ui::HistoryWindow>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("撤消历史窗口"));
+    auto* header = ui_->撤消历史列表框->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    connect(ui_->撤消所选批次按钮, &QPushButton::clicked, this, [this] { UndoChosen(); });
+    connect(ui_->关闭按钮, &QPushButton::clicked, this, &QDialog::reject);
+    Reload();
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+void HistoryWindow::Reload()
+{
+    batches_ = BatchHistory(host_.state().journalFolder, kHistoryShown);
+    auto* table = ui_->撤消历史列表框;
+    table->setRowCount(static_cast<int>(batches_.size()));
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const auto& batch = batches_[static_cast<std::size_t>(r)];
+        table->setItem(r, 0, new QTableWidgetItem(TimeText(batch.time)));
+        table->setItem(r, 1, new QTableWidgetItem(Utf8ToQt(batch.FirstFolder())));
+        auto* count = new QTableWidgetItem(QString::number(batch.RenamedCount()));
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table->setItem(r, 2, count);
+    }
+    ui_->撤消所选批次按钮->setEnabled(!batches_.empty());
+}
+
+void HistoryWindow::UndoChosen()
+{
+    const int row = ui_->撤消历史列表框->currentRow();
+    if (row < 0 || row >= static_cast<int>(batches_.size())) {
+        host_.prompts().Message(this, QString::fromUtf8("请先选择要撤消的批次。"), ProgramCaption(),
+                                MessageFlags::Information);
+        return;
+    }
+    const JournalBatch batch = batches_[static_cast<std::size_t>(row)];
+    const QString question = QString::fromUtf8("是否真的撤消这一批更名？\r\n\r\n") + TimeText(batch.time) +
+                             QStringLiteral("  ") + Utf8ToQt(batch.FirstFolder()) + QStringLiteral("  ") +
+                             QString::number(batch.RenamedCount()) + QString::fromUtf8(" 个文件");
+    if (!host_.prompts().Message(this, question, QString::fromUtf8("询问："),
+                                 MessageFlags::YesNo | MessageFlags::Information))
+        return;
+    JournalOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = UndoJournalledBatch(host_.state().journalFolder, batch);
+        FollowChanges(host_, outcome);
+    }
+    const auto summary = BatchSummaryText(BatchKind::Undo, outcome.rows, outcome.moved + outcome.already);
+    host_.prompts().Message(this, Utf8ToQt(summary.text + ProblemLines(outcome)), Utf8ToQt(summary.title),
+                            summary.icon);
+    Reload();
+}
+
+void RunHistoryWindow(WindowHost& host)
+{
+    HistoryWindow window(host);
+    host.prompts().RunModal(window);
+}
+
+void OfferRecovery(WindowHost& host)
+{
+    const std::string& folder = host.state().journalFolder;
+    if (folder.empty())
+        return;
+    for (const auto& batch : FindInterruptedBatches(folder)) {
+        const int rows = static_cast<int>(batch.RowMoves().size());
+        const QString question =
+            QString::fromUtf8("上次的更名没有完成（") + TimeText(batch.time) + QString::fromUtf8("，") +
+            Utf8ToQt(batch.FirstFolder()) + QString::fromUtf8("，") + QString::number(rows) +
+            QString::fromUtf8(" 个文件）。\r\n\r\n选择“是”完成这次更名，每个文件使用新文件名；\r\n"
+                              "选择“否”回滚，每个文件恢复原来的文件名。");
+        const bool finish = host.prompts().Message(host.hostWidget(), question, QString::fromUtf8("询问："),
+                                                   MessageFlags::YesNo | MessageFlags::Warning);
+        bool ok = false;
+        JournalOutcome outcome;
+        {
+            WaitCursor wait;
+            outcome = RecoverBatch(batch, finish ? RecoveryChoice::Finish : RecoveryChoice::Rollback, ok);
+        }
+        if (!ok)
+            continue;  // another running process took it over meanwhile
+        const int done = outcome.moved + outcome.already;
+        std::string text = finish ? "已完成中断的更名：" + DecimalText(done) + " 个文件使用新文件名"
+                                  : "已回滚中断的更名：" + DecimalText(done) + " 个文件恢复原来的文件名";
+        if (outcome.failed)
+            text += "，" + DecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
+        if (outcome.missing)
+            text += "，" + DecimalText(outcome.missing) + " 个文件已不存在";
+        text += "。" + ProblemLines(outcome);
+        host.prompts().Message(host.hostWidget(), Utf8ToQt(text), ProgramCaption(),
+                               outcome.AllDone() ? MessageFlags::Information : MessageFlags::Warning);
+    }
+}

@@ -1,0 +1,287 @@
+// The command line run as a separate process on temporary folders: a table of invocations
+// with the output and exit status each must give and the files each must leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+#include "TestUtil.h"
+
+using testutil::ReadFile;
+using testutil::TempDir;
+using testutil::WriteFile;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+Files Snapshot(const std::filesystem::path& root)
+{
+    Files out;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        out[e.path().filename().string()] = e.is_directory() ? "<dir>" : ReadFile(e.path().string());
+    return out;
+}
+
+// "{d}" in an argument or an expected text stands for the work folder (no "/" at the end).
+std::string Expand(std::string text, const std::string& folder)
+{
+    for (std::size_t at; (at = text.find("{d}")) != std::string::npos;)
+        text.replace(at, 3, folder);
+    return text;
+}
+
+struct Case {
+    const char* title;
+    Files before;
+    std::vector<std::string> args;
+    int status;
+    std::string out;       // exact stdout, or "*" for not checked
+    std::string errHas;    // a part stderr must contain ("" : stderr must be empty)
+    Files after;           // empty: the files must be as before
+};
+
+const std::vector<Case>& Cases()
+{
+    static const std::vector<Case> cases{
+        {"numbering preview", {{"b.txt", "B"}, {"a.txt", "A"}},
+         {"preview", "--number", "--prefix", "x", "--digits", "2", "--start", "7", "{d}"}, 0,
+         "a.txt\tx07.txt\nb.txt\tx08.txt\n", "", {}},
+        {"numbering of the extension only", {{"a.txt", "A"}},
+         {"preview", "--number", "--ext", "bak", "--ext-digits", "2", "--scope", "ext", "{d}"}, 0,
+         "a.txt\ta.bak00\n", "", {}},
+        {"preview marks a held target and exits 1", {{"a.txt", "A"}, {"b.txt", "B"}},
+         {"preview", "--replace", "a", "--with", "b", "{d}"}, 1,
+         "a.txt\tb.txt\t目标已存在（第 2 行的文件）\nb.txt\tb.txt\n", "", {}},
+        {"preview marks two rows wanting one name", {{"a1.txt", "1"}, {"a2.txt", "2"}},
+         {"preview", "--replace", "1", "--with", "2", "--scope", "all", "{d}"}, 1, "*", "", {}},
+        {"files added as given, in the order given", {{"a.txt", "A"}, {"b.txt", "B"}},
+         {"preview", "--case", "upper", "{d}/b.txt", "{d}/a.txt"}, 0, "b.txt\tB.TXT\na.txt\tA.TXT\n", "", {}},
+        {"letter case of the extension only", {{"a.txt", "A"}},
+         {"preview", "--case", "upper", "--scope", "ext", "{d}"}, 0, "a.txt\ta.TXT\n", "", {}},
+        {"first letter upper, name only", {{"song one.MP3", "S"}},
+         {"preview", "--case", "first-upper", "--scope", "name", "{d}"}, 0, "song one.MP3\tSong one.MP3\n", "", {}},
+        {"insert at the end of the name and of the extension", {{"ab.txt", "A"}},
+         {"preview", "--insert", "X", "--at-end", "--ext-insert", "Y", "--ext-at-end", "{d}"}, 0,
+         "ab.txt\tabX.txtY\n", "", {}},
+        {"insert at a position", {{"ab.txt", "A"}},
+         {"preview", "--insert", "-", "--at", "2", "{d}"}, 0, "ab.txt\ta-b.txt\n", "", {}},
+        {"preview as JSON", {{"a b.txt", "A"}},
+         {"preview", "--case", "upper", "--json", "{d}"}, 0,
+         "[\n {\"folder\":\"{d}/\",\"old\":\"a b.txt\",\"new\":\"A B.TXT\",\"status\":\"ok\",\"reason\":\"\"}\n]\n", "", {}},
+        {"rename replaces spaces", {{"a b.txt", "A"}, {"c.txt", "C"}},
+         {"rename", "--replace", " ", "--with", "_", "{d}"}, 0,
+         "a b.txt\ta_b.txt\t更名成功\nc.txt\tc.txt\t更名成功\n文件更名完毕！\n批次编号：1\n", "",
+         {{"a_b.txt", "A"}, {"c.txt", "C"}}},
+        {"empty replacement deletes", {{"old-name.txt", "A"}},
+         {"rename", "--replace", "old-", "--with", "", "{d}"}, 0, "*", "", {{"name.txt", "A"}}},
+        {"rename with a failed row exits 1 and gives the reason", {{"a.txt", "A"}, {"b.txt", "B"}},
+         {"rename", "--replace", "a", "--with", "b", "{d}"}, 1,
+         "a.txt\tb.txt\t更名失败\t目标已存在\nb.txt\tb.txt\t更名成功\n文件总数：2 个文件\n\n1 个文件更名成功！\n1 个文件更名失败！\n批次编号：1\n",
+         "", {}},
+        {"a shift fails in row order", {{"1.txt", "one"}, {"2.txt", "two"}},
+         {"rename", "--number", "--start", "2", "{d}"}, 1, "*", "", {{"1.txt", "one"}, {"3.txt", "two"}}},
+        {"a shift succeeds with --order", {{"1.txt", "one"}, {"2.txt", "two"}},
+         {"rename", "--number", "--start", "2", "--order", "{d}"}, 0, "*", "", {{"2.txt", "one"}, {"3.txt", "two"}}},
+        {"a swap succeeds with --order", {{"1.txt", "one"}, {"2.txt", "two"}},
+         {"rename", "--number", "--start", "1", "--order", "{d}/2.txt", "{d}/1.txt"}, 0, "*", "",
+         {{"1.txt", "two"}, {"2.txt", "one"}}},
+        {"preview of a swap is clean with --order only", {{"1.txt", "one"}, {"2.txt", "two"}},
+         {"preview", "--number", "--start", "1", "--order", "{d}/2.txt", "{d}/1.txt"}, 0,
+         "2.txt\t1.txt\n1.txt\t2.txt\n", "", {}},
+        {"rename as JSON", {{"x.txt", "X"}},
+         {"rename", "--insert", "new-", "--json", "{d}"}, 0,
+         "[\n {\"folder\":\"{d}/\",\"old\":\"x.txt\",\"new\":\"new-x.txt\",\"status\":\"renamed\",\"reason\":\"\"}\n]\n",
+         "", {{"new-x.txt", "X"}}},
+        // Usage faults: exit 2, the argument named on stderr, nothing touched.
+        {"no rule", {{"a.txt", "A"}}, {"preview", "{d}"}, 2, "", "缺少规则", {}},
+        {"two rules", {{"a.txt", "A"}}, {"rename", "--number", "--case", "upper", "{d}"}, 2, "",
+         "--number 与 --case", {}},
+        {"number that is not one", {{"a.txt", "A"}}, {"rename", "--number", "--digits", "two", "{d}"}, 2, "",
+         "--digits 的值不是整数：“two”", {}},
+        {"bad scope", {{"a.txt", "A"}}, {"rename", "--case", "lower", "--scope", "both", "{d}"}, 2, "",
+         "--scope 的值只能是", {}},
+        {"bad case mode", {{"a.txt", "A"}}, {"rename", "--case", "title", "{d}"}, 2, "", "--case 的值只能是", {}},
+        {"option of another rule", {{"a.txt", "A"}}, {"rename", "--case", "upper", "--digits", "3", "{d}"}, 2, "",
+         "--digits 只能与 --number 一起使用", {}},
+        {"replace without --with", {{"a.txt", "A"}}, {"rename", "--replace", "a", "{d}"}, 2, "", "--with", {}},
+        {"unknown option", {{"a.txt", "A"}}, {"rename", "--number", "--bogus", "{d}"}, 2, "", "未知选项：--bogus", {}},
+        {"option without its value", {{"a.txt", "A"}}, {"rename", "--number", "{d}", "--prefix"}, 2, "",
+         "--prefix 缺少值", {}},
+        {"both insert positions", {{"a.txt", "A"}}, {"rename", "--insert", "x", "--at", "1", "--at-end", "{d}"}, 2,
+         "", "--at 与 --at-end", {}},
+        {"missing path", {{"a.txt", "A"}}, {"rename", "--number", "{d}", "{d}/nothing"}, 2, "",
+         "路径不存在：{d}/nothing", {}},
+        {"no path", {}, {"preview", "--number"}, 2, "", "缺少路径", {}},
+        {"pattern too long", {{"a.mp3", "A"}},
+         {"preview", "--tags", "#1#2#3#4#5#6#1#2#3#4#5#6#1#2#3#4#5#6#1#2#3#4#5#6#1#2", "{d}"}, 2, "",
+         "--tags 的命名模式超过 50 字节", {}},
+        {"unknown command", {}, {"move"}, 2, "", "未知命令：move", {}},
+        {"no command", {}, {}, 2, "", "缺少命令", {}},
+        {"recover needs a choice", {}, {"recover"}, 2, "", "--finish 或 --rollback", {}},
+        {"undo batch that is not a number", {}, {"undo", "last"}, 2, "", "批次编号应为数字：“last”", {}},
+        {"undo batch that does not exist", {}, {"undo", "42"}, 2, "", "没有编号为 42 的批次", {}},
+        {"tags remove needs a tag", {{"a.mp3", "A"}}, {"tags", "remove", "{d}/a.mp3"}, 2, "",
+         "--v1 或 --v2", {}},
+        {"tags set rejects a v1 track", {{"a.mp3", "A"}}, {"tags", "set", "{d}/a.mp3", "--v1", "--track", "300"},
+         2, "", "--track", {}},
+        {"tags set rejects an unknown v1 genre", {{"a.mp3", "A"}},
+         {"tags", "set", "{d}/a.mp3", "--genre", "Nonesuch"}, 2, "", "--genre", {}},
+        {"tags of a missing file", {}, {"tags", "show", "{d}/none.mp3"}, 2, "", "文件不存在：{d}/none.mp3", {}},
+        // Nothing to do.
+        {"recover with nothing interrupted", {}, {"recover", "--finish"}, 0, "没有中断的批次\n", "", {}},
+        {"history when empty", {}, {"history"}, 0, "", "", {}},
+        {"undo with no batch", {}, {"undo"}, 1, "", "没有可以撤消的批次", {}},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(Cli, TableOfInvocations)
+{
+    for (const auto& c : Cases()) {
+        SCOPED_TRACE(c.title);
+        TempDir work, state;
+        const std::string d = work.path().string();
+        for (const auto& [name, content] : c.before)
+            WriteFile(work.file(name), content);
+        std::vector<std::string> args;
+        for (const auto& a : c.args)
+            args.push_back(Expand(a, d));
+
+        const CliRun run = RunCli(args, d, state.path().string());
+
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        if (c.out != "*") {
+            EXPECT_EQ(run.out, Expand(c.out, d));
+        }
+        if (c.errHas.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find(Expand(c.errHas, d)), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(Snapshot(work.path()), c.after.empty() ? c.before : c.after);
+        // A usage fault writes nothing at all, not even a journal.
+        if (c.status == 2) {
+            EXPECT_FALSE(std::filesystem::exists(state.path() / "tavrel-quillon"));
+        }
+    }
+}
+
+TEST(Cli, HelpIsChinese)
+{
+    TempDir state;
+    for (const char* flag : {"--help", "-h"}) {
+        const CliRun run = RunCli({flag}, {}, state.path().string());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("用法："), std::string::npos);
+        EXPECT_NE(run.out.find("退出状态"), std::string::npos);
+    }
+    EXPECT_EQ(RunCli({"rename", "--help"}, {}, state.path().string()).status, 0);
+}
+
+TEST(Cli, RenameHistoryUndoAcrossRuns)
+{
+    TempDir work, state;
+    const std::string d = work.path().string();
+    const std::string s = state.path().string();
+    WriteFile(work.file("1.txt"), "one");
+    WriteFile(work.file("2.txt"), "two");
+
+    ASSERT_EQ(RunCli({"rename", "--number", "--start", "2", "--order", d}, d, s).status, 0);
+    ASSERT_EQ(RunCli({"rename", "--insert", "n", d + "/3.txt"}, d, s).status, 0);
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"2.txt", "one"}, {"n3.txt", "two"}}));
+
+    CliRun history = RunCli({"history"}, d, s);
+    EXPECT_EQ(history.status, 0);
+    // Newest first: id, time, folder, count.
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+            out.push_back(text.substr(start, nl - start));
+        return out;
+    };
+    auto rows = lines(history.out);
+    ASSERT_EQ(rows.size(), 2u) << history.out;
+    EXPECT_EQ(rows[0].substr(0, 2), "2\t");
+    EXPECT_NE(rows[0].find("\t" + d + "/\t1"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[1].find("\t" + d + "/\t2"), std::string::npos) << rows[1];
+
+    // Undo of a given batch: the older one, whose row "3.txt" no longer carries its name.
+    CliRun undo = RunCli({"undo", "1"}, d, s);
+    EXPECT_EQ(undo.status, 1) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("文件名已改变"), std::string::npos) << undo.out;
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"1.txt", "one"}, {"n3.txt", "two"}}));
+
+    // Undo with no id: the newest rename batch not undone yet (batch 2).
+    undo = RunCli({"undo"}, d, s);
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("上一次的操作已经成功撤消！"), std::string::npos);
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"1.txt", "one"}, {"3.txt", "two"}}));
+
+    CliRun json = RunCli({"history", "--json"}, d, s);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\"kind\":\"undo\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"id\":\"2\",") , std::string::npos);
+}
+
+TEST(Cli, TagsShowSetRemove)
+{
+    TempDir work, state;
+    const std::string s = state.path().string();
+    const std::string file = work.file("song.mp3");
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/id3v2_tool.mp3", file);
+
+    CliRun show = RunCli({"tags", "show", file}, {}, s);
+    EXPECT_EQ(show.status, 0);
+    EXPECT_EQ(show.out, file +
+                            "\nID3v1：\n  title\tJóga\n  artist\tBjörk\n  album\tHomogenic\n  year\t1997\n"
+                            "  track\t3\n  comment\tCafé song\n  genre\tRock\n"
+                            "ID3v2：\n  title\tJóga\n  artist\tBjörk\n  album\tHomogenic\n  year\t1997\n"
+                            "  track\t3/10\n  comment\tCafé song\n  genre\tRock\n  copyright\t\n  composer\tBjörk\n"
+                            "  originalArtist\t\n  url\t\n  encodedBy\tLAME\n");
+
+    // Fields not given keep their values; the genre of the table is written by name.
+    CliRun set = RunCli({"tags", "set", file, "--title", "新歌", "--genre", "jazz"}, {}, s);
+    EXPECT_EQ(set.status, 0) << set.err;
+    CliRun json = RunCli({"tags", "show", file, "--json"}, {}, s);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\"v1\":{\"title\":\"新歌\",\"artist\":\"Björk\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"genre\":\"Jazz\"}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"v2\":{\"title\":\"新歌\",\"artist\":\"Björk\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"composer\":\"Björk\""), std::string::npos);
+
+    EXPECT_EQ(RunCli({"tags", "remove", file, "--v1"}, {}, s).status, 0);
+    json = RunCli({"tags", "show", file, "--json"}, {}, s);
+    EXPECT_NE(json.out.find("\"v1\":null"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"v2\":{"), std::string::npos);
+    EXPECT_EQ(RunCli({"tags", "remove", file, "--v2"}, {}, s).status, 0);
+    json = RunCli({"tags", "show", file, "--json"}, {}, s);
+    EXPECT_NE(json.out.find("\"v1\":null,\"v2\":null"), std::string::npos) << json.out;
+}
+
+TEST(Cli, TagsRuleNamesFromTags)
+{
+    TempDir work, state;
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/id3v2_tool.mp3", work.file("x.mp3"));
+    WriteFile(work.file("notes.txt"), "n");
+    const CliRun run = RunCli({"preview", "--tags", "#1-#2", work.path().string()}, {}, state.path().string());
+    EXPECT_EQ(run.out, "notes.txt\t\t新文件名为空\nx.mp3\tBjörk-Jóga.mp3\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Cli, NameThatIsNotUtf8KeepsItsBytesInJson)
+{
+    TempDir work, state;
+    const std::string name("caf\xe9.txt", 8);
+    WriteFile(work.file(name), "x");
+    const CliRun run = RunCli({"preview", "--case", "upper", "--json", work.path().string()}, {},
+                              state.path().string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"old\":\"caf\\udce9.txt\",\"new\":\"CAF\\udce9.TXT\""), std::string::npos) << run.out;
+}
