@@ -2,6 +2,7 @@
 // The preview's check of the names it shows: the rename plan is run against a listing of
 // each folder instead of the disk, so every row that the batch would fail is marked with
 // the reason it would fail for, in the order the batch would meet it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,18 +11,43 @@
 #include "rename/RenamePlan.h"
 #include "rename/RowIssue.h"
 
-// The entries of the folders one preview looks at, each folder listed once.
+// The entries of one folder with whether each is a folder: flat arrays searched by open
+// addressing, with the name's hash computed once by the caller, so that checking 100,000
+// names costs about as much as hashing them.
+class EntryTable {
+public:
+    static std::uint64_t HashOf(std::string_view name)
+    {
+        return std::hash<std::string_view>()(name);
+    }
+    void Add(std::string_view name, bool isFolder);
+    // -1 when there is no such entry, 0 for a file (or link), 1 for a folder.
+    int Find(std::string_view name, std::uint64_t hash) const;
+    std::size_t size() const { return names_.size(); }
+
+private:
+    void Place(int index, std::uint64_t hash);
+    std::vector<std::string> names_;
+    std::vector<char> folder_;
+    std::vector<std::uint64_t> hashes_;  // per slot
+    std::vector<int> slots_;             // index into names_, -1 when free
+    std::size_t mask_ = 0;
+};
+
+// The entries of the folders the previews look at. A folder is listed once and its listing
+// kept while the folder stays the same folder with the same modification time; a listing
+// taken less than two seconds after that time is not trusted again (a change within the
+// same tick of the file system's clock would not show in the time), so it is taken anew.
 class FolderSnapshots {
 public:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
     struct Folder {
         enum State { Listed, Missing, Unreadable } state = Missing;
         long nameMax = 255;
-        // name -> whether the entry is a folder
-        std::unordered_map<std::string, bool, Hash, std::equal_to<>> entries;
+        EntryTable entries;
+        // What the folder looked like when it was listed.
+        unsigned long long device = 0, inode = 0;
+        long long mtimeSec = 0, mtimeNsec = 0;
+        bool trusted = false;  // listed long enough after its last change
     };
 
     const Folder& Get(const std::string& folder);

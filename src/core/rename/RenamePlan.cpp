@@ -1,5 +1,6 @@
 #include "rename/RenamePlan.h"
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <unordered_map>
@@ -93,14 +94,23 @@ std::vector<int> FolderNumbers(const std::vector<std::string>& folders)
     return ids;
 }
 
+// The random part of the temporary names of one plan: drawn from the system once per
+// process (a random_device is costly to open), then stepped on for every plan.
+std::uint64_t TemporarySeed()
+{
+    static std::atomic<std::uint64_t> next{[] {
+        std::random_device rd;
+        return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    }()};
+    return next.fetch_add(0x9e3779b97f4a7c15ULL) | 1;
+}
+
 class PlanBuilder {
 public:
     PlanBuilder(const std::vector<std::string>& folders, const std::vector<std::string>& names,
                 const std::vector<std::string>& targets, RenamePlan& plan)
         : folders_(folders), names_(names), targets_(targets), plan_(plan)
     {
-        seed_ = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
-                std::random_device{}();
     }
 
     // The row's move straight to its new name, or through a temporary name when only the
@@ -153,6 +163,8 @@ private:
 
     std::string NewTemporary(int r)
     {
+        if (seed_ == 0)
+            seed_ = TemporarySeed();
         for (;;) {
             std::string temp = TemporaryName(seed_, counter_++);
             if (!folderIds)
