@@ -1,5 +1,6 @@
 #include "rename/ConflictCheck.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include <sys/stat.h>
@@ -10,8 +11,7 @@ void EntryTable::Add(std::string_view name, bool isFolder)
 {
     if ((names_.size() + 1) * 2 > slots_.size()) {
         const std::size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
-        slots_.assign(capacity, -1);
-        hashes_.assign(capacity, 0);
+        slots_.assign(capacity, SlotEntry{0, -1});
         mask_ = capacity - 1;
         for (std::size_t i = 0; i < names_.size(); ++i)
             Place(static_cast<int>(i), HashOf(names_[i]));
@@ -24,22 +24,21 @@ void EntryTable::Add(std::string_view name, bool isFolder)
 void EntryTable::Place(int index, std::uint64_t hash)
 {
     std::size_t i = hash & mask_;
-    while (slots_[i] >= 0)
+    while (slots_[i].index >= 0)
         i = (i + 1) & mask_;
-    slots_[i] = index;
-    hashes_[i] = hash;
+    slots_[i] = {hash, index};
 }
 
-int EntryTable::Find(std::string_view name, std::uint64_t hash) const
+int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
 {
     if (slots_.empty())
         return -1;
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-        const int e = slots_[i];
-        if (e < 0)
+        const SlotEntry& slot = slots_[i];
+        if (slot.index < 0)
             return -1;
-        if (hashes_[i] == hash && names_[static_cast<std::size_t>(e)] == name)
-            return folder_[static_cast<std::size_t>(e)];
+        if (slot.hash == hash && names_[static_cast<std::size_t>(slot.index)] == name)
+            return slot.index;
     }
 }
 
@@ -367,4 +366,68 @@ std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const std::vector<std:
                                   FolderSnapshots& snapshots)
 {
     return Simulation(plan, folders, names, snapshots).Run();
+}
+
+bool NothingConflicts(const std::vector<std::string>& folders,
+                      const std::vector<std::string>& names,
+                      const std::vector<std::string>& targets, int planned,
+                      FolderSnapshots& snapshots)
+{
+    planned = std::min<int>(planned, static_cast<int>(std::min(names.size(), targets.size())));
+    if (planned <= 0)
+        return true;
+    // The new names wanted so far, by folder: a second row wanting one is a conflict. Open
+    // addressing over (hash, row, folder); a hash of 0 marks a free slot.
+    std::size_t capacity = 64;
+    while (capacity < 2 * static_cast<std::size_t>(planned))
+        capacity <<= 1;
+    auto& wanted = snapshots.wanted;
+    wanted.assign(capacity, FolderSnapshots::Wanted{0, -1, -1});
+    const std::size_t mask = capacity - 1;
+
+    std::unordered_map<std::string_view, int> folderIds;
+    std::string_view lastFolder;
+    const FolderSnapshots::Folder* folder = nullptr;
+    int folderId = -1;
+    for (int r = 0; r < planned; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (!folder || folders[i] != lastFolder) {
+            lastFolder = folders[i];
+            const auto [it, added] =
+                folderIds.emplace(lastFolder, static_cast<int>(folderIds.size()));
+            folderId = it->second;
+            folder = &snapshots.Get(folders[i]);
+            if (added)  // a row of each listed file at most: the files claimed so far
+                folder->claimed.assign(folder->entries.size(), 0);
+        }
+        if (folder->state != FolderSnapshots::Folder::Listed)
+            return false;
+        const std::string& to = targets[i];
+        if (to == names[i])
+            continue;
+        if (NameIssue(to) || static_cast<long>(to.size()) > folder->nameMax)
+            return false;
+        const int source = folder->entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
+        if (source < 0 || folder->entries.IsFolder(source))
+            return false;
+        auto& claim = folder->claimed[static_cast<std::size_t>(source)];
+        if (claim)
+            return false;  // the same file in two rows: the second would find it gone
+        claim = 1;
+        const std::uint64_t toHash = EntryTable::HashOf(to);
+        if (folder->entries.IndexOf(to, toHash) >= 0)
+            return false;
+        const std::uint64_t h = toHash | 1;
+        std::size_t slot = (h ^ (static_cast<std::uint64_t>(folderId) * 0x9e3779b97f4a7c15ULL)) & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const auto& w = wanted[slot];
+            if (w.hash == 0)
+                break;
+            if (w.hash == h && w.folder == folderId &&
+                targets[static_cast<std::size_t>(w.row)] == to)
+                return false;
+        }
+        wanted[slot] = {h, r, folderId};
+    }
+    return true;
 }

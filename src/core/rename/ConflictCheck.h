@@ -22,15 +22,25 @@ public:
     }
     void Add(std::string_view name, bool isFolder);
     // -1 when there is no such entry, 0 for a file (or link), 1 for a folder.
-    int Find(std::string_view name, std::uint64_t hash) const;
+    int Find(std::string_view name, std::uint64_t hash) const
+    {
+        const int e = IndexOf(name, hash);
+        return e < 0 ? -1 : folder_[static_cast<std::size_t>(e)];
+    }
+    // The entry's number (0 to size() - 1), or -1.
+    int IndexOf(std::string_view name, std::uint64_t hash) const;
+    bool IsFolder(int index) const { return folder_[static_cast<std::size_t>(index)] != 0; }
     std::size_t size() const { return names_.size(); }
 
 private:
     void Place(int index, std::uint64_t hash);
     std::vector<std::string> names_;
     std::vector<char> folder_;
-    std::vector<std::uint64_t> hashes_;  // per slot
-    std::vector<int> slots_;             // index into names_, -1 when free
+    struct SlotEntry {
+        std::uint64_t hash;
+        int index;  // into names_, -1 when the slot is free
+    };
+    std::vector<SlotEntry> slots_;  // hash beside index: one cache line per probe
     std::size_t mask_ = 0;
 };
 
@@ -48,9 +58,20 @@ public:
         unsigned long long device = 0, inode = 0;
         long long mtimeSec = 0, mtimeNsec = 0;
         bool trusted = false;  // listed long enough after its last change
+        // Working space of NothingConflicts: which entries a row has claimed.
+        mutable std::vector<unsigned char> claimed;
     };
 
     const Folder& Get(const std::string& folder);
+
+    // Working space of NothingConflicts, kept so that a preview does not fault in fresh
+    // pages for it every time: (hash, row, folder) per slot.
+    struct Wanted {
+        std::uint64_t hash;
+        int row;
+        int folder;
+    };
+    std::vector<Wanted> wanted;
 
 private:
     std::unordered_map<std::string, Folder> folders_;
@@ -63,3 +84,13 @@ private:
 std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const std::vector<std::string>& folders,
                                   const std::vector<std::string>& names,
                                   FolderSnapshots& snapshots);
+
+// A shortcut for the common preview where nothing conflicts: true when rows [0, planned)
+// can only succeed, whatever the order: every row's file is listed (and is no folder),
+// every new name is valid, fits the folder, is not listed and is wanted by no other row
+// (a row whose new name is its name counts as clear). Then PredictPlan would mark no row,
+// so the plan need not be made. False says nothing: run the plan.
+bool NothingConflicts(const std::vector<std::string>& folders,
+                      const std::vector<std::string>& names,
+                      const std::vector<std::string>& targets, int planned,
+                      FolderSnapshots& snapshots);

@@ -211,9 +211,14 @@ void RunPreview(MainWindow& window, bool allRows)
 void MarkConflicts(MainWindow& window, int n)
 {
     auto& files = window.state().files;
-    const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
-    std::vector<RowIssue> issues =
-        PredictPlan(plan, files.folders, files.names, SnapshotsOf(window));
+    FolderSnapshots& snapshots = SnapshotsOf(window);
+    std::vector<RowIssue> issues;
+    if (NothingConflicts(files.folders, files.names, files.newNames, n, snapshots)) {
+        issues.assign(files.conflicts.size(), RowIssue{});
+    } else {
+        const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
+        issues = PredictPlan(plan, files.folders, files.names, snapshots);
+    }
     // Rows past the preview keep no mark: their new names are not shown.
     int lastMarked = -1;
     for (int r = files.count() - 1; r >= n && lastMarked < 0; --r)
