@@ -222,6 +222,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatio(reporter, "BM_PreviewAllRows", "BM_PreviewWithoutMarks");
     PrintRatio(reporter, "BM_ConflictCheck", "BM_PreviewWithoutMarks");
+    std::fflush(stdout);
     benchmark::Shutdown();
     return 0;
 }

@@ -332,11 +332,19 @@ TEST(ConflictCheckTest, ShortcutClearsOnlyBatchesWithoutConflict)
         EXPECT_EQ(NothingConflicts(files.folders, files.names, files.newNames, 3, snapshots), c.clear)
             << c.targets[0] << " " << c.targets[1] << " " << c.targets[2];
     }
+    // Kept listings see a file that vanished since the last preview.
+    FolderSnapshots kept;
+    files.newNames = {"x", "y", "z"};
+    EXPECT_TRUE(NothingConflicts(files.folders, files.names, files.newNames, 3, kept));
+    std::filesystem::remove(d.file("b"));
+    EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, 3, kept));
+    WriteFile(d.file("b"), "b");
+    EXPECT_TRUE(NothingConflicts(files.folders, files.names, files.newNames, 3, kept));
+
     // The same file listed twice: the second row would find it gone.
     files.AppendRow("a", d.folder());
     files.newNames = {"x", "y", "z", "w"};
-    FolderSnapshots snapshots;
-    EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, 4, snapshots));
+    EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, 4, kept));
 }
 
 TEST(ConflictCheckTest, TextsNameTheReasonAndTheOtherRowCountedFromOne)

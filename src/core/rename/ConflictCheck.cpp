@@ -13,6 +13,8 @@ void EntryTable::Add(std::string_view name, bool isFolder)
         const std::size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
         slots_.assign(capacity, SlotEntry{0, -1});
         mask_ = capacity - 1;
+        filter_.assign(capacity / 8, 0);  // 64 bits per word: 8 bits per slot
+        filterMask_ = capacity * 8 - 1;
         for (std::size_t i = 0; i < names_.size(); ++i)
             Place(static_cast<int>(i), HashOf(names_[i]));
     }
@@ -27,11 +29,16 @@ void EntryTable::Place(int index, std::uint64_t hash)
     while (slots_[i].index >= 0)
         i = (i + 1) & mask_;
     slots_[i] = {hash, index};
+    const std::uint64_t bit = (hash >> 32) & filterMask_;
+    filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
 
 int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
 {
     if (slots_.empty())
+        return -1;
+    const std::uint64_t bit = (hash >> 32) & filterMask_;
+    if (!((filter_[bit >> 6] >> (bit & 63)) & 1))
         return -1;
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
         const SlotEntry& slot = slots_[i];
@@ -67,6 +74,7 @@ const FolderSnapshots::Folder& FolderSnapshots::Get(const std::string& folder)
         folder, [&f](std::string_view name, bool isFolder) { f.entries.Add(name, isFolder); },
         f.nameMax);
     f.state = listed ? Folder::Listed : Folder::Unreadable;
+    f.generation = nextGeneration++;
     f.device = st.st_dev;
     f.inode = st.st_ino;
     f.mtimeSec = st.st_mtim.tv_sec;
@@ -376,58 +384,80 @@ bool NothingConflicts(const std::vector<std::string>& folders,
     planned = std::min<int>(planned, static_cast<int>(std::min(names.size(), targets.size())));
     if (planned <= 0)
         return true;
-    // The new names wanted so far, by folder: a second row wanting one is a conflict. Open
-    // addressing over (hash, row, folder); a hash of 0 marks a free slot.
+    // The new names wanted so far, by folder, as 32-bit fingerprints in open addressing
+    // (the slot gives further bits of the hash): the same fingerprint met again is taken
+    // as a second row wanting the same name. Rarely it is two names that merely share it;
+    // then the plan decides, so the shortcut never clears a conflict.
     std::size_t capacity = 64;
     while (capacity < 2 * static_cast<std::size_t>(planned))
         capacity <<= 1;
     auto& wanted = snapshots.wanted;
-    wanted.assign(capacity, FolderSnapshots::Wanted{0, -1, -1});
+    wanted.assign(capacity, 0);
     const std::size_t mask = capacity - 1;
 
+    // The folder of each row, numbered, and its listing.
     std::unordered_map<std::string_view, int> folderIds;
+    std::vector<const FolderSnapshots::Folder*> listing;
+    std::vector<int> fid(static_cast<std::size_t>(planned));
     std::string_view lastFolder;
-    const FolderSnapshots::Folder* folder = nullptr;
     int folderId = -1;
+    std::uint64_t signature = 0xcbf29ce484222325ULL;
     for (int r = 0; r < planned; ++r) {
         const auto i = static_cast<std::size_t>(r);
-        if (!folder || folders[i] != lastFolder) {
+        if (folderId < 0 || folders[i] != lastFolder) {
             lastFolder = folders[i];
             const auto [it, added] =
                 folderIds.emplace(lastFolder, static_cast<int>(folderIds.size()));
             folderId = it->second;
-            folder = &snapshots.Get(folders[i]);
-            if (added)  // a row of each listed file at most: the files claimed so far
-                folder->claimed.assign(folder->entries.size(), 0);
+            if (added) {
+                listing.push_back(&snapshots.Get(folders[i]));
+                if (listing.back()->state != FolderSnapshots::Folder::Listed)
+                    return false;
+            }
+            signature = (signature ^ listing[static_cast<std::size_t>(folderId)]->generation) *
+                        0x100000001b3ULL;
         }
-        if (folder->state != FolderSnapshots::Folder::Listed)
-            return false;
+        fid[i] = folderId;
+        signature = (signature ^ EntryTable::HashOf(names[i])) * 0x100000001b3ULL;
+    }
+
+    // Every row's file is listed, is no folder and belongs to no other row.
+    if (signature != snapshots.verifiedSources) {
+        for (const auto* f : listing)
+            f->claimed.assign(f->entries.size(), 0);
+        for (int r = 0; r < planned; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            const auto& entries = listing[static_cast<std::size_t>(fid[i])]->entries;
+            const int source = entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
+            if (source < 0 || entries.IsFolder(source))
+                return false;
+            auto& claim = listing[static_cast<std::size_t>(fid[i])]->claimed[static_cast<std::size_t>(source)];
+            if (claim)
+                return false;  // the same file in two rows: the second would find it gone
+            claim = 1;
+        }
+        snapshots.verifiedSources = signature;
+    }
+
+    // Every new name is valid, fits, is not listed and is wanted by one row only.
+    for (int r = 0; r < planned; ++r) {
+        const auto i = static_cast<std::size_t>(r);
         const std::string& to = targets[i];
         if (to == names[i])
             continue;
-        if (NameIssue(to) || static_cast<long>(to.size()) > folder->nameMax)
+        const FolderSnapshots::Folder& folder = *listing[static_cast<std::size_t>(fid[i])];
+        if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax)
             return false;
-        const int source = folder->entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
-        if (source < 0 || folder->entries.IsFolder(source))
-            return false;
-        auto& claim = folder->claimed[static_cast<std::size_t>(source)];
-        if (claim)
-            return false;  // the same file in two rows: the second would find it gone
-        claim = 1;
         const std::uint64_t toHash = EntryTable::HashOf(to);
-        if (folder->entries.IndexOf(to, toHash) >= 0)
+        if (folder.entries.IndexOf(to, toHash) >= 0)
             return false;
-        const std::uint64_t h = toHash | 1;
-        std::size_t slot = (h ^ (static_cast<std::uint64_t>(folderId) * 0x9e3779b97f4a7c15ULL)) & mask;
-        for (;; slot = (slot + 1) & mask) {
-            const auto& w = wanted[slot];
-            if (w.hash == 0)
-                break;
-            if (w.hash == h && w.folder == folderId &&
-                targets[static_cast<std::size_t>(w.row)] == to)
+        const std::uint64_t h = toHash ^ (static_cast<std::uint64_t>(fid[i]) * 0x9e3779b97f4a7c15ULL);
+        const std::uint32_t print = static_cast<std::uint32_t>(h >> 32) | 1;
+        std::size_t slot = h & mask;
+        for (; wanted[slot] != 0; slot = (slot + 1) & mask)
+            if (wanted[slot] == print)
                 return false;
-        }
-        wanted[slot] = {h, r, folderId};
+        wanted[slot] = print;
     }
     return true;
 }

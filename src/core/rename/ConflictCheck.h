@@ -42,6 +42,10 @@ private:
     };
     std::vector<SlotEntry> slots_;  // hash beside index: one cache line per probe
     std::size_t mask_ = 0;
+    // One bit per 8 slots' worth of hashes, small enough to stay in the cache: a name
+    // whose bit is clear is not listed, which is the usual answer for a new name.
+    std::vector<std::uint64_t> filter_;
+    std::uint64_t filterMask_ = 0;
 };
 
 // The entries of the folders the previews look at. A folder is listed once and its listing
@@ -60,18 +64,18 @@ public:
         bool trusted = false;  // listed long enough after its last change
         // Working space of NothingConflicts: which entries a row has claimed.
         mutable std::vector<unsigned char> claimed;
+        std::uint64_t generation = 0;  // distinct for every listing taken
     };
 
     const Folder& Get(const std::string& folder);
 
     // Working space of NothingConflicts, kept so that a preview does not fault in fresh
-    // pages for it every time: (hash, row, folder) per slot.
-    struct Wanted {
-        std::uint64_t hash;
-        int row;
-        int folder;
-    };
-    std::vector<Wanted> wanted;
+    // pages for it every time: a fingerprint of each new name wanted, 0 in a free slot.
+    std::vector<std::uint32_t> wanted;
+    // The rows whose files were last found listed, once each, as a hash over their folders'
+    // listings and their names: while it stays the same, they need no lookup.
+    std::uint64_t verifiedSources = 0;
+    std::uint64_t nextGeneration = 1;
 
 private:
     std::unordered_map<std::string, Folder> folders_;
