@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -51,6 +52,10 @@ std::vector<std::string> ListFolderFiles(const std::string& folder)
     if (folder.empty())  // no folder chosen
         return names;
     ListNonFolderEntries(folder, names);
+    // What an interrupted tag write left behind is not a file of the user's.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return IsTemporaryFileName(n); }),
+                names.end());
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
     return names;
