@@ -47,18 +47,21 @@ struct Slot {
 
 class Simulation {
 public:
-    Simulation(const RenamePlan& plan, const std::vector<std::string>& folders,
+    Simulation(const RenamePlan& plan, const FolderColumn& folders,
                const std::vector<std::string>& names, FolderSnapshots& snapshots)
         : plan_(plan), folders_(folders), names_(names)
     {
         const auto count = plan.rows.size();
         fid_.resize(count);
-        std::unordered_map<std::string_view, int> ids;
+        // Each folder of the table that a row uses is listed once, in the order of the rows.
+        std::vector<int> ids(folders.table().size(), -1);
         for (std::size_t r = 0; r < count; ++r) {
-            const auto [it, added] = ids.emplace(folders[r], static_cast<int>(ids.size()));
-            if (added)
+            int& id = ids[folders.IdOf(r)];
+            if (id < 0) {
+                id = static_cast<int>(snapshots_.size());
                 snapshots_.push_back(&snapshots.Get(folders[r]));
-            fid_[r] = it->second;
+            }
+            fid_[r] = id;
         }
         overlay_.reserve(plan.moves.size() * 2);
         issues_.assign(count, RowIssue{});
@@ -210,7 +213,7 @@ private:
     }
 
     const RenamePlan& plan_;
-    const std::vector<std::string>& folders_;
+    const FolderColumn& folders_;
     const std::vector<std::string>& names_;
     std::vector<int> fid_;
     std::vector<const FolderSnapshots::Folder*> snapshots_;
@@ -225,7 +228,7 @@ private:
 
 }  // namespace
 
-std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const std::vector<std::string>& folders,
+std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& folders,
                                   const std::vector<std::string>& names,
                                   FolderSnapshots& snapshots)
 {

@@ -34,6 +34,6 @@ private:
 // no part in the plan), else the reason its rename would fail, exactly as the executor
 // reports it. Rows in a folder that exists but cannot be listed get no prediction.
 // `folders` and `names` are the rows the plan was made from.
-std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const std::vector<std::string>& folders,
+std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& folders,
                                   const std::vector<std::string>& names,
                                   FolderSnapshots& snapshots);
