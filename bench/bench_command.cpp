@@ -207,10 +207,18 @@ struct Fixture {
     std::unique_ptr<MainWindow> window;
 };
 
+// Made on first use, removed before the application object goes.
+std::unique_ptr<Fixture>& SharedSlot()
+{
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
 Fixture& Shared()
 {
-    static Fixture fixture;
-    return fixture;
+    if (!SharedSlot())
+        SharedSlot() = std::make_unique<Fixture>();
+    return *SharedSlot();
 }
 
 void Record(benchmark::State& st, const char* name, double seconds, double cpu)
@@ -391,5 +399,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Ratios();
+    SharedSlot().reset();
     return 0;
 }
