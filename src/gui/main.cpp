@@ -1,23 +1,45 @@
 // Tavrel-Quillon: a batch file renamer.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "list/AppState.h"
+#include "main/AddFilesUi.h"
 #include "main/MainWindow.h"
-#include "widgets/Prompts.h"
 #include "historywindow/HistoryWindow.h"
 #include "platform/FileSystem.h"
+#include "platform/ProgramFolders.h"
 #include "rename/Journal.h"
+#include "widgets/ProgramIconUi.h"
+#include "widgets/Prompts.h"
+#include "widgets/TranslationsUi.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tavrel_quillon.TavrelQuillon"));
+    QApplication::setWindowIcon(ProgramIcon());
+    InstallChineseQtTranslations(app);
+
     AppState state;
     state.programFolder = ExecutableFolder();
+    state.settingsFolder = ChooseSettingsFolder(state.programFolder, std::getenv("XDG_CONFIG_HOME"),
+                                                std::getenv("HOME"));
     state.journalFolder = DefaultJournalFolder();
     QtPrompts prompts;
     MainWindow window(state, prompts);
     window.show();
-    // A batch that an earlier run left unfinished is finished or rolled back first.
+    // A batch that an earlier run left unfinished is finished or rolled back first, before
+    // any file named on the command line is listed.
     OfferRecovery(window);
+
+    // Files and folders named on the command line (a file manager's "open with") are
+    // added as if they had been dropped on the window. QApplication has taken its own
+    // options out of argv; the rest are paths, kept as the bytes the system gave.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    AddCommandLinePaths(window, arguments, QFile::encodeName(QDir::currentPath()).toStdString() + "/");
     return app.exec();
 }

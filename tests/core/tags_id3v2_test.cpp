@@ -144,9 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Utf16Be", 4, kUtf16Be + "\0A\0B"s, "AB"},
         TextCase{"Utf8", 4, kUtf8 + "晴天", "晴天"},
         TextCase{"UnknownEncodingDropsFrame", 3, "\x04Title"s, ""},
-        // A zero byte ends a string; it is not a character to squeeze out.
-        TextCase{"ZeroEndsTheString", 3, kLatin1 + "Jo\0hn"s, "Jo"},
-        TextCase{"V23TakesFirstValue", 3, kLatin1 + "A\0B"s, "A"},
+        // A zero byte ends a string; it is not a character to squeeze out. What follows is
+        // another value, in v2.3 as in v2.4, as TagLib and mutagen read it.
+        TextCase{"ZeroEndsTheString", 3, kLatin1 + "Jo\0hn"s, "Jo, hn"},
+        TextCase{"V23JoinsValuesLikeV24", 3, kLatin1 + "A\0B"s, "A, B"},
+        TextCase{"V23TrailingTerminatorIsNoValue", 3, kLatin1 + "A\0"s, "A"},
         TextCase{"V24JoinsValues", 4, kLatin1 + "A\0B\0"s, "A, B"},
         TextCase{"V24JoinsUtf16Values", 4, kUtf16 + "\xff\xfe" "A\0\0\0\xff\xfe" "B\0"s, "A, B"},
         // A second string without its own BOM keeps the first one's byte order.
@@ -175,9 +177,16 @@ TEST(Id3v2DescribedFrames, CommentAndUrl)
         {"commentPrefersEmptyDescription",
          F23("COMM", kLatin1 + "eng" + "iTunNORM\0 0000"s) + F23("COMM", kLatin1 + "eng" + "\0Mine"s),
          "Mine", ""},
-        {"commentFallsBackToFirst",
+        // iTunes' machine data is never the comment shown, whatever else there is.
+        {"commentFallsBackToFirstThatIsNotITunesData",
          F23("COMM", kLatin1 + "eng" + "iTunNORM\0 0000"s) + F23("COMM", kLatin1 + "eng" + "x\0Two"s),
-         " 0000", ""},
+         "Two", ""},
+        {"commentOnlyITunesData",
+         F23("COMM", kLatin1 + "eng" + "iTunNORM\0 0000"s) + F23("COMM", kLatin1 + "eng" + "iTunes_CDDB_1\0ab"s),
+         "", ""},
+        {"urlPrefersEmptyDescription",
+         F23("WXXX", kLatin1 + "homepage\0http://h/"s) + F23("WXXX", kLatin1 + "\0http://u/"s), "", "http://u/"},
+        {"urlFallsBackToFirst", F23("WXXX", kLatin1 + "homepage\0http://h/"s), "", "http://h/"},
         {"url", F23("WXXX", kLatin1 + "\0http://a.example/"s), "", "http://a.example/"},
         {"urlAfterUtf16Description",
          F23("WXXX", kUtf16 + "\xff\xfe" "d\0\0\0" "http://b.example/"s), "", "http://b.example/"},
@@ -382,6 +391,12 @@ TEST(ResolveGenreText, References)
     EXPECT_EQ(ResolveGenreText("0", true), "Blues");
     EXPECT_EQ(ResolveGenreText("126", true), "126");
     EXPECT_EQ(ResolveGenreText("Rock", true), "Rock");
+    // v2.4 free text has no brackets; v2.3 habits in it still count.
+    EXPECT_EQ(ResolveGenreText("(Live)", true), "(Live)");
+    EXPECT_EQ(ResolveGenreText("Rock (Live)", true), "Rock (Live)");
+    EXPECT_EQ(ResolveGenreText("((Live)", true), "(Live)");
+    EXPECT_EQ(ResolveGenreText("(17)Rock", true), "Rock");
+    EXPECT_EQ(ResolveGenreText("(RX)", true), "Remix");
 }
 
 TEST(ResolveGenreText, InTags)

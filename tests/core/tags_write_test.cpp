@@ -294,8 +294,10 @@ TEST(BuildId3v2Tag, NonAsciiTextIsUtf16WithBom)
         {&TagRecord::artist, "😀", "TPE1" "\0\0\0\x07" "\0\0" "\x01" "\xFF\xFE" "\x3D\xD8" "\x00\xDE"s},
         {&TagRecord::comment, "é",
          "COMM" "\0\0\0\x0C" "\0\0" "\x01" "CHS" "\xFF\xFE\0\0" "\xFF\xFE" "\xE9\0"s},
-        // The address is Latin-1 by definition; its bytes go out unchanged.
-        {&TagRecord::url, "http://例.cn", "WXXX" "\0\0\0\x0F" "\0\0" "\0\0" "http://例.cn"s},
+        // The address is Latin-1 by definition, as the reader reads it: Latin-1 where it
+        // fits, else its UTF-8 percent-encoded.
+        {&TagRecord::url, "http://例.cn", "WXXX" "\0\0\0\x15" "\0\0" "\0\0" "http://%E4%BE%8B.cn"s},
+        {&TagRecord::url, "http://café.fr", "WXXX" "\0\0\0\x10" "\0\0" "\0\0" "http://caf\xE9.fr"s},
     };
     for (const auto& c : cases) {
         TagRecord record;
@@ -441,8 +443,10 @@ TEST_F(TagWriteFileTest, V24FramesAreConvertedAndTheFooterGoes)
     WriteFile(path, TagHeader(4, '\x10', body.size()) + body + footer + audio);
 
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
-    const std::string kept = Frame23("APIC", pictureData, '\x40') + Frame23("USLT", lyricsData) +
-                             Frame23("TXXX", "\x05" "\x03" "k\0v"s, 0, '\x20') +
+    // UTF-8 text goes to UTF-16 with a BOM before each string, which v2.3 has.
+    const std::string lyrics16 = "\x01" "eng" "\xFF\xFE\0\0" "\xFF\xFE" "l\0i\0n\0e\0 \0\xFF\0\xE0\0 \0o\0n\0e\0"s;
+    const std::string kept = Frame23("APIC", pictureData, '\x40') + Frame23("USLT", lyrics16) +
+                             Frame23("TXXX", "\x05" "\x01" "\xFF\xFEk\0\0\0\xFF\xFEv\0"s, 0, '\x20') +
                              Frame23("TXXX", Be32(300) + payload, 0, '\x80') +
                              Frame23("PRIV", "\x81\x07" + payload, 0, '\x60');
     EXPECT_EQ(ReadFile(path), FreshTagWith(SampleRecord(), kept) + audio);

@@ -41,19 +41,63 @@ protected:
     }
 };
 
-TEST_F(HelpAboutTest, F1ShowsTheNoticeAndNothingElse)
+// F1, "内容(&D)..." and the toolbar's "帮助" choose the same target: HELP.CHM beside the
+// executable, else the HTML help document, else a message saying where it is.
+TEST_F(HelpAboutTest, HelpOpensTheChmFileOrTheHelpDocument)
 {
-    const QString panes[3] = {Pane(0), Pane(1), Pane(2)};
-    Activate(*window);
-    QTest::keyClick(window->listView(), Qt::Key_F1);
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("等待添加"));
-    EXPECT_TRUE(prompts.messages[0].caption.isEmpty());
-    EXPECT_EQ(prompts.messages[0].flags, MessageFlags::None);
-    EXPECT_TRUE(prompts.modalWindows.empty());
-    EXPECT_TRUE(prompts.started.empty());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Pane(i), panes[i]);
+    const std::string folder = programDir.folder();
+    const std::string document = folder + "help/index.html";
+    const std::function<void()> triggers[3] = {
+        [this] {
+            Activate(*window);
+            QTest::keyClick(window->listView(), Qt::Key_F1);
+        },
+        [this] { ui().内容动作->trigger(); },
+        [this] { window->toolbarButton(7)->trigger(); }};
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        std::filesystem::remove_all(folder + "help");
+        std::filesystem::remove(folder + "HELP.CHM");
+        const auto reset = [this] {
+            prompts.started.clear();
+            prompts.openedDocuments.clear();
+            prompts.messages.clear();
+        };
+
+        // Nothing shipped: a message names where the document was looked for.
+        reset();
+        triggers[how]();
+        EXPECT_TRUE(prompts.started.empty());
+        EXPECT_TRUE(prompts.openedDocuments.empty());
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromUtf8(document)));
+
+        // The document beside the executable, opened by the desktop.
+        std::filesystem::create_directories(folder + "help");
+        testutil::WriteFile(document, "<html></html>");
+        reset();
+        prompts.openResult = true;
+        triggers[how]();
+        EXPECT_EQ(prompts.openedDocuments, std::vector<QString>{QString::fromUtf8(document)});
+        EXPECT_TRUE(prompts.messages.empty());
+
+        // Nothing could open it: the message gives its path.
+        reset();
+        prompts.openResult = false;
+        triggers[how]();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromUtf8(document)));
+
+        // HELP.CHM beside the executable goes first, to the opener.
+        testutil::WriteFile(folder + "HELP.CHM", "ITSF");
+        reset();
+        triggers[how]();
+        ASSERT_EQ(prompts.started.size(), 1u);
+        EXPECT_EQ(prompts.started[0].second, QStringList{QString::fromUtf8(folder + "HELP.CHM")});
+        EXPECT_TRUE(prompts.openedDocuments.empty());
+        EXPECT_TRUE(prompts.messages.empty());
+        EXPECT_TRUE(prompts.modalWindows.empty());
+    }
 }
 
 // The path reaches the opener as one argument, whatever the folder holds; no shell and
@@ -69,6 +113,7 @@ TEST_F(HelpAboutTest, HelpButtonHandsTheHelpFileToTheOpener)
         SCOPED_TRACE(k.folder);
         const std::string folder = programDir.folder() + k.folder + "/";
         std::filesystem::create_directories(folder);
+        testutil::WriteFile(folder + "HELP.CHM", "ITSF");
         state->programFolder = folder;
         prompts.started.clear();
         prompts.startResult = k.starts;

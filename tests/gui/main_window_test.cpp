@@ -56,7 +56,11 @@ TEST_F(MainWindowTest, ResizeKeepsMinimumAndResizesTabsAndList)
         EXPECT_EQ(window->height(), c.expectH) << c.w << "x" << c.h;
         EXPECT_EQ(ui().选择夹->width(), c.expectW - 8);
         EXPECT_EQ(window->listView()->width(), c.expectW - 8);
-        EXPECT_EQ(window->listView()->height(), c.expectH - 226);
+        // The list reaches down to the status bar: no blank strip between them.
+        auto* list = window->listView();
+        const int listBottom = list->mapTo(window.get(), QPoint(0, list->height())).y();
+        EXPECT_EQ(listBottom, window->statusBar()->y()) << c.w << "x" << c.h;
+        EXPECT_GT(list->height(), c.expectH - 226) << c.w << "x" << c.h;
     }
 }
 
@@ -186,11 +190,15 @@ TEST_F(MainWindowTest, RefreshRowsStopsBlankingAtFirstEmptyCell)
 TEST_F(MainWindowTest, ClosingWritesTheDefaultConfigFile)
 {
     window->close();
-    EXPECT_EQ(testutil::ReadFile(programDir.file("config.ini")),
-              "[预览选项]\n自动预览=关\n全部预览=关\n预览数量=10\n"
-              "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
-              "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n"
-              "[更名]\n顺序更名=关\n");
+    // The nine keys in their order, then the window's own section.
+    const std::string keys = "[预览选项]\n自动预览=关\n全部预览=关\n预览数量=10\n"
+                             "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
+                             "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n"
+                             "[更名]\n顺序更名=关\n";
+    const std::string text = testutil::ReadFile(programDir.file("config.ini"));
+    EXPECT_EQ(text.substr(0, keys.size()), keys);
+    const std::string window = "[窗口]\n";
+    EXPECT_EQ(text.substr(keys.size(), window.size()), window) << text;
 }
 
 TEST_F(MainWindowTest, ExitItemClosesAndSavesAndLoadedSettingsApply)

@@ -273,7 +273,12 @@ TEST_F(TagWritePeerTest, FramesWrittenByMutagenSurvive)
         const auto rawAfter = RawFrames(after);
         for (const char* id : {"APIC", "USLT", "TXXX"}) {
             ASSERT_TRUE(rawAfter.count(id)) << name << " " << id;
-            EXPECT_EQ(rawAfter.at(id).data, rawBefore.at(id).data) << name << " " << id;
+            // v2.3 frames go on byte for byte; v2.4 UTF-8 text becomes UTF-16 (the
+            // content is compared through TagLib above).
+            if (rawBefore.at(id).data[0] != '\x03')
+                EXPECT_EQ(rawAfter.at(id).data, rawBefore.at(id).data) << name << " " << id;
+            else
+                EXPECT_EQ(rawAfter.at(id).data[0], '\x01') << name << " " << id;
         }
         EXPECT_EQ(rawAfter.count("TDRC"), 0u) << name;
         EXPECT_EQ(after.substr(10 + TagBodySize(after)), original.substr(10 + TagBodySize(original)));

@@ -19,9 +19,18 @@ struct AppState {
     int genreSelection[2] = {0, 0};
     std::string tagFilePath;
 
-    // Folder holding config.ini, dir.txt and HELP.CHM, ending in "/". main() sets it to
-    // the executable's folder; tests point it at a temporary folder.
+    // The executable's folder, ending in "/", where HELP.CHM is looked for. main() sets
+    // it; tests point it at a temporary folder.
     std::string programFolder;
+    // Folder holding config.ini and dir.txt, ending in "/": the program's folder in
+    // portable use, else the user's configuration folder (ChooseSettingsFolder). Empty:
+    // the same as programFolder.
+    std::string settingsFolder;
+
+    const std::string& SettingsFolder() const
+    {
+        return settingsFolder.empty() ? programFolder : settingsFolder;
+    }
 
     // Folder of the rename journals (DefaultJournalFolder() in the programs); empty: no
     // journal, as in tests that do not look at it.

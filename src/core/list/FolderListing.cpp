@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -87,6 +88,10 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::f
     if (folder.empty())  // no folder chosen
         return names;
     ListNonFolderEntries(folder, names, tick);
+    // What an interrupted tag write left behind is not a file of the user's.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return IsTemporaryFileName(n); }),
+                names.end());
     if (tick)
         tick();
     SortFileNames(names);

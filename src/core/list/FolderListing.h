@@ -19,7 +19,8 @@ std::string FolderOfPath(std::string_view path);
 std::string NameOfPath(std::string_view path);
 
 // The names of the entries of `folder` that are not folders: hidden files, links to files
-// and dangling links included; links to folders excluded; no descent. Names are readdir's
+// and dangling links included; links to folders excluded; no descent; the temporary
+// files of an interrupted tag write (".name.tq-XXXXXX") left out. Names are readdir's
 // bytes, sorted with ASCII letters compared as upper case, then by plain byte order.
 // Empty when the folder cannot be read or is the empty text (no folder chosen).
 // `tick`, when given, is called now and then while the folder is read.

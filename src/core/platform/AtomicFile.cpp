@@ -4,9 +4,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,63 @@ std::string ResolveTarget(const std::string& path)
     return resolved;
 }
 
+constexpr std::string_view kTempMark = ".tq-";
+constexpr std::size_t kTempRandom = 6;  // the XXXXXX of mkostemp
+
+// The start of the temporary names made for `baseName`: "." + name (shortened) + ".tq-".
+std::string TempPrefix(const std::string& baseName)
+{
+    return "." + baseName.substr(0, kMaxBaseInTempName) + std::string(kTempMark);
+}
+
+// Removes what an interrupted replacement of the same file left behind, so that a kill
+// at the wrong moment costs one temporary file until the next write, not forever.
+void RemoveStaleTemps(const std::string& folder, const std::string& baseName)
+{
+    const std::string prefix = TempPrefix(baseName);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        struct stat st;
+        if (name.size() == prefix.size() + kTempRandom && name.substr(0, prefix.size()) == prefix &&
+            IsTemporaryFileName(name) && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            stale.emplace_back(name);
+    }
+    for (const std::string& name : stale)
+        ::unlinkat(fd, name.c_str(), 0);
+    ::closedir(dir);
+}
+
+// Copies the extended attributes (ACLs among them) of `from` to `to`. False when one
+// that exists cannot be copied; a file system without them has nothing to copy.
+bool CopyExtendedAttributes(int from, int to)
+{
+    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
+    if (listSize < 0)
+        return errno == ENOTSUP;
+    std::vector<char> names(static_cast<std::size_t>(listSize) + 1, '\0');
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got < 0)
+        return false;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got);) {
+        const char* name = names.data() + i;
+        i += std::char_traits<char>::length(name) + 1;
+        const ssize_t valueSize = ::fgetxattr(from, name, nullptr, 0);
+        if (valueSize < 0)
+            return false;
+        std::vector<char> value(static_cast<std::size_t>(valueSize) + 1);
+        const ssize_t n = ::fgetxattr(from, name, value.data(), value.size());
+        if (n < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(n), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 void SyncFolder(const std::string& folder)
 {
     // Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
@@ -54,10 +115,21 @@ void SyncFolder(const std::string& folder)
 
 }  // namespace
 
+bool IsTemporaryFileName(std::string_view name)
+{
+    if (name.size() < 1 + kTempMark.size() + kTempRandom || name[0] != '.')
+        return false;
+    const std::string_view random = name.substr(name.size() - kTempRandom);
+    for (char c : random)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return name.substr(name.size() - kTempRandom - kTempMark.size(), kTempMark.size()) == kTempMark;
+}
+
 int FileOps::CreateTemp(const std::string& folder, const std::string& baseName,
                         std::string& tempPath) const
 {
-    std::string pattern = folder + "." + baseName.substr(0, kMaxBaseInTempName) + ".tq-XXXXXX";
+    std::string pattern = folder + TempPrefix(baseName) + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0)
         tempPath = pattern;
@@ -77,6 +149,11 @@ bool FileOps::Sync(int fd) const
 bool FileOps::Truncate(int fd, std::uint64_t length) const
 {
     return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+bool FileOps::ChangeOwner(int fd, unsigned uid, unsigned gid) const
+{
+    return ::fchown(fd, uid, gid) == 0;
 }
 
 bool FileOps::Rename(const std::string& from, const std::string& to) const
@@ -133,9 +210,14 @@ AtomicReplacement::AtomicReplacement(const std::string& path, const FileOps& ops
     struct stat st;
     if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
+    // A new file cannot take the place of one with other names: they would keep the old
+    // contents. The caller reports the failure.
+    if (st.st_nlink > 1)
+        return;
     mode_ = st.st_mode & 07777;
     uid_ = st.st_uid;
     gid_ = st.st_gid;
+    RemoveStaleTemps(FolderOf(target_), NameOf(target_));
     fd_ = ops_.CreateTemp(FolderOf(target_), NameOf(target_), tempPath_);
     ok_ = fd_ >= 0;
 }
@@ -188,10 +270,14 @@ bool AtomicReplacement::Commit()
 {
     if (!Ok())
         return false;
-    // Owner first: changing the owner clears set-user-ID bits, which the mode restores.
-    // Only root may give the file away, so a failed fchown is not an error.
-    [[maybe_unused]] const int chownResult = ::fchown(fd_, uid_, gid_);
-    const bool flushed = ::fchmod(fd_, mode_) == 0 && ops_.Sync(fd_);
+    // The new file must be the old one in all but its contents: owner, group, extended
+    // attributes and ACLs, mode. Owner first: changing it clears set-user-ID bits, which
+    // the mode restores. A user who may write the file but not give a file to its owner
+    // (or group) gets a failure rather than a file that changed hands.
+    const UniqueFd original(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const bool same = ops_.ChangeOwner(fd_, uid_, gid_) && original.get() >= 0 &&
+                      CopyExtendedAttributes(original.get(), fd_);
+    const bool flushed = same && ::fchmod(fd_, mode_) == 0 && ops_.Sync(fd_);
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!flushed || !closed) {

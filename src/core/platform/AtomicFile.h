@@ -21,7 +21,13 @@ public:
     virtual bool Sync(int fd) const;
     virtual bool Truncate(int fd, std::uint64_t length) const;
     virtual bool Rename(const std::string& from, const std::string& to) const;
+    // fchown(2).
+    virtual bool ChangeOwner(int fd, unsigned uid, unsigned gid) const;
 };
+
+// Whether `name` has the form of the temporary files CreateTemp makes
+// (".name.tq-XXXXXX"): what an interrupted replacement leaves behind.
+bool IsTemporaryFileName(std::string_view name);
 
 // The real system calls.
 const FileOps& SystemFileOps();
@@ -51,7 +57,9 @@ bool ReadAt(int fd, std::uint64_t offset, std::size_t size, std::string& out);
 class AtomicReplacement {
 public:
     // `path` names an existing regular file; a symbolic link is followed, so that the
-    // file it points to is replaced and the link stays a link.
+    // file it points to is replaced and the link stays a link. Temporary files that an
+    // interrupted replacement of the same file left are removed first. A file with other
+    // hard links is refused (Ok() false): the new file would split it from them.
     explicit AtomicReplacement(const std::string& path, const FileOps& ops = SystemFileOps());
     ~AtomicReplacement();
     AtomicReplacement(const AtomicReplacement&) = delete;
@@ -62,8 +70,10 @@ public:
     bool Write(std::string_view bytes);
     // Appends `length` bytes of sourceFd from `offset`; fails if the source ends early.
     bool CopyRange(int sourceFd, std::uint64_t offset, std::uint64_t length);
-    // Flushes the new file, gives it the original's owner and mode and renames it over
-    // the original. True when the original now holds the new contents.
+    // Flushes the new file, gives it the original's owner, group, extended attributes
+    // and mode, and renames it over the original. True when the original now holds the
+    // new contents; false (original untouched) also when the owner, group or an
+    // attribute cannot be kept, as for a user who may write the file but does not own it.
     bool Commit();
 
 private:

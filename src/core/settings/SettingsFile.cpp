@@ -1,6 +1,9 @@
 #include "settings/SettingsFile.h"
 
-#include <filesystem>
+#include <exception>
+#include <new>
+#include <string_view>
+#include <sys/stat.h>
 
 #include "settings/IniFile.h"
 #include "text/Numbers.h"
@@ -12,6 +15,17 @@ constexpr const char* kFont = "字体";
 constexpr const char* kRename = "更名";
 constexpr const char* kOn = "开";
 constexpr const char* kOff = "关";
+
+// The main window's layout: a section of its own, beside the record's three.
+constexpr const char* kWindow = "窗口";
+constexpr const char* kLeft = "左边";
+constexpr const char* kTop = "顶边";
+constexpr const char* kWidth = "宽度";
+constexpr const char* kHeight = "高度";
+constexpr const char* kMaximized = "最大化";
+constexpr const char* kColumns = "列宽";
+constexpr int kMaxColumns = 16;
+constexpr int kMaxExtent = 100000;
 
 std::int32_t Flag(const std::string& value)
 {
@@ -58,11 +72,23 @@ void ReadFontStyleWord(Settings& s, const std::string& word)
     s.italic = (word == "斜体" || word == "粗斜体" || word == "倾斜") ? 1 : 0;
 }
 
+int ListFontSize(const Settings& s)
+{
+    if (s.fontSize < kMinListFontSize || s.fontSize > kMaxListFontSize)
+        return 10;
+    return s.fontSize;
+}
+
 void LoadSettings(Settings& s, const std::string& configPath)
 {
-    std::error_code ec;
     IniFile ini;
-    if (!std::filesystem::is_regular_file(configPath, ec) || !ini.Load(configPath)) {
+    bool loaded = false;
+    try {
+        loaded = ini.Load(configPath);
+    } catch (const std::bad_alloc&) {
+        loaded = false;  // a file too large to hold reads as a missing one
+    }
+    if (!loaded) {
         ResetSettings(s);
         return;
     }
@@ -77,10 +103,53 @@ void LoadSettings(Settings& s, const std::string& configPath)
     s.orderedRename = Flag(ini.Get(kRename, "顺序更名", kOff));
 }
 
-bool SaveSettings(const Settings& s, const std::string& configPath)
+WindowLayout LoadWindowLayout(const std::string& configPath)
+{
+    WindowLayout layout;
+    IniFile ini;
+    try {
+        if (!ini.Load(configPath))
+            return layout;
+    } catch (const std::bad_alloc&) {
+        return layout;
+    }
+    const auto width = ParseDecimal(ini.Get(kWindow, kWidth, "0"));
+    const auto height = ParseDecimal(ini.Get(kWindow, kHeight, "0"));
+    if (width > 0 && height > 0 && width <= kMaxExtent && height <= kMaxExtent) {
+        layout.hasGeometry = true;
+        layout.left = ParseDecimal(ini.Get(kWindow, kLeft, "0"));
+        layout.top = ParseDecimal(ini.Get(kWindow, kTop, "0"));
+        layout.width = width;
+        layout.height = height;
+        layout.maximized = ini.Get(kWindow, kMaximized, kOff) == kOn;
+    }
+    // "150,150,200,100,100": a width that is not a positive number ends the list.
+    const auto columns = ini.Get(kWindow, kColumns, "");
+    std::size_t start = 0;
+    while (start < columns.size() && static_cast<int>(layout.columnWidths.size()) < kMaxColumns) {
+        auto comma = columns.find(',', start);
+        if (comma == std::string::npos)
+            comma = columns.size();
+        const auto w = ParseDecimal(std::string_view(columns).substr(start, comma - start));
+        if (w <= 0 || w > kMaxExtent)
+            break;
+        layout.columnWidths.push_back(w);
+        start = comma + 1;
+    }
+    return layout;
+}
+
+namespace {
+bool WriteSettingsFile(const Settings& s, const std::string& configPath,
+                       const WindowLayout* layout, const FileOps& ops)
 {
     IniFile ini;
-    ini.Load(configPath);
+    if (!ini.Load(configPath)) {
+        // A file that exists but could not be read would lose its other lines: leave it.
+        struct stat st;
+        if (::lstat(configPath.c_str(), &st) == 0)
+            return false;
+    }
     ini.Set(kPreview, "自动预览", s.autoPreview == 1 ? kOn : kOff);
     ini.Set(kPreview, "全部预览", s.previewAll == 1 ? kOn : kOff);
     ini.Set(kPreview, "预览数量", DecimalText(s.previewCount));
@@ -90,5 +159,34 @@ bool SaveSettings(const Settings& s, const std::string& configPath)
     ini.Set(kFont, "字体大小", DecimalText(s.fontSize));
     ini.Set(kFont, "字体样式", FontStyleWord(s));
     ini.Set(kRename, "顺序更名", s.orderedRename == 1 ? kOn : kOff);
-    return ini.Save(configPath);
+    if (layout) {
+        if (layout->hasGeometry) {
+            ini.Set(kWindow, kLeft, DecimalText(layout->left));
+            ini.Set(kWindow, kTop, DecimalText(layout->top));
+            ini.Set(kWindow, kWidth, DecimalText(layout->width));
+            ini.Set(kWindow, kHeight, DecimalText(layout->height));
+            ini.Set(kWindow, kMaximized, layout->maximized ? kOn : kOff);
+        }
+        if (!layout->columnWidths.empty()) {
+            std::string widths;
+            for (const int w : layout->columnWidths) {
+                if (!widths.empty())
+                    widths += ',';
+                widths += DecimalText(w);
+            }
+            ini.Set(kWindow, kColumns, widths);
+        }
+    }
+    return ini.Save(configPath, ops);
+}
+}  // namespace
+
+bool SaveSettings(const Settings& s, const std::string& configPath, const WindowLayout* layout,
+                  const FileOps& ops)
+{
+    try {
+        return WriteSettingsFile(s, configPath, layout, ops);
+    } catch (const std::exception&) {
+        return false;  // out of memory on a huge file: the old file stays
+    }
 }

@@ -1,5 +1,7 @@
 #include "tags/Id3v2Frames.h"
 
+#include "tags/MpegFrame.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -54,8 +56,9 @@ bool IsFrameId(std::string_view s, std::size_t pos, std::size_t length)
     return true;
 }
 
-// The v2.2 frame names and their v2.3 equivalents.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 63> kV22Names = {{
+// The v2.2 frame names and their v2.3 equivalents, with the names iTunes gave its own
+// v2.2 frames (compilation, sort orders, grouping, movement, podcast frames).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 76> kV22Names = {{
     {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"},
     {"EQU", "EQUA"}, {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"LNK", "LINK"}, {"MCI", "MCDI"},
     {"MLL", "MLLT"}, {"PIC", "APIC"}, {"POP", "POPM"}, {"REV", "RVRB"}, {"RVA", "RVAD"},
@@ -69,9 +72,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 63> kV22Name
     {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"},
     {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"},
     {"WPB", "WPUB"}, {"WXX", "WXXX"}, {"CRM", ""},
+    {"TCP", "TCMP"}, {"TST", "TSOT"}, {"TSA", "TSOA"}, {"TSP", "TSOP"}, {"TS2", "TSO2"},
+    {"TSC", "TSOC"}, {"GP1", "GRP1"}, {"MVN", "MVNM"}, {"MVI", "MVIN"}, {"PCS", "PCST"},
+    {"TID", "TGID"}, {"TDS", "TDES"}, {"WFD", "WFED"},
 }};
 
-std::string_view V23NameOf(std::string_view v22)
+}  // namespace
+
+std::string_view V23FrameName(std::string_view v22)
 {
     for (const auto& [from, to] : kV22Names)
         if (from == v22)
@@ -79,9 +87,12 @@ std::string_view V23NameOf(std::string_view v22)
     return {};
 }
 
+namespace {
+
 struct Walk {
     std::vector<Id3v2Frame> frames;
     bool clean = true;  // no impossible frame ID, no frame running past the end
+    std::size_t end = 0;  // where the last frame with a valid ID ends
 };
 
 class FrameWalker {
@@ -115,6 +126,7 @@ public:
             if (declaredEnd > body.size())
                 walk.clean = false;
             pos = end;
+            walk.end = end;
             if (size == 0 || (keep_ && !keep_(id23)))
                 continue;
 
@@ -169,7 +181,7 @@ private:
             if (!IsFrameId(body, pos, 3))
                 return false;
             id.assign(body.substr(pos, 3));
-            id23.assign(V23NameOf(id));
+            id23.assign(V23FrameName(id));
             return true;
         }
         if (IsFrameId(body, pos, 4)) {
@@ -181,7 +193,7 @@ private:
         const unsigned char last = At(body, pos + 3);
         if (!IsFrameId(body, pos, 3) || (last != 0 && last != ' '))
             return false;
-        const std::string_view v23 = V23NameOf(body.substr(pos, 3));
+        const std::string_view v23 = V23FrameName(body.substr(pos, 3));
         if (v23.empty())
             return false;
         id.assign(body.substr(pos, 3));
@@ -270,8 +282,21 @@ std::uint64_t Id3v2TagLength(const Id3v2Header& header)
     return 10ull + header.size + (footer ? 10 : 0);
 }
 
-std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_view body,
-                                         Id3v2FrameFilter keep)
+namespace {
+
+// The offset in the stored bytes `raw` of the byte that undoing unsynchronisation put at
+// `restored`.
+std::size_t RawOffset(std::string_view raw, std::size_t restored)
+{
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < raw.size() && n < restored; ++n)
+        i += (static_cast<unsigned char>(raw[i]) == 0xFF && i + 1 < raw.size() && raw[i + 1] == 0) ? 2 : 1;
+    return i;
+}
+
+// The frames and where they end in `body` (stored bytes, counted from the first byte
+// after the header).
+Walk WalkTag(const Id3v2Header& header, std::string_view body, Id3v2FrameFilter keep)
 {
     if (body.size() > header.size)
         body = body.substr(0, header.size);
@@ -287,21 +312,58 @@ std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_
         std::string_view view = restored;
         if (const auto skip = SkipExtendedHeader(header, view)) {
             Walk walk = walker.Run(view.substr(*skip));
-            if (walk.clean)
-                return std::move(walk.frames);
-            if (const auto rawSkip = SkipExtendedHeader(header, body)) {
-                Walk raw = walker.Run(body.substr(*rawSkip));
-                if (raw.clean)
-                    return std::move(raw.frames);
+            if (!walk.clean) {
+                if (const auto rawSkip = SkipExtendedHeader(header, body)) {
+                    Walk raw = walker.Run(body.substr(*rawSkip));
+                    if (raw.clean) {
+                        raw.end += *rawSkip;
+                        return raw;
+                    }
+                }
             }
-            return std::move(walk.frames);
+            walk.end = RawOffset(body, walk.end + *skip);
+            return walk;
         }
         return {};
     }
     const auto skip = SkipExtendedHeader(header, body);
     if (!skip)
         return {};
-    return walker.Run(body.substr(*skip)).frames;
+    Walk walk = walker.Run(body.substr(*skip));
+    walk.end += *skip;
+    return walk;
+}
+
+}  // namespace
+
+std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_view body,
+                                         Id3v2FrameFilter keep)
+{
+    return WalkTag(header, body, keep).frames;
+}
+
+std::size_t Id3v2FramesEnd(const Id3v2Header& header, std::string_view body)
+{
+    // Only the positions matter: a filter that keeps nothing copies no data.
+    return WalkTag(header, body, [](std::string_view) { return false; }).end;
+}
+
+std::uint64_t Id3v2TrustedLength(const Id3v2Header& header, std::string_view body, std::uint64_t audioEnd)
+{
+    const std::uint64_t declared = Id3v2TagLength(header);
+    const std::size_t framesEnd = Id3v2FramesEnd(header, body);
+    const std::size_t declaredBody = static_cast<std::size_t>(std::min<std::uint64_t>(header.size, body.size()));
+    const bool overAudio = FindMpegAudio(body, framesEnd, declaredBody) != std::string_view::npos;
+    if (declared <= audioEnd && !overAudio)
+        return declared;
+    // The tag ends after its last frame and the zero bytes of padding that follow, before
+    // the audio and never beyond audioEnd.
+    const std::size_t limit = static_cast<std::size_t>(
+        std::min<std::uint64_t>(declaredBody, audioEnd - std::min<std::uint64_t>(audioEnd, 10)));
+    std::size_t end = std::min(framesEnd, limit);
+    while (end < limit && body[end] == '\0')
+        ++end;
+    return 10 + end;
 }
 
 std::uint32_t DecodeSynchsafe(std::string_view four)

@@ -33,6 +33,9 @@ struct Id3v2Frame {
     bool opaque = false;        // compressed or encrypted: data is the stored bytes untouched
 };
 
+// The v2.3 name of a v2.2 frame ("TT2" gives "TIT2"); empty when it has none.
+std::string_view V23FrameName(std::string_view v22);
+
 // Decides by the v2.3 name whether a frame's data is wanted at all.
 using Id3v2FrameFilter = bool (*)(std::string_view id23);
 
@@ -45,6 +48,24 @@ using Id3v2FrameFilter = bool (*)(std::string_view id23);
 // only the frames it accepts are returned (and only their data is copied).
 std::vector<Id3v2Frame> ParseId3v2Frames(const Id3v2Header& header, std::string_view body,
                                          Id3v2FrameFilter keep = nullptr);
+
+// Where the frames of a tag body end: the offset in `body` (the stored bytes after the
+// header, unsynchronisation included) just after the last frame with a valid ID; 0 when
+// there is none. What follows up to the declared size should be padding.
+std::size_t Id3v2FramesEnd(const Id3v2Header& header, std::string_view body);
+
+// How many bytes from the start of the file the tag really takes. `body` holds the bytes
+// after the header as far as the file has them (a little beyond the declared size helps
+// to confirm audio near its end); `audioEnd` is where the file's audio ends (its size, or
+// the start of an ID3v1 block). The declared size is trusted unless it runs past
+// audioEnd or over audio (an MPEG frame, confirmed by the next one, after the last frame
+// of the tag); then the tag ends after its last frame and the zero bytes of padding
+// that follow. Bytes that are not provably tag bytes are never counted.
+// Readers of a tag read this many bytes beyond its declared size (as far as the file has
+// them) and hand them to Id3v2TrustedLength, so that every caller judges the same bytes.
+constexpr std::uint64_t kId3v2LookBeyond = 4096;
+
+std::uint64_t Id3v2TrustedLength(const Id3v2Header& header, std::string_view body, std::uint64_t audioEnd);
 
 // The number held in four synchsafe bytes (seven bits each, most significant first).
 std::uint32_t DecodeSynchsafe(std::string_view four);

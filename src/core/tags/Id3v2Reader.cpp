@@ -6,6 +6,7 @@
 #include "text/Numbers.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -69,21 +70,6 @@ std::vector<std::string> DecodeStrings(int encoding, std::string_view bytes)
     return values;
 }
 
-std::string JoinValues(const std::vector<std::string>& values, int major)
-{
-    if (major < 4)
-        return values.empty() ? std::string() : values.front();
-    std::string out;
-    for (const std::string& v : values) {
-        if (v.empty())
-            continue;
-        if (!out.empty())
-            out += ", ";
-        out += v;
-    }
-    return out;
-}
-
 // The frame's content after the grouping byte, if it has one.
 std::string_view Content(const Id3v2Frame& frame, int major)
 {
@@ -141,24 +127,18 @@ bool SplitDescribed(std::string_view content, bool hasLanguage, bool urlIsLatin1
     return true;
 }
 
-bool DecodeFrame(const Id3v2Frame& frame, int major, std::string& text, std::string* description)
+bool DecodeDescribed(const Id3v2Frame& frame, int major, Comment& c)
 {
     if (frame.opaque)
         return false;
-    const std::string_view content = Content(frame, major);
-    if (frame.id23 == "COMM" || frame.id23 == "WXXX") {
-        Comment c;
-        if (!SplitDescribed(content, frame.id23 == "COMM", frame.id23 == "WXXX", c))
-            return false;
-        text = std::move(c.text);
-        if (description)
-            *description = std::move(c.description);
-        return true;
-    }
-    if (content.empty() || static_cast<unsigned char>(content[0]) > kUtf8)
-        return false;
-    text = JoinValues(DecodeStrings(content[0], content.substr(1)), major);
-    return true;
+    return SplitDescribed(Content(frame, major), frame.id23 == "COMM", frame.id23 == "WXXX", c);
+}
+
+// iTunes keeps machine data in comments described "iTunNORM", "iTunSMPB", "iTunPGAP",
+// "iTunes_CDDB_1" and the like: never a comment to show.
+bool IsITunesData(std::string_view description)
+{
+    return description.substr(0, 4) == "iTun";
 }
 
 // The year part of a timestamp such as "2004-05-06T12:00".
@@ -175,49 +155,88 @@ bool IsWanted(std::string_view id23)
     return std::find(std::begin(kWanted), std::end(kWanted), id23) != std::end(kWanted);
 }
 
-std::string ResolveGenreValues(const std::vector<Id3v2Frame>& frames, int major)
-{
-    for (const Id3v2Frame& frame : frames) {
-        if (frame.id23 != "TCON" || frame.opaque)
-            continue;
-        const std::string_view content = Content(frame, major);
-        if (content.empty() || static_cast<unsigned char>(content[0]) > kUtf8)
-            continue;
-        // Each v2.4 value is resolved on its own: "17\0Pop" is two genres.
-        std::vector<std::string> values = DecodeStrings(content[0], content.substr(1));
-        for (std::string& v : values)
-            v = ResolveGenreText(v, major >= 4);
-        return JoinValues(values, major);
-    }
-    return {};
-}
-
 }  // namespace
 
-std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major)
+std::optional<std::vector<std::string>> FrameTextValues(const Id3v2Frame& frame, int major)
 {
-    const bool comment = id23 == "COMM";
-    std::string first;
-    bool haveFirst = false;
+    if (frame.opaque)
+        return std::nullopt;
+    const std::string_view content = Content(frame, major);
+    if (content.empty() || static_cast<unsigned char>(content[0]) > kUtf8)
+        return std::nullopt;
+    return DecodeStrings(content[0], content.substr(1));
+}
+
+std::string_view V23ValueSeparator(std::string_view id23)
+{
+    static constexpr std::string_view kPeople[] = {"TPE1", "TCOM", "TOPE", "TEXT", "TOLY"};
+    return std::find(std::begin(kPeople), std::end(kPeople), id23) != std::end(kPeople)
+               ? std::string_view("/")
+               : std::string_view("\0", 1);
+}
+
+std::string JoinFrameValues(const std::vector<std::string>& values, std::string_view id23)
+{
+    // People frames join as their single-value form does in v2.3 ("A/B"), so that what
+    // is shown reads back the same after a rewrite; other frames with ", ".
+    const std::string_view separator = V23ValueSeparator(id23) == "/" ? "/" : ", ";
+    std::string out;
+    for (const std::string& v : values) {
+        if (v.empty())
+            continue;
+        if (!out.empty())
+            out += separator;
+        out += v;
+    }
+    return out;
+}
+
+const Id3v2Frame* ShownFrame(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major)
+{
+    const bool described = id23 == "COMM" || id23 == "WXXX";
+    const Id3v2Frame* fallback = nullptr;
     for (const Id3v2Frame& frame : frames) {
         if (frame.id23 != id23)
             continue;
-        std::string text;
-        std::string description;
-        if (!DecodeFrame(frame, major, text, comment ? &description : nullptr))
+        if (!described) {
+            if (FrameTextValues(frame, major))
+                return &frame;
             continue;
-        // iTunes adds comments such as "iTunNORM" with a description; the user's comment
-        // is the one without.
-        if (!comment || description.empty())
-            return text;
-        if (!haveFirst) {
-            first = std::move(text);
-            haveFirst = true;
         }
+        Comment c;
+        if (!DecodeDescribed(frame, major, c))
+            continue;
+        if (c.description.empty())
+            return &frame;
+        if (!fallback && !(id23 == "COMM" && IsITunesData(c.description)))
+            fallback = &frame;
     }
-    return first;
+    return fallback;
 }
 
+std::string ShownFrameText(const Id3v2Frame& frame, int major)
+{
+    if (frame.id23 == "COMM" || frame.id23 == "WXXX") {
+        Comment c;
+        return DecodeDescribed(frame, major, c) ? c.text : std::string();
+    }
+    const auto values = FrameTextValues(frame, major);
+    if (!values)
+        return {};
+    if (frame.id23 != "TCON")
+        return JoinFrameValues(*values, frame.id23);
+    // Each value is resolved on its own: "17\0Pop" is two genres.
+    std::vector<std::string> genres = *values;
+    for (std::string& v : genres)
+        v = ResolveGenreText(v, major >= 4);
+    return JoinFrameValues(genres, "TCON");
+}
+
+std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major)
+{
+    const Id3v2Frame* frame = ShownFrame(frames, id23, major);
+    return frame ? ShownFrameText(*frame, major) : std::string();
+}
 std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
 {
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -227,6 +246,13 @@ std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
         if (n < kGenreCount)
             return GenreName(n);
     }
+
+    // v2.4 has no brackets: a value is a number, or free text taken as it stands, except
+    // where a v2.3 habit shows (a leading reference such as "(17)", or "((").
+    const bool v23Habit = text.size() >= 2 && text[0] == '(' &&
+                          (text[1] == '(' || text.find(')') <= 4);
+    if (bareNumberIsReference && !v23Habit)
+        return std::string(text);
 
     // The last "(" that opens a bracket; "((" is an escaped literal "(".
     std::size_t open = std::string_view::npos;
@@ -303,7 +329,7 @@ bool ReadId3v2Bytes(std::string_view tag, TagRecord& record)
         record.year = YearOf(text("TYER"));
     else
         record.year = YearOf(text("TDRC"));
-    record.genre = ResolveGenreValues(frames, major);
+    record.genre = text("TCON");
     record.comment = text("COMM");
     record.originalArtist = text("TOPE");
     record.copyright = text("TCOP");
@@ -318,9 +344,15 @@ bool ReadId3v2(const InputFile& file, TagRecord& record)
     const std::optional<Id3v2Header> header = DetectId3v2(file);
     if (!header)
         return false;
-    // A declared size beyond the end of the file is common enough: read what is there.
+    // A declared size beyond the end of the file is common enough: read what is there,
+    // as far as the writer takes it for tag (never the audio or an ID3v1 block).
     std::string tag;
-    const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size, file.size());
+    const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size + kId3v2LookBeyond, file.size());
     file.readAt(0, static_cast<std::size_t>(length), tag);
+    std::string last;
+    const bool hasV1 = file.size() >= 128 && file.readAt(file.size() - 128, 3, last) == 3 && last == "TAG";
+    const std::uint64_t trusted =
+        Id3v2TrustedLength(*header, std::string_view(tag).substr(10), file.size() - (hasV1 ? 128 : 0));
+    tag.resize(static_cast<std::size_t>(std::min<std::uint64_t>(trusted, tag.size())));
     return ReadId3v2Bytes(tag, record);
 }

@@ -22,14 +22,37 @@ bool ReadId3v2(const InputFile& file, TagRecord& record);
 // declared size.
 bool ReadId3v2Bytes(std::string_view tag, TagRecord& record);
 
-// The text of the first frame named `id23` (a v2.3 name; v2.2 frames match by their
-// equivalent) that can be decoded, as UTF-8. Text frames: in v2.4 several values are
-// joined with ", ", earlier versions give the first value. COMM: the first comment with an
-// empty description, else the first comment. WXXX: the address. Empty when none.
+// The frame whose text the record shows for `id23` (a v2.3 name; v2.2 frames match by
+// their equivalent): the first one that can be decoded. COMM and WXXX: the first with an
+// empty description; else, for WXXX the first one, for COMM the first that does not hold
+// iTunes' machine data ("iTunNORM", "iTunSMPB", ...). nullptr when there is none.
+const Id3v2Frame* ShownFrame(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major);
+
+// The text a frame shows, as UTF-8: a text frame's values joined by JoinFrameValues (TCON
+// with each value resolved by ResolveGenreText), a comment's text, a WXXX's address.
+std::string ShownFrameText(const Id3v2Frame& frame, int major);
+
+// ShownFrameText of ShownFrame; empty when there is none.
 std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major);
+
+// The strings of a text frame (encoding byte, then strings split at terminators), as
+// UTF-8; nullopt for a frame that cannot be decoded (compressed, encrypted, no or an
+// unknown encoding byte).
+std::optional<std::vector<std::string>> FrameTextValues(const Id3v2Frame& frame, int major);
+
+// Several values of one text frame as shown: "/" between the values of TPE1, TCOM,
+// TOPE, TEXT and TOLY (their ID3v2.3 convention), ", " for any other frame; empty values
+// are left out.
+std::string JoinFrameValues(const std::vector<std::string>& values, std::string_view id23);
+
+// What separates several values of the frame in an ID3v2.3 tag: "/" for the frames
+// above, a NUL (a list, as both TagLib and mutagen read it) for the others.
+std::string_view V23ValueSeparator(std::string_view id23);
 
 // The genre text with a genre reference replaced by its name: "(17)" and "(17)Rock" give
 // "Rock", "(RX)" "Remix", "(CR)" "Cover"; other texts in brackets are dropped with the
 // brackets, a reference beyond 125 gives "", "((" stands for a literal "(", and text
-// without brackets stays. With bareNumberIsReference (v2.4), "17" gives "Rock" too.
+// without brackets stays. With bareNumberIsReference (v2.4), "17" gives "Rock" too, and
+// text that does not start with a reference of at most three characters in brackets or
+// with "((" stays as it is ("(Live)", "Rock (Live)").
 std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference = false);

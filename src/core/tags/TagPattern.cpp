@@ -16,6 +16,26 @@ const std::string& FieldText(const TagRecord& r, int code)
     }
 }
 
+// A field's text without control characters (U+0000..U+001F, U+007F, U+0080..U+009F): a
+// tag can hold them (text mislabelled as UTF-8 reads as Latin-1 with C1 controls), a file
+// name should not.
+void AppendPrintable(std::string& out, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F)
+            continue;
+        if (b == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<char>(b);
+    }
+}
+
 bool IsCodeDigit(char c)
 {
     return c >= '1' && c <= '6';
@@ -53,7 +73,7 @@ std::string BuildTagName(const TagNamePattern& pattern, const TagRecord& record)
     std::string name;
     for (const TagNameSegment& s : pattern.segments) {
         name += s.separator;
-        name += FieldText(record, s.code);
+        AppendPrintable(name, FieldText(record, s.code));
     }
     name += pattern.trailing;
     if (name.empty())

@@ -148,8 +148,9 @@ void AddFolder(MainWindow& window, const std::string& given_folder, bool given)
 
 void AddFilesByDialog(MainWindow& window)
 {
-    const std::string& programFolder = window.state().programFolder;
-    const std::string start = ReadLastFolder(programFolder);
+    // dir.txt lives beside config.ini.
+    const std::string& settingsFolder = window.state().SettingsFolder();
+    const std::string start = ReadLastFolder(settingsFolder);
     const QStringList filters{
         QString::fromUtf8("所有文件(*.*) (*)"),
         QString::fromUtf8("音乐文件(*.mp3;wav;wma) (*.mp3 *.wav *.wma)"),
@@ -165,7 +166,7 @@ void AddFilesByDialog(MainWindow& window)
     paths.reserve(static_cast<std::size_t>(chosen.size()));
     for (const QString& path : chosen)
         paths.push_back(PathBytes(path));
-    WriteLastFolder(programFolder, FolderOfPath(paths.front()));
+    WriteLastFolder(settingsFolder, FolderOfPath(paths.front()));
     const int before = window.state().files.count();
     AddChosenFiles(window.state(), paths);
     ShowNewRows(window, before);
@@ -182,6 +183,16 @@ void AddDroppedItems(MainWindow& window, const std::vector<std::string>& paths)
     ShowNewRows(window, before);
     if (progressShown)
         window.statusPane(1)->clear();
+}
+
+void AddCommandLinePaths(MainWindow& window, const std::vector<std::string>& arguments,
+                         const std::string& currentFolder)
+{
+    std::vector<std::string> paths;
+    for (const std::string& argument : arguments)
+        if (!argument.empty())
+            paths.push_back(argument.front() == '/' ? argument : currentFolder + argument);
+    AddDroppedItems(window, paths);
 }
 
 void ConnectAdders(MainWindow& window)

@@ -1,10 +1,14 @@
 #include "main/ApplySettingsUi.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMenuBar>
+#include <algorithm>
 #include <QTableView>
 
 #include "list/AppState.h"
 #include "main/FileListModelUi.h"
+#include "settings/SettingsFile.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
 #include "widgets/TextUi.h"
@@ -24,9 +28,15 @@ void ApplySettings(MainWindow& window)
     // Only the face and the size reach the list; bold and italic stay as they are.
     QFont font = view->font();
     font.setFamily(Utf8ToQt(s.fontName));
-    if (s.fontSize > 0)
-        font.setPointSize(s.fontSize);
+    // A size outside 6..72 (a damaged or hand-edited file) shows the default size.
+    font.setPointSize(ListFontSize(s));
     view->setFont(font);
+    // Rows as high as the font needs: with a fixed height a larger font loses its
+    // underscores and descenders, and "AC_DC" would read "AC DC".
+    const QFontMetrics metrics(font);
+    const int rowHeight = metrics.height() + std::max(4, metrics.height() / 4);
+    view->verticalHeader()->setMinimumSectionSize(rowHeight);
+    view->verticalHeader()->setDefaultSectionSize(rowHeight);
 
     auto* menu = window.ui().超级菜单;
     QPalette menuPalette = menu->palette();

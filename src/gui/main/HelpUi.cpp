@@ -8,25 +8,43 @@
 #include "aboutwindow/AboutWindow.h"
 #include "list/AppState.h"
 #include "main/MainWindow.h"
+#include "platform/FileSystem.h"
+#include "platform/ProgramFolders.h"
 #include "widgets/Prompts.h"
 #include "ui_MainWindow.h"
+
+namespace {
+QString LocalPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+}  // namespace
 
 void OpenHelpFile(MainWindow& window)
 {
     // The program's folder ends with the separator.
-    const std::string path = window.state().programFolder + "HELP.CHM";
-    // The path is handed over as one argument and no shell sees it: a folder with
-    // spaces, quotes or ";" reaches the opener as it is. Whether the file exists or
-    // the opener started is not checked; the opener reports a missing file itself.
-    window.prompts().StartDetached(DesktopOpener(), {QFile::decodeName(QByteArray::fromStdString(path))});
+    const std::string& folder = window.state().programFolder;
+    const std::string chm = folder + "HELP.CHM";
+    if (KindOfPath(chm) == PathKind::File) {
+        // The path is handed over as one argument and no shell sees it: a folder with
+        // spaces, quotes or ";" reaches the opener as it is. Whether the opener started
+        // is not checked; it reports a file it cannot show itself.
+        window.prompts().StartDetached(DesktopOpener(), {LocalPath(chm)});
+        return;
+    }
+    const std::string document = FindHelpDocument(folder);
+    if (!document.empty() && window.prompts().OpenDocument(LocalPath(document)))
+        return;
+    const std::string shown = document.empty() ? folder + "help/index.html" : document;
+    const QString text = document.empty()
+        ? QString::fromUtf8("找不到帮助文档：\n") + LocalPath(shown)
+        : QString::fromUtf8("无法打开帮助文档，请用浏览器打开：\n") + LocalPath(shown);
+    window.prompts().Message(&window, text, ProgramCaption(), MessageFlags::Information);
 }
 
 void ConnectHelp(MainWindow& window)
 {
     auto* w = &window;
-    // Empty caption: the message box takes the platform's default title.
-    QObject::connect(window.ui().内容动作, &QAction::triggered, w, [w] {
-        w->prompts().Message(w, QString::fromUtf8("等待添加"), QString(), MessageFlags::None);
-    });
+    QObject::connect(window.ui().内容动作, &QAction::triggered, w, [w] { OpenHelpFile(*w); });
     QObject::connect(window.ui().关于动作, &QAction::triggered, w, [w] { RunAboutWindow(*w); });
 }

@@ -1,8 +1,12 @@
 #pragma once
-// Help: the help file, the "内容" notice and the About window.
+// Help: the help file or document, and the About window.
 class MainWindow;
 class QString;
 
-// Starts the desktop's opener on "HELP.CHM" in the program's folder, without waiting.
+// The toolbar's "帮助", the menu's "内容(&D)..." and F1: "HELP.CHM" in the program's
+// folder when it is there, handed to the desktop's opener without waiting; otherwise the
+// HTML help document shipped with the program (beside the executable or installed under
+// share/tavrel-quillon/help/), opened by the desktop. When neither can be opened, a
+// message says where the document is (or was looked for).
 void OpenHelpFile(MainWindow& window);
 void ConnectHelp(MainWindow& window);

@@ -115,9 +115,6 @@ void SetUpListView(MainWindow& window)
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->horizontalHeader()->setHighlightSections(false);
-    const int widths[5] = {150, 150, 200, 100, 100};
-    for (int c = 0; c < 5; ++c)
-        view->setColumnWidth(c, widths[c]);
     view->installEventFilter(new ListKeys(window));
     view->setContextMenuPolicy(Qt::CustomContextMenu);
 

@@ -1,7 +1,10 @@
 #include "main/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -12,6 +15,7 @@
 #include "main/FileListModelUi.h"
 #include "main/HelpUi.h"
 #include "main/HistoryMenuUi.h"
+#include "main/ListColumnsUi.h"
 #include "main/ListViewUi.h"
 #include "main/ToolbarUi.h"
 #include "main/RulePanelUi.h"
@@ -54,6 +58,8 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
 
     model_ = new FileListModel(state_.files, this);
     SetUpListView(*this);
+    columns_ = new ListColumns(*ui_->显示超级列表框);
+    ui_->centralwidget->installEventFilter(this);
 
     // Creation steps: settings, toolbar, rule panel, genre table, drop target, caption.
     LoadSettings(state_.settings, ConfigPath());
@@ -69,7 +75,33 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     ConnectSettingsMenu(*this);
     ConnectHistoryMenu(*this);
     connect(ui_->退出动作, &QAction::triggered, this, &QWidget::close);
+    // Ctrl+X as the menu says, and Ctrl+Q, the quit key of Linux desktops.
+    ui_->退出动作->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     setWindowTitle(ProgramCaption());
+    RestoreLayout();
+}
+
+void MainWindow::RestoreLayout()
+{
+    const WindowLayout layout = LoadWindowLayout(ConfigPath());
+    columns_->SetWidths(layout.columnWidths);
+    if (!layout.hasGeometry)
+        return;
+    // Size of the window's own area, position of its frame's corner: resize() and move()
+    // take them so on every platform (X11 would place a client position too low by the
+    // title bar's height).
+    const QSize size = QSize(layout.width, layout.height).expandedTo(QSize(kMinWidth, kMinHeight));
+    resize(size);
+    // A position on a screen that is no longer there is dropped; the size stays.
+    const QRect placed(QPoint(layout.left, layout.top), size);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(placed)) {
+            move(placed.topLeft());
+            break;
+        }
+    }
+    if (layout.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 MainWindow::~MainWindow() = default;
@@ -105,7 +137,7 @@ void MainWindow::SetToolbarEnabled(int index, bool enabled)
 
 std::string MainWindow::ConfigPath() const
 {
-    return ConfigFilePath(state_.programFolder);
+    return ConfigFilePath(state_.SettingsFolder());
 }
 
 void MainWindow::EditRows(const std::function<void(AppState&)>& edit)
@@ -146,12 +178,38 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     if (w != width() || h != height())
         resize(w, h);
     ui_->选择夹->resize(w - 8, ui_->选择夹->height());
-    ui_->显示超级列表框->resize(ui_->选择夹->width(), h - 226);
+    FitListToCentralArea();
+}
+
+void MainWindow::FitListToCentralArea()
+{
+    // The list reaches down to the status bar. (A fixed "height − 226" assumed a menu bar
+    // outside the window's own area and left a blank strip here.)
+    auto* list = ui_->显示超级列表框;
+    list->resize(ui_->选择夹->width(), std::max(0, ui_->centralwidget->height() - list->y()));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->centralwidget && event->type() == QEvent::Resize)
+        FitListToCentralArea();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The only moment the settings are written; a failure is not reported.
-    SaveSettings(state_.settings, ConfigPath());
+    // The only moment the settings are written; a failure is not reported and nothing
+    // may escape from here.
+    WindowLayout layout;
+    const QRect normal = normalGeometry();
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    layout.hasGeometry = normal.isValid();
+    layout.left = normal.x() - frameOffset.x();
+    layout.top = normal.y() - frameOffset.y();
+    layout.width = normal.width();
+    layout.height = normal.height();
+    layout.maximized = isMaximized();
+    layout.columnWidths = columns_->Widths();
+    SaveSettings(state_.settings, ConfigPath(), &layout);
     event->accept();
 }

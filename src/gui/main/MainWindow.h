@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QTableView;
 class FileListModel;
+class ListColumns;
 class Prompts;
 struct AppState;
 
@@ -42,6 +43,8 @@ public:
     QAction* toolbarButton(int index);
     void SetToolbarEnabled(int index, bool enabled);
     std::string ConfigPath() const;
+    // The list's column widths (own widths, without the share of extra width).
+    ListColumns& columns() { return *columns_; }
     // Called by the preview driver after each preview it ran.
     void NotifyPreviewRan() { Q_EMIT previewRan(); }
 
@@ -51,11 +54,16 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     AppState& state_;
     Prompts& prompts_;
     std::unique_ptr<Ui::MainWindow> ui_;
+    void RestoreLayout();
+    void FitListToCentralArea();
+
     FileListModel* model_ = nullptr;
+    ListColumns* columns_ = nullptr;
     QLabel* panes_[3] = {};
 };

@@ -1,15 +1,65 @@
+#include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSpacerItem>
+#include <QUrl>
 
 #include "widgets/Prompts.h"
 
+namespace {
+
+// Keeps a window over the middle of its owner: QMessageBox settles its own size only
+// while it is being shown, so the place is computed again after every change of size.
+class CentreOver : public QObject {
+public:
+    CentreOver(QWidget& box, QWidget& owner) : QObject(&box), box_(box), owner_(owner)
+    {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &box_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            QRect place = box_.frameGeometry();
+            place.moveCenter(owner_.frameGeometry().center());
+            box_.move(place.topLeft());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& box_;
+    QWidget& owner_;
+};
+
+// Widens a message box so that its whole caption fits in the title bar beside the
+// window's buttons (a short text would otherwise give "Ta… 2.0"), and places it over the
+// middle of its owner, also when it was asked for without a parent.
+void FitAndCentre(QMessageBox& box, QWidget* owner)
+{
+    constexpr int kTitleBarButtons = 160;  // icon, close, maximise, minimise, margins
+    const int captionWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    if (owner)
+        new CentreOver(box, *owner);
+}
+
+}  // namespace
+
 bool QtPrompts::Message(QWidget* parent, const QString& text, const QString& caption, int flags)
 {
-    QMessageBox box(parent);
+    QWidget* owner = parent ? parent->window() : QApplication::activeWindow();
+    QMessageBox box(owner);
     box.setWindowTitle(caption);
     // The program's texts break lines with CR LF; a Qt label shows the CR as a glyph.
     QString shown = text;
@@ -24,9 +74,11 @@ bool QtPrompts::Message(QWidget* parent, const QString& text, const QString& cap
     if (flags & MessageFlags::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+        FitAndCentre(box, owner);
         return box.exec() == QMessageBox::Yes;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    FitAndCentre(box, owner);
     box.exec();
     return true;
 }
@@ -39,7 +91,10 @@ QString QtPrompts::PickFolder(QWidget* parent, const QString& title)
 QStringList QtPrompts::PickFiles(QWidget* parent, const QString& title,
                                  const QString& startFolder, const QStringList& filters)
 {
-    return QFileDialog::getOpenFileNames(parent, title, startFolder, filters.join(QStringLiteral(";;")));
+    // Each filter is "label (patterns)" and the program's labels already show their
+    // patterns: the dialog shows the labels alone.
+    return QFileDialog::getOpenFileNames(parent, title, startFolder, filters.join(QStringLiteral(";;")),
+                                         nullptr, QFileDialog::HideNameFilterDetails);
 }
 
 bool QtPrompts::PickFont(QWidget* parent, QFont& font)
@@ -68,6 +123,11 @@ int QtPrompts::RunModal(QDialog& dialog)
 bool QtPrompts::StartDetached(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments);
+}
+
+bool Prompts::OpenDocument(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 QString DesktopOpener()

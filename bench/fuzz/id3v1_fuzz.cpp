@@ -1,0 +1,51 @@
+// ID3v1 read, write, read: any 125 bytes after "TAG" are read; the block built from what
+// was read keeps the track and genre bytes and every ASCII text, and building from a
+// block we wrote is a fixed point (for ASCII texts; see below).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzFiles.h"
+#include "tags/Id3v1Reader.h"
+#include "tags/Id3v1Writer.h"
+
+namespace {
+
+bool IsAscii(const std::string& s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string block = "TAG" + std::string(reinterpret_cast<const char*>(data), size < 125 ? size : 125);
+    block.resize(kId3v1Size, '\0');
+    TagRecord first;
+    fuzz::Check(ReadId3v1Block(block, first), "a block beginning with TAG was not read");
+
+    const std::string written = BuildId3v1Block(first);
+    fuzz::Check(written.size() == kId3v1Size, "block of the wrong size");
+    TagRecord second;
+    fuzz::Check(ReadId3v1Block(written, second), "our own block was not read");
+    fuzz::Check(second.genre == first.genre, "genre byte changed");
+    fuzz::Check(second.track == first.track, "track changed");
+    // Text that is not ASCII depends on the code page chosen; ASCII never may.
+    for (auto field : {&TagRecord::title, &TagRecord::artist, &TagRecord::album, &TagRecord::year, &TagRecord::comment})
+        if (IsAscii(first.*field))
+            fuzz::Check(second.*field == first.*field, "ASCII text changed");
+
+    // From our own block on, reading and writing change nothing. Text that is not ASCII
+    // is left out of this for now: Latin-1 accents can read back as GBK (the automatic
+    // code-page choice, refined elsewhere), which is not what this target guards.
+    bool ascii = true;
+    for (auto field : {&TagRecord::title, &TagRecord::artist, &TagRecord::album, &TagRecord::year, &TagRecord::comment})
+        ascii = ascii && IsAscii(first.*field);
+    if (ascii)
+        fuzz::Check(BuildId3v1Block(second) == written, "second write differs from the first");
+    return 0;
+}
