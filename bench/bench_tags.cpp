@@ -104,6 +104,20 @@ void BM_RuleColdCache(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * files.count());
 }
 
+// ID3v1 first, so that every file's legacy slots are decoded: automatically (argument 0)
+// or through iconv in a chosen code page (1: GBK, 2: Big5).
+void BM_RuleColdCacheV1(benchmark::State& state)
+{
+    FileList& files = TheCorpus().files();
+    const auto page = static_cast<CodePage>(state.range(0));
+    for (auto _ : state) {
+        TagCache cache;
+        ApplyTagNamingRule({"#1-#3-#2", true, page}, files, cache);
+        benchmark::DoNotOptimize(files.newNames.data());
+    }
+    state.SetItemsProcessed(state.iterations() * files.count());
+}
+
 void BM_RuleWarmCache(benchmark::State& state)
 {
     FileList& files = TheCorpus().files();
@@ -131,6 +145,7 @@ void BM_TagLib(benchmark::State& state)
 
 BENCHMARK(BM_RawOpenRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleColdCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleColdCacheV1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleWarmCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond);
 

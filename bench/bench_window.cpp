@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <map>
 #include <memory>
 
 #include "main/AddFilesUi.h"
@@ -16,6 +18,7 @@
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"
 #include "main/RulePanelUi.h"
+#include "rename/RowIssue.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -92,6 +95,49 @@ void BM_PreviewAllRows(benchmark::State& st)
 }
 BENCHMARK(BM_PreviewAllRows)->Unit(benchmark::kMillisecond);
 
+// The same preview without the conflict check: the rule and the display alone.
+void BM_PreviewWithoutMarks(benchmark::State& st)
+{
+    auto& f = Shared();
+    const int count = f.state.files.count();
+    for (auto _ : st) {
+        ComputeNewNames(*f.window, count);
+        RefreshRows(*f.window, RefreshFlags::NewNames, 0, count - 1);
+        QCoreApplication::processEvents();
+    }
+    st.SetItemsProcessed(st.iterations() * count);
+}
+BENCHMARK(BM_PreviewWithoutMarks)->Unit(benchmark::kMillisecond);
+
+// The conflict check alone: the plan of every row, one listing of the folder, the marks.
+void BM_ConflictCheck(benchmark::State& st)
+{
+    auto& f = Shared();
+    const int count = f.state.files.count();
+    for (auto _ : st)
+        MarkConflicts(*f.window, count);
+    st.SetItemsProcessed(st.iterations() * count);
+}
+BENCHMARK(BM_ConflictCheck)->Unit(benchmark::kMillisecond);
+
+// Every row wants the same new name (tags that all give one name): every row but the
+// first is marked, each naming the first.
+void BM_ConflictCheckAllSameName(benchmark::State& st)
+{
+    auto& f = Shared();
+    auto& files = f.state.files;
+    const auto saved = files.newNames;
+    for (auto& n : files.newNames)
+        n = "Same Artist - Same Title.mp3";
+    for (auto _ : st)
+        MarkConflicts(*f.window, files.count());
+    if (!files.conflicts.empty() && files.conflicts.back().problem != RowProblem::SameNewName)
+        st.SkipWithError("the duplicates were not marked");
+    files.newNames = saved;
+    st.SetItemsProcessed(st.iterations() * files.count());
+}
+BENCHMARK(BM_ConflictCheckAllSameName)->Unit(benchmark::kMillisecond);
+
 void BM_RawReaddir(benchmark::State& st)
 {
     auto& f = Shared();
@@ -142,13 +188,41 @@ BENCHMARK(BM_RemoveAllSelectedRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// The console output, plus the time per iteration of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.run_name.function_name] = {
+                    run.real_accumulated_time / static_cast<double>(run.iterations),
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations)};
+    }
+    std::map<std::string, std::pair<double, double>> times;
+};
+
+void PrintRatio(const RatioReporter& r, const char* ours, const char* base)
+{
+    const auto a = r.times.find(ours), b = r.times.find(base);
+    if (a == r.times.end() || b == r.times.end() || b->second.first <= 0 || b->second.second <= 0)
+        return;
+    std::printf("%s / %s: %.2f (wall clock), %.2f (CPU)\n", ours, base,
+                a->second.first / b->second.first, a->second.second / b->second.second);
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatio(reporter, "BM_PreviewAllRows", "BM_PreviewWithoutMarks");
+    PrintRatio(reporter, "BM_ConflictCheck", "BM_PreviewWithoutMarks");
+    std::fflush(stdout);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "FuzzFiles.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
+#include "text/CodePage.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -47,5 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ascii = ascii && IsAscii(first.*field);
     if (ascii)
         fuzz::Check(BuildId3v1Block(second) == written, "second write differs from the first");
+
+    // In every code page, as the tag editor writes: the fields read back as they were
+    // read, since an unchanged field goes back as its stored bytes.
+    for (CodePage page : kCodePages) {
+        TagRecord shown;
+        LegacyReport report;
+        fuzz::Check(ReadId3v1Block(block, shown, page, &report), "block not read in a code page");
+        for (auto field : {&TagRecord::title, &TagRecord::artist, &TagRecord::album, &TagRecord::year, &TagRecord::comment})
+            fuzz::Check(IsValidUtf8(shown.*field), "decoded text is not UTF-8");
+        const std::string back = BuildId3v1Block(shown, {page, &report.fields});
+        TagRecord again;
+        fuzz::Check(ReadId3v1Block(back, again, page), "written block not read");
+        fuzz::Check(again == shown, "fields changed through a write in a code page");
+        fuzz::Check(BuildId3v1Block(again, {page, &report.fields}) == back, "second write in a code page differs");
+    }
     return 0;
 }

@@ -19,6 +19,7 @@ namespace {
 struct Read {
     bool v1 = false, v2 = false;
     TagRecord r1, r2;
+    LegacyReport legacy1, legacy2;
 };
 
 Read ReadBoth(const std::string& path)
@@ -26,20 +27,21 @@ Read ReadBoth(const std::string& path)
     InputFile file;
     Read out;
     if (file.open(path)) {
-        out.v1 = ReadId3v1(file, out.r1);
-        out.v2 = ReadId3v2(file, out.r2);
+        out.v1 = ReadId3v1(file, out.r1, CodePage::Auto, &out.legacy1);
+        out.v2 = ReadId3v2(file, out.r2, CodePage::Auto, &out.legacy2);
     }
     return out;
 }
 
-// Writes back what was read, as the editor does when nothing was typed.
+// Writes back what was read, as the editor does when nothing was typed: unchanged legacy
+// texts go back as their stored bytes.
 bool WriteBack(const std::string& path, const Read& read)
 {
-    if (read.v1 && !WriteId3v1Tag(path, read.r1))
+    if (read.v1 && !WriteId3v1Tag(path, read.r1, LegacyWrite{CodePage::Auto, &read.legacy1.fields}))
         return false;
     TagRecord v2 = read.r2;
     v2.genre = Id3v2GenreText(v2.genre);
-    return !read.v2 || WriteId3v2Tag(path, v2);
+    return !read.v2 || WriteId3v2Tag(path, v2, &read.legacy2.fields);
 }
 
 // Where the audio lies: after the ID3v2 tag (as far as it is tag) and before the ID3v1 block.
@@ -86,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::Check(second.v2 == first.v2 && second.v1 == first.v1, "a tag appeared or vanished");
     fuzz::Check(second.r2 == first.r2, "ID3v2 fields changed");
-    fuzz::Check(second.r1.genre == first.r1.genre && second.r1.track == first.r1.track,
-                "ID3v1 genre or track changed");
+    fuzz::Check(second.r1 == first.r1, "ID3v1 fields changed");
     fuzz::Check(AudioOf(once) == AudioOf(original), "audio changed");
     if (first.v2)
         fuzz::Check(Carried(once, second.r2) == Carried(original, first.r2), "carried frames changed");

@@ -194,6 +194,13 @@ TEST_P(PlannedBatchTest, EveryCaseOnRealFiles)
         const RenamePlan plan = PlanForRows(state.files, state.files.count(), ordered);
         const std::vector<RowIssue> predicted =
             PredictPlan(plan, state.files.folders, state.files.names, snapshots);
+        // The shortcut for a preview without conflicts never hides one.
+        bool anyPredicted = false;
+        for (const RowIssue& issue : predicted)
+            anyPredicted = anyPredicted || issue;
+        if (NothingConflicts(state.files.folders, state.files.names, state.files.newNames,
+                             state.files.count(), snapshots))
+            EXPECT_FALSE(anyPredicted);
         if (c.meanwhile)
             c.meanwhile(d);
         const auto before = Snapshot(d);
@@ -299,6 +306,45 @@ TEST(ConflictCheckTest, PreviewOfTheFirstRowsCountsEveryRowsCurrentName)
         EXPECT_FALSE(issues[1]);
         EXPECT_FALSE(issues[2]);
     }
+}
+
+TEST(ConflictCheckTest, ShortcutClearsOnlyBatchesWithoutConflict)
+{
+    TempDir d;
+    for (const char* f : {"a", "b", "c"})
+        WriteFile(d.file(f), f);
+    FileList files;
+    for (const char* f : {"a", "b", "c"})
+        files.AppendRow(f, d.folder());
+    struct Case {
+        std::vector<std::string> targets;
+        bool clear;
+    };
+    for (const Case& c : std::vector<Case>{{{"x", "y", "c"}, true},
+                                           {{"x", "y", "z"}, true},
+                                           {{"A", "y", "z"}, true},   // case-only change
+                                           {{"x", "x", "z"}, false},  // two rows, one name
+                                           {{"b", "y", "z"}, false},  // listed, moves later
+                                           {{"x", "c", "y"}, false},  // held by a row staying
+                                           {{"x", "a/b", "z"}, false}}) {
+        files.newNames = c.targets;
+        FolderSnapshots snapshots;
+        EXPECT_EQ(NothingConflicts(files.folders, files.names, files.newNames, 3, snapshots), c.clear)
+            << c.targets[0] << " " << c.targets[1] << " " << c.targets[2];
+    }
+    // Kept listings see a file that vanished since the last preview.
+    FolderSnapshots kept;
+    files.newNames = {"x", "y", "z"};
+    EXPECT_TRUE(NothingConflicts(files.folders, files.names, files.newNames, 3, kept));
+    std::filesystem::remove(d.file("b"));
+    EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, 3, kept));
+    WriteFile(d.file("b"), "b");
+    EXPECT_TRUE(NothingConflicts(files.folders, files.names, files.newNames, 3, kept));
+
+    // The same file listed twice: the second row would find it gone.
+    files.AppendRow("a", d.folder());
+    files.newNames = {"x", "y", "z", "w"};
+    EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, 4, kept));
 }
 
 TEST(ConflictCheckTest, TextsNameTheReasonAndTheOtherRowCountedFromOne)

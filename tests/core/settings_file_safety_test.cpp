@@ -66,6 +66,9 @@ TEST(SettingsFileForms, ReadsEveryFormAndWritesUtf8KeepingLineEnds)
         "[预览选项]\r\n自动预览=开\r\n全部预览=关\r\n预览数量=10\r\n"
         "[颜色]\r\n背景颜色=8429696\r\n字体颜色=8388608\r\n"
         "[字体]\r\n字体名称=宋体\r\n字体大小=12\r\n字体样式=常规\r\n";
+    // A save adds the tags' code page and the rename order, which none of these files holds yet.
+    const std::string tagsCrlf = "[MP3标签]\r\n传统编码=自动\r\n[更名]\r\n顺序更名=关\r\n";
+    const std::string savedCrlf = crlfUtf8 + tagsCrlf;
     const std::u16string utf16 =
         u"[预览选项]\r\n自动预览=关\r\n全部预览=关\r\n预览数量=10\r\n"
         u"[颜色]\r\n背景颜色=8429696\r\n字体颜色=8388608\r\n"
@@ -75,19 +78,20 @@ TEST(SettingsFileForms, ReadsEveryFormAndWritesUtf8KeepingLineEnds)
          "\xEF\xBB\xBF[预览选项]\r\n自动预览=关\r\n全部预览=关\r\n预览数量=10\r\n"
          "[颜色]\r\n背景颜色=8429696\r\n字体颜色=8388608\r\n"
          "[字体]\r\n字体名称=宋体\r\n字体大小=12\r\n字体样式=常规\r\n",
-         crlfUtf8},
-        {"UTF-16 LE with BOM", Utf16Le(utf16), crlfUtf8},
-        {"UTF-16 BE with BOM", Utf16Be(utf16), crlfUtf8},
+         savedCrlf},
+        {"UTF-16 LE with BOM", Utf16Le(utf16), savedCrlf},
+        {"UTF-16 BE with BOM", Utf16Be(utf16), savedCrlf},
         // 字体 = D7 D6 CC E5, 宋体 = CB CE CC E5 in GBK; only the font section is there.
         {"GBK", "[\xD7\xD6\xCC\xE5]\r\n\xD7\xD6\xCC\xE5\xC3\xFB\xB3\xC6=\xCB\xCE\xCC\xE5\r\n"
                 "\xD7\xD6\xCC\xE5\xB4\xF3\xD0\xA1=12\r\n",
          "[字体]\r\n字体名称=宋体\r\n字体大小=12\r\n字体样式=常规\r\n"
          "[预览选项]\r\n自动预览=开\r\n全部预览=关\r\n预览数量=10\r\n"
-         "[颜色]\r\n背景颜色=8429696\r\n字体颜色=8388608\r\n"},
+         "[颜色]\r\n背景颜色=8429696\r\n字体颜色=8388608\r\n" + tagsCrlf},
         {"CR only",
          "[预览选项]\r自动预览=关\r[字体]\r字体名称=宋体\r字体大小=12",
          "[预览选项]\r自动预览=开\r全部预览=关\r预览数量=10\r[字体]\r字体名称=宋体\r字体大小=12\r"
-         "字体样式=常规\r[颜色]\r背景颜色=8429696\r字体颜色=8388608\r"},
+         "字体样式=常规\r[颜色]\r背景颜色=8429696\r字体颜色=8388608\r[MP3标签]\r传统编码=自动\r"
+         "[更名]\r顺序更名=关\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

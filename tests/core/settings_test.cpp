@@ -84,7 +84,39 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndSavingWritesTheDefaultFile)
               "[预览选项]\n自动预览=关\n全部预览=关\n预览数量=10\n"
               "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
               "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n"
+              "[MP3标签]\n传统编码=自动\n"
               "[更名]\n顺序更名=关\n");
+}
+
+TEST(SettingsFile, TagCodePageIsSavedAsItsItemTextAndUnknownTextsReadAsAuto)
+{
+    for (CodePage page : kCodePages) {
+        TempDir dir;
+        Settings s;
+        ResetSettings(s);
+        s.tagCodePage = page;
+        ASSERT_TRUE(SaveSettings(s, dir.file("config.ini")));
+        EXPECT_NE(ReadFile(dir.file("config.ini")).find("[MP3标签]\n传统编码=" + std::string(CodePageName(page)) + "\n"),
+                  std::string::npos);
+        Settings loaded;
+        LoadSettings(loaded, dir.file("config.ini"));
+        EXPECT_EQ(loaded, s) << CodePageName(page);
+        ResetSettings(loaded);
+        EXPECT_EQ(loaded.tagCodePage, CodePage::Auto);
+    }
+    for (const char* value : {"big5", "UTF-8", "", "GBK2", "Windows-1250"}) {
+        TempDir dir;
+        WriteFile(dir.file("config.ini"), std::string("[MP3标签]\n传统编码=") + value + "\n");
+        Settings s;
+        s.tagCodePage = CodePage::Gbk;
+        LoadSettings(s, dir.file("config.ini"));
+        EXPECT_EQ(s.tagCodePage, CodePage::Auto) << value;
+    }
+    TempDir dir;
+    WriteFile(dir.file("config.ini"), "[MP3标签]\n传统编码=Shift_JIS\n");
+    Settings s;
+    LoadSettings(s, dir.file("config.ini"));
+    EXPECT_EQ(s.tagCodePage, CodePage::ShiftJis);
 }
 
 TEST(SettingsFile, LoadsEachValueAsReadersExpect)

@@ -412,7 +412,11 @@ TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionAndNoneForUnknownNumbers)
         {"0", 14, "Blues", "0"},
         {"123", 0, "A capella", "123"},
         {"28", 125, "Vocal", "28"},
-        {"126", -1, "", "255"},
+        // A number the list lacks shows no selection and, the selector left alone, keeps
+        // its byte.
+        {"126", -1, "", "126"},
+        {"200", -1, "", "200"},
+        {"254", -1, "", "254"},
         {"255", -1, "", "255"},
     };
     for (const Case& c : cases) {
@@ -481,6 +485,11 @@ TEST_F(TagEditorTest, V2GenreTextSurvivesAnUpdate)
         {"Chiptune", "Jazz", "Chiptune", false, "Jazz", "(8)Jazz"},
         // A literal "(" at the start is doubled, or readers would look for a number.
         {"Chiptune", "(Live)", "Chiptune", false, "(Live)", "((Live)"},
+        // Any "(" of free text is doubled, not only a leading one: the reader takes a
+        // single "(" anywhere for the start of a reference.
+        {"Rock ((Live)", nullptr, "Rock (Live)", false, "Rock (Live)", "Rock ((Live)"},
+        {"Chiptune", "Drum & Bass (Liquid)", "Chiptune", false, "Drum & Bass (Liquid)",
+         "Drum & Bass ((Liquid)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored + " / " + (c.typed ? c.typed : "-"));

@@ -88,6 +88,9 @@ def content(frame):
             value = "[" + "; ".join(k + "=" + content(v) for k, v in sorted(value.items())) + "]"
         elif isinstance(value, bytes):
             value = "%d bytes %s" % (len(value), hashlib.sha1(value).hexdigest()[:12])
+        elif name == "text" and frame.FrameID == "TCON":
+            # genres, as mutagen resolves them: "17" and "(17)" are both Rock
+            value = "\\0".join(frame.genres)
         elif isinstance(value, list):
             sep = "/" if frame.FrameID in PEOPLE else "\\0"
             value = sep.join(str(v) for v in value)

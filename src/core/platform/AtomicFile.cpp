@@ -250,7 +250,7 @@ bool AtomicReplacement::CopyRange(int sourceFd, std::uint64_t offset, std::uint6
     if (!Ok())
         return false;
     if (!buffer_)
-        buffer_ = std::make_unique<char[]>(kCopyChunk);
+        buffer_ = std::make_unique_for_overwrite<char[]>(kCopyChunk);
     while (length > 0) {
         const std::size_t want = length < kCopyChunk ? static_cast<std::size_t>(length) : kCopyChunk;
         const ssize_t n = ::pread(sourceFd, buffer_.get(), want, static_cast<off_t>(offset));

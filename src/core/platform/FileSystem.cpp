@@ -124,6 +124,7 @@ int FolderRenamer::OpenFolder(const std::string& folder)
     folder_ = folder;
     noFlag_ = false;
     noLinks_ = false;
+    untilFolderCheck_ = 0;
     fd_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     openError_ = fd_ < 0 ? errno : 0;
     return openError_;
@@ -139,11 +140,22 @@ int FolderRenamer::Rename(const std::string& folder, const std::string& from,
     const char* f = from.c_str();
     const char* t = to.c_str();
     // A row lists a file; if a folder has taken its name since, it is not ours to rename.
-    struct stat st;
-    if (fstatat(fd_, f, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
+    // A folder whose link count is 2 has no sub-folder at all (ext4, tmpfs, XFS and FAT
+    // count "." and each sub-folder's ".."): one fstat of the open folder, repeated every
+    // 64 renames, then stands in for a lookup of every name, which would cost as much as
+    // half of the rename itself. Other counts (btrfs gives 1) need the lookup.
+    if (--untilFolderCheck_ <= 0) {
+        struct stat folder;
+        noSubfolders_ = fstat(fd_, &folder) == 0 && folder.st_nlink == 2;
+        untilFolderCheck_ = 64;
+    }
+    if (!noSubfolders_) {
+        struct stat st;
+        if (fstatat(fd_, f, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+    }
 
     int err = 0;
     if (!noFlag_) {

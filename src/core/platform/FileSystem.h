@@ -64,6 +64,8 @@ private:
     int openError_ = 0;
     bool noFlag_ = false;   // RENAME_NOREPLACE refused in this folder
     bool noLinks_ = false;  // hard links refused in this folder
+    bool noSubfolders_ = false;  // the folder had no sub-folder when last checked
+    int untilFolderCheck_ = 0;   // renames left before that is checked again
 };
 
 enum class PathKind { Missing, File, Folder };

@@ -1,25 +1,85 @@
 #include "rename/ConflictCheck.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include <sys/stat.h>
 
 #include "platform/FileSystem.h"
 
+void EntryTable::Add(std::string_view name, bool isFolder)
+{
+    if ((names_.size() + 1) * 2 > slots_.size()) {
+        const std::size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
+        slots_.assign(capacity, SlotEntry{0, -1});
+        mask_ = capacity - 1;
+        filter_.assign(capacity / 8, 0);  // 64 bits per word: 8 bits per slot
+        filterMask_ = capacity * 8 - 1;
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            Place(static_cast<int>(i), HashOf(names_[i]));
+    }
+    names_.emplace_back(name);
+    folder_.push_back(isFolder ? 1 : 0);
+    Place(static_cast<int>(names_.size() - 1), HashOf(name));
+}
+
+void EntryTable::Place(int index, std::uint64_t hash)
+{
+    std::size_t i = hash & mask_;
+    while (slots_[i].index >= 0)
+        i = (i + 1) & mask_;
+    slots_[i] = {hash, index};
+    const std::uint64_t bit = (hash >> 32) & filterMask_;
+    filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+}
+
+int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
+{
+    if (slots_.empty())
+        return -1;
+    const std::uint64_t bit = (hash >> 32) & filterMask_;
+    if (!((filter_[bit >> 6] >> (bit & 63)) & 1))
+        return -1;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const SlotEntry& slot = slots_[i];
+        if (slot.index < 0)
+            return -1;
+        if (slot.hash == hash && names_[static_cast<std::size_t>(slot.index)] == name)
+            return slot.index;
+    }
+}
+
 const FolderSnapshots::Folder& FolderSnapshots::Get(const std::string& folder)
 {
+    const char* path = folder.empty() ? "." : folder.c_str();
+    struct stat st;
+    const bool exists = stat(path, &st) == 0;
     const auto found = folders_.find(folder);
-    if (found != folders_.end())
-        return found->second;
-    Folder& f = folders_[folder];
-    const bool listed = ListFolderEntries(
-        folder, [&f](std::string_view name, bool isFolder) { f.entries.emplace(name, isFolder); },
-        f.nameMax);
-    if (listed) {
-        f.state = Folder::Listed;
-    } else {
-        struct stat st;
-        f.state = stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? Folder::Unreadable
-                                                                         : Folder::Missing;
+    if (found != folders_.end()) {
+        const Folder& f = found->second;
+        if (exists && f.trusted && f.state == Folder::Listed && f.device == st.st_dev &&
+            f.inode == st.st_ino && f.mtimeSec == st.st_mtim.tv_sec &&
+            f.mtimeNsec == st.st_mtim.tv_nsec)
+            return f;
     }
+    Folder& f = folders_[folder];
+    f = Folder{};
+    if (!exists) {
+        f.state = Folder::Missing;
+        return f;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool listed = ListFolderEntries(
+        folder, [&f](std::string_view name, bool isFolder) { f.entries.Add(name, isFolder); },
+        f.nameMax);
+    f.state = listed ? Folder::Listed : Folder::Unreadable;
+    f.generation = nextGeneration++;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.mtimeSec = st.st_mtim.tv_sec;
+    f.mtimeNsec = st.st_mtim.tv_nsec;
+    f.trusted = now.tv_sec - st.st_mtim.tv_sec > 2;
     return f;
 }
 
@@ -45,6 +105,78 @@ struct Slot {
     bool arrived = false;  // the owner has moved into it during the batch
 };
 
+// The names the simulated batch has touched, with what they hold now: flat arrays and
+// open addressing, keyed by folder number and name (views into the plan and the rows).
+class Overlay {
+public:
+    explicit Overlay(std::size_t expected)
+    {
+        std::size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity <<= 1;
+        Resize(capacity);
+        entries_.reserve(expected);
+    }
+    const Slot* Find(int folder, std::string_view name, std::uint64_t hash) const
+    {
+        const std::uint64_t h = Mix(folder, hash);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const int e = slots_[i];
+            if (e < 0)
+                return nullptr;
+            const Entry& x = entries_[static_cast<std::size_t>(e)];
+            if (x.hash == h && x.folder == folder && x.name == name)
+                return &x.slot;
+        }
+    }
+    void Put(int folder, std::string_view name, std::uint64_t hash, Slot slot)
+    {
+        const std::uint64_t h = Mix(folder, hash);
+        std::size_t i = h & mask_;
+        for (;; i = (i + 1) & mask_) {
+            const int e = slots_[i];
+            if (e < 0)
+                break;
+            Entry& x = entries_[static_cast<std::size_t>(e)];
+            if (x.hash == h && x.folder == folder && x.name == name) {
+                x.slot = slot;
+                return;
+            }
+        }
+        slots_[i] = static_cast<int>(entries_.size());
+        entries_.push_back({h, folder, name, slot});
+        if (entries_.size() * 2 > slots_.size()) {
+            Resize(slots_.size() * 2);
+            for (std::size_t e = 0; e < entries_.size(); ++e) {
+                std::size_t j = entries_[e].hash & mask_;
+                while (slots_[j] >= 0)
+                    j = (j + 1) & mask_;
+                slots_[j] = static_cast<int>(e);
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        std::uint64_t hash;
+        int folder;
+        std::string_view name;
+        Slot slot;
+    };
+    static std::uint64_t Mix(int folder, std::uint64_t hash)
+    {
+        return hash ^ (static_cast<std::uint64_t>(folder) * 0x9e3779b97f4a7c15ULL);
+    }
+    void Resize(std::size_t capacity)
+    {
+        slots_.assign(capacity, -1);
+        mask_ = capacity - 1;
+    }
+    std::vector<int> slots_;
+    std::vector<Entry> entries_;
+    std::size_t mask_ = 0;
+};
+
 class Simulation {
 public:
     Simulation(const RenamePlan& plan, const FolderColumn& folders,
@@ -63,7 +195,6 @@ public:
             }
             fid_[r] = id;
         }
-        overlay_.reserve(plan.moves.size() * 2);
         issues_.assign(count, RowIssue{});
         state_.assign(count, 0);
         for (std::size_t r = 0; r < count; ++r)
@@ -127,19 +258,21 @@ private:
     RowIssue Attempt(const RenameMove& m)
     {
         const int f = fid_[static_cast<std::size_t>(m.row)];
-        const Slot source = Lookup(f, m.from);
+        const std::uint64_t fromHash = EntryTable::HashOf(m.from);
+        const Slot source = Lookup(f, m.from, fromHash, false);
         if (source.kind == Slot::Absent)
-            return {RowProblem::SourceMissing};
-        // Another row has moved in where this row's file was: that file had gone.
-        if (m.kind != MoveKind::FromTemporary && source.arrived && source.owner != m.row)
             return {RowProblem::SourceMissing};
         if (source.kind == Slot::Folder)
             return {RowProblem::SourceIsFolder};
+        // Another row has moved in where this row's file was: that file had gone.
+        if (m.kind != MoveKind::FromTemporary && source.arrived && source.owner != m.row)
+            return {RowProblem::SourceMissing};
+        const std::uint64_t toHash = EntryTable::HashOf(m.to);
         if (m.kind != MoveKind::ToTemporary) {
             const long nameMax = snapshots_[static_cast<std::size_t>(f)]->nameMax;
             if (static_cast<long>(m.to.size()) > nameMax)
                 return {RowProblem::NameTooLong, static_cast<int>(nameMax)};
-            const Slot target = Lookup(f, m.to);
+            const Slot target = Lookup(f, m.to, toHash, true);
             if (target.kind == Slot::Folder)
                 return {RowProblem::TargetIsFolder};
             if (target.kind == Slot::File) {
@@ -150,8 +283,8 @@ private:
                 return {RowProblem::TargetHeld, target.owner};
             }
         }
-        Put(f, m.from, Slot{});
-        Put(f, m.to, Slot{Slot::File, m.row, m.kind != MoveKind::ToTemporary});
+        overlay_.Put(f, m.from, fromHash, Slot{});
+        overlay_.Put(f, m.to, toHash, Slot{Slot::File, m.row, m.kind != MoveKind::ToTemporary});
         return {};
     }
 
@@ -182,21 +315,25 @@ private:
             groupFailedRow_ = row;
     }
 
-    Slot Lookup(int f, std::string_view name)
+    // What the name holds now; the owner of a listed file is looked up only when asked
+    // (for a target), since only a conflict needs it.
+    Slot Lookup(int f, std::string_view name, std::uint64_t hash, bool withOwner)
     {
-        const auto it = overlay_.find(Key{f, name});
-        if (it != overlay_.end())
-            return it->second;
+        if (const Slot* s = overlay_.Find(f, name, hash))
+            return *s;
         const FolderSnapshots::Folder& folder = *snapshots_[static_cast<std::size_t>(f)];
-        const auto e = folder.entries.find(name);
-        if (e == folder.entries.end())
+        const int kind = folder.entries.Find(name, hash);
+        if (kind < 0)
             return {};
-        if (e->second)
+        if (kind == 1)
             return Slot{Slot::Folder, -1, false};
-        return Slot{Slot::File, HolderOf(f, name), false};
+        return Slot{Slot::File, withOwner ? HolderOf(f, name) : -1, false};
     }
 
-    void Put(int f, std::string_view name, Slot slot) { overlay_[Key{f, name}] = slot; }
+    void Put(int f, std::string_view name, Slot slot)
+    {
+        overlay_.Put(f, name, EntryTable::HashOf(name), slot);
+    }
 
     // The row listed with this name, for names the batch has not touched yet. The map is
     // made when the first occupied target needs it.
@@ -217,7 +354,7 @@ private:
     const std::vector<std::string>& names_;
     std::vector<int> fid_;
     std::vector<const FolderSnapshots::Folder*> snapshots_;
-    std::unordered_map<Key, Slot, KeyHash> overlay_;
+    Overlay overlay_{plan_.moves.size() * 2 + 16};
     bool holdersBuilt_ = false;
     std::unordered_map<Key, int, KeyHash> holders_;
     std::vector<RowIssue> issues_;
@@ -233,4 +370,90 @@ std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& fo
                                   FolderSnapshots& snapshots)
 {
     return Simulation(plan, folders, names, snapshots).Run();
+}
+
+bool NothingConflicts(const FolderColumn& folders,
+                      const std::vector<std::string>& names,
+                      const std::vector<std::string>& targets, int planned,
+                      FolderSnapshots& snapshots)
+{
+    planned = std::min<int>(planned, static_cast<int>(std::min(names.size(), targets.size())));
+    if (planned <= 0)
+        return true;
+    // The new names wanted so far, by folder, as 32-bit fingerprints in open addressing
+    // (the slot gives further bits of the hash): the same fingerprint met again is taken
+    // as a second row wanting the same name. Rarely it is two names that merely share it;
+    // then the plan decides, so the shortcut never clears a conflict.
+    std::size_t capacity = 64;
+    while (capacity < 2 * static_cast<std::size_t>(planned))
+        capacity <<= 1;
+    auto& wanted = snapshots.wanted;
+    wanted.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+
+    // The folder of each row, numbered, and its listing.
+    std::unordered_map<std::string_view, int> folderIds;
+    std::vector<const FolderSnapshots::Folder*> listing;
+    std::vector<int> fid(static_cast<std::size_t>(planned));
+    std::string_view lastFolder;
+    int folderId = -1;
+    std::uint64_t signature = 0xcbf29ce484222325ULL;
+    for (int r = 0; r < planned; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (folderId < 0 || folders[i] != lastFolder) {
+            lastFolder = folders[i];
+            const auto [it, added] =
+                folderIds.emplace(lastFolder, static_cast<int>(folderIds.size()));
+            folderId = it->second;
+            if (added) {
+                listing.push_back(&snapshots.Get(folders[i]));
+                if (listing.back()->state != FolderSnapshots::Folder::Listed)
+                    return false;
+            }
+            signature = (signature ^ listing[static_cast<std::size_t>(folderId)]->generation) *
+                        0x100000001b3ULL;
+        }
+        fid[i] = folderId;
+        signature = (signature ^ EntryTable::HashOf(names[i])) * 0x100000001b3ULL;
+    }
+
+    // Every row's file is listed, is no folder and belongs to no other row.
+    if (signature != snapshots.verifiedSources) {
+        for (const auto* f : listing)
+            f->claimed.assign(f->entries.size(), 0);
+        for (int r = 0; r < planned; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            const auto& entries = listing[static_cast<std::size_t>(fid[i])]->entries;
+            const int source = entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
+            if (source < 0 || entries.IsFolder(source))
+                return false;
+            auto& claim = listing[static_cast<std::size_t>(fid[i])]->claimed[static_cast<std::size_t>(source)];
+            if (claim)
+                return false;  // the same file in two rows: the second would find it gone
+            claim = 1;
+        }
+        snapshots.verifiedSources = signature;
+    }
+
+    // Every new name is valid, fits, is not listed and is wanted by one row only.
+    for (int r = 0; r < planned; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        const std::string& to = targets[i];
+        if (to == names[i])
+            continue;
+        const FolderSnapshots::Folder& folder = *listing[static_cast<std::size_t>(fid[i])];
+        if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax)
+            return false;
+        const std::uint64_t toHash = EntryTable::HashOf(to);
+        if (folder.entries.IndexOf(to, toHash) >= 0)
+            return false;
+        const std::uint64_t h = toHash ^ (static_cast<std::uint64_t>(fid[i]) * 0x9e3779b97f4a7c15ULL);
+        const std::uint32_t print = static_cast<std::uint32_t>(h >> 32) | 1;
+        std::size_t slot = h & mask;
+        for (; wanted[slot] != 0; slot = (slot + 1) & mask)
+            if (wanted[slot] == print)
+                return false;
+        wanted[slot] = print;
+    }
+    return true;
 }

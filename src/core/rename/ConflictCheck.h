@@ -2,6 +2,7 @@
 // The preview's check of the names it shows: the rename plan is run against a listing of
 // each folder instead of the disk, so every row that the batch would fail is marked with
 // the reason it would fail for, in the order the batch would meet it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,21 +11,71 @@
 #include "rename/RenamePlan.h"
 #include "rename/RowIssue.h"
 
-// The entries of the folders one preview looks at, each folder listed once.
+// The entries of one folder with whether each is a folder: flat arrays searched by open
+// addressing, with the name's hash computed once by the caller, so that checking 100,000
+// names costs about as much as hashing them.
+class EntryTable {
+public:
+    static std::uint64_t HashOf(std::string_view name)
+    {
+        return std::hash<std::string_view>()(name);
+    }
+    void Add(std::string_view name, bool isFolder);
+    // -1 when there is no such entry, 0 for a file (or link), 1 for a folder.
+    int Find(std::string_view name, std::uint64_t hash) const
+    {
+        const int e = IndexOf(name, hash);
+        return e < 0 ? -1 : folder_[static_cast<std::size_t>(e)];
+    }
+    // The entry's number (0 to size() - 1), or -1.
+    int IndexOf(std::string_view name, std::uint64_t hash) const;
+    bool IsFolder(int index) const { return folder_[static_cast<std::size_t>(index)] != 0; }
+    std::size_t size() const { return names_.size(); }
+
+private:
+    void Place(int index, std::uint64_t hash);
+    std::vector<std::string> names_;
+    std::vector<char> folder_;
+    struct SlotEntry {
+        std::uint64_t hash;
+        int index;  // into names_, -1 when the slot is free
+    };
+    std::vector<SlotEntry> slots_;  // hash beside index: one cache line per probe
+    std::size_t mask_ = 0;
+    // One bit per 8 slots' worth of hashes, small enough to stay in the cache: a name
+    // whose bit is clear is not listed, which is the usual answer for a new name.
+    std::vector<std::uint64_t> filter_;
+    std::uint64_t filterMask_ = 0;
+};
+
+// The entries of the folders the previews look at. A folder is listed once and its listing
+// kept while the folder stays the same folder with the same modification time; a listing
+// taken less than two seconds after that time is not trusted again (a change within the
+// same tick of the file system's clock would not show in the time), so it is taken anew.
 class FolderSnapshots {
 public:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
     struct Folder {
         enum State { Listed, Missing, Unreadable } state = Missing;
         long nameMax = 255;
-        // name -> whether the entry is a folder
-        std::unordered_map<std::string, bool, Hash, std::equal_to<>> entries;
+        EntryTable entries;
+        // What the folder looked like when it was listed.
+        unsigned long long device = 0, inode = 0;
+        long long mtimeSec = 0, mtimeNsec = 0;
+        bool trusted = false;  // listed long enough after its last change
+        // Working space of NothingConflicts: which entries a row has claimed.
+        mutable std::vector<unsigned char> claimed;
+        std::uint64_t generation = 0;  // distinct for every listing taken
     };
 
     const Folder& Get(const std::string& folder);
+
+    // Working space of NothingConflicts, kept so that a preview does not fault in fresh
+    // pages for it every time: a fingerprint of each new name wanted, 0 in a free slot.
+    std::vector<std::uint32_t> wanted;
+    // The rows whose files were last found listed, once each, as a hash over their folders'
+    // listings and their names: while it stays the same, they need no lookup.
+    std::uint64_t verifiedSources = 0;
+    std::uint64_t nextGeneration = 1;
 
 private:
     std::unordered_map<std::string, Folder> folders_;
@@ -37,3 +88,13 @@ private:
 std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& folders,
                                   const std::vector<std::string>& names,
                                   FolderSnapshots& snapshots);
+
+// A shortcut for the common preview where nothing conflicts: true when rows [0, planned)
+// can only succeed, whatever the order: every row's file is listed (and is no folder),
+// every new name is valid, fits the folder, is not listed and is wanted by no other row
+// (a row whose new name is its name counts as clear). Then PredictPlan would mark no row,
+// so the plan need not be made. False says nothing: run the plan.
+bool NothingConflicts(const FolderColumn& folders,
+                      const std::vector<std::string>& names,
+                      const std::vector<std::string>& targets, int planned,
+                      FolderSnapshots& snapshots);

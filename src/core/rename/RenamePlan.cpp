@@ -1,27 +1,80 @@
 #include "rename/RenamePlan.h"
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <unordered_map>
 
 namespace {
 
-// A name within a folder, by the folder's number in the plan; views into the row arrays.
-struct FolderName {
-    int folder;
-    std::string_view name;
-    bool operator==(const FolderName&) const = default;
-};
-
-struct FolderNameHash {
-    std::size_t operator()(const FolderName& k) const
+// Rows found by one of their names (current or new) within their folder: open addressing
+// over row numbers, the key read back from the rows, so that a table of 100,000 rows is two
+// flat arrays and a lookup touches one or two cache lines.
+class RowTable {
+public:
+    RowTable(const std::vector<int>& folderIds, const std::vector<std::string>& names,
+             std::size_t expected)
+        : fid_(folderIds), names_(names)
     {
-        return std::hash<std::string_view>()(k.name) ^
-               (static_cast<std::size_t>(k.folder) * 0x9e3779b97f4a7c15ULL);
+        std::size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity <<= 1;
+        mask_ = capacity - 1;
+        slots_.assign(capacity, -1);
+        hashes_.assign(capacity, 0);
     }
-};
 
-using NameMap = std::unordered_map<FolderName, int, FolderNameHash>;
+    // The row whose name in this table is `name` in folder `folder`, or -1.
+    int Find(int folder, std::string_view name) const
+    {
+        const std::uint64_t h = Hash(folder, name);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const int r = slots_[i];
+            if (r < 0)
+                return -1;
+            if (hashes_[i] == h && Is(r, folder, name))
+                return r;
+        }
+    }
+
+    // Adds row r under its name unless a row holds that name already: returns that row,
+    // or -1 when r was added.
+    int Add(int r)
+    {
+        const auto row = static_cast<std::size_t>(r);
+        const int folder = fid_[row];
+        const std::string_view name = names_[row];
+        const std::uint64_t h = Hash(folder, name);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const int o = slots_[i];
+            if (o < 0) {
+                slots_[i] = r;
+                hashes_[i] = h;
+                return -1;
+            }
+            if (hashes_[i] == h && Is(o, folder, name))
+                return o;
+        }
+    }
+
+private:
+    static std::uint64_t Hash(int folder, std::string_view name)
+    {
+        return std::hash<std::string_view>()(name) ^
+               (static_cast<std::uint64_t>(folder) * 0x9e3779b97f4a7c15ULL);
+    }
+    bool Is(int r, int folder, std::string_view name) const
+    {
+        const auto row = static_cast<std::size_t>(r);
+        return fid_[row] == folder && names_[row] == name;
+    }
+
+    const std::vector<int>& fid_;
+    const std::vector<std::string>& names_;
+    std::vector<int> slots_;
+    std::vector<std::uint64_t> hashes_;
+    std::size_t mask_ = 0;
+};
 
 // Numbers the distinct folders of the rows: the column's own folder numbers.
 std::vector<int> FolderNumbers(const FolderColumn& folders)
@@ -32,14 +85,23 @@ std::vector<int> FolderNumbers(const FolderColumn& folders)
     return ids;
 }
 
+// The random part of the temporary names of one plan: drawn from the system once per
+// process (a random_device is costly to open), then stepped on for every plan.
+std::uint64_t TemporarySeed()
+{
+    static std::atomic<std::uint64_t> next{[] {
+        std::random_device rd;
+        return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    }()};
+    return next.fetch_add(0x9e3779b97f4a7c15ULL) | 1;
+}
+
 class PlanBuilder {
 public:
     PlanBuilder(const FolderColumn& folders, const std::vector<std::string>& names,
                 const std::vector<std::string>& targets, RenamePlan& plan)
         : folders_(folders), names_(names), targets_(targets), plan_(plan)
     {
-        seed_ = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
-                std::random_device{}();
     }
 
     // The row's move straight to its new name, or through a temporary name when only the
@@ -74,8 +136,8 @@ public:
     }
 
     // Names a temporary must avoid besides the disk's own (the executor retries there).
-    const NameMap* avoid1 = nullptr;
-    const NameMap* avoid2 = nullptr;
+    const RowTable* avoid1 = nullptr;
+    const RowTable* avoid2 = nullptr;
     const std::vector<int>* folderIds = nullptr;
 
 private:
@@ -92,12 +154,15 @@ private:
 
     std::string NewTemporary(int r)
     {
+        if (seed_ == 0)
+            seed_ = TemporarySeed();
         for (;;) {
             std::string temp = TemporaryName(seed_, counter_++);
             if (!folderIds)
                 return temp;
-            const FolderName key{(*folderIds)[static_cast<std::size_t>(r)], temp};
-            if ((!avoid1 || !avoid1->count(key)) && (!avoid2 || !avoid2->count(key)))
+            const int folder = (*folderIds)[static_cast<std::size_t>(r)];
+            if ((!avoid1 || avoid1->Find(folder, temp) < 0) &&
+                (!avoid2 || avoid2->Find(folder, temp) < 0))
                 return temp;
         }
     }
@@ -131,24 +196,22 @@ void PlanOrdered(const FolderColumn& folders, const std::vector<std::string>& na
     const auto count = names.size();
 
     // The first row (in the plan's order) that wants each name; later ones are refused.
-    NameMap wanted;
-    wanted.reserve(static_cast<std::size_t>(planned));
+    RowTable wanted(fid, targets, static_cast<std::size_t>(planned));
     ForEachRow(planned, reverse, [&](int r) {
         const auto i = static_cast<std::size_t>(r);
         if (plan.rows[i] != RowPlan::Move)
             return;
-        const auto [it, inserted] = wanted.emplace(FolderName{fid[i], targets[i]}, r);
-        if (!inserted) {
+        const int first = wanted.Add(r);
+        if (first >= 0) {
             plan.rows[i] = RowPlan::Refused;
-            plan.refusals[i] = {RowProblem::SameNewName, it->second};
+            plan.refusals[i] = {RowProblem::SameNewName, first};
         }
     });
 
     // Which row's file holds each name now: every row counts, moving or not.
-    NameMap holder;
-    holder.reserve(count);
+    RowTable holder(fid, names, count);
     for (std::size_t i = 0; i < count; ++i)
-        holder.emplace(FolderName{fid[i], names[i]}, static_cast<int>(i));
+        holder.Add(static_cast<int>(i));
 
     // next[r]: the moving row whose current name r wants, which must move first. Each row
     // is wanted by at most one other, so the rows form separate chains and cycles.
@@ -157,14 +220,13 @@ void PlanOrdered(const FolderColumn& folders, const std::vector<std::string>& na
         const auto i = static_cast<std::size_t>(r);
         if (plan.rows[i] != RowPlan::Move)
             continue;
-        const auto it = holder.find(FolderName{fid[i], targets[i]});
-        if (it == holder.end() || it->second == r)
+        const int h = holder.Find(fid[i], targets[i]);
+        if (h < 0 || h == r)
             continue;
-        const auto h = static_cast<std::size_t>(it->second);
-        if (plan.rows[h] != RowPlan::Move)
+        if (plan.rows[static_cast<std::size_t>(h)] != RowPlan::Move)
             continue;  // the holder stays: this row fails on the disk, as it would anyway
-        next[i] = it->second;
-        prev[h] = r;
+        next[i] = h;
+        prev[static_cast<std::size_t>(h)] = r;
     }
 
     builder.avoid1 = &wanted;
@@ -288,8 +350,7 @@ RenamePlan PlanRename(const FolderColumn& folders,
     // Which row, in the plan's order, first wants each name: a later row whose current
     // name it is must not rename what that row has put there.
     const std::vector<int> fid = FolderNumbers(folders);
-    NameMap firstWanting;
-    firstWanting.reserve(static_cast<std::size_t>(planned));
+    RowTable firstWanting(fid, targets, static_cast<std::size_t>(planned));
     plan.moves.reserve(static_cast<std::size_t>(planned));
     ForEachRow(planned, options.reverse, [&](int r) {
         const auto i = static_cast<std::size_t>(r);
@@ -297,10 +358,8 @@ RenamePlan PlanRename(const FolderColumn& folders,
             return;
         const std::size_t first = plan.moves.size();
         builder.EmitRow(r);
-        const auto it = firstWanting.find(FolderName{fid[i], names[i]});
-        if (it != firstWanting.end())
-            plan.moves[first].fromIsTargetOf = it->second;
-        firstWanting.emplace(FolderName{fid[i], targets[i]}, r);
+        plan.moves[first].fromIsTargetOf = firstWanting.Find(fid[i], names[i]);
+        firstWanting.Add(r);
     });
     return plan;
 }

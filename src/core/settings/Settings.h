@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/CodePage.h"
+
 struct Settings {
     std::int32_t autoPreview = 0;   // 1: preview after every change
     std::int32_t previewAll = 0;    // 1: the preview covers every row
@@ -13,6 +15,7 @@ struct Settings {
     std::int32_t fontSize = 0;  // points
     std::int32_t bold = 0;
     std::int32_t italic = 0;
+    CodePage tagCodePage = CodePage::Auto;  // legacy tag text for names built on the MP3 tab
     std::int32_t orderedRename = 0;  // 1: rename in an order that reaches the new names
 
     bool operator==(const Settings&) const = default;

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kPreview = "预览选项";
 constexpr const char* kColours = "颜色";
 constexpr const char* kFont = "字体";
+constexpr const char* kTags = "MP3标签";
 constexpr const char* kRename = "更名";
 constexpr const char* kOn = "开";
 constexpr const char* kOff = "关";
@@ -51,6 +52,7 @@ void ResetSettings(Settings& s)
     s.fontSize = 10;
     s.bold = 0;
     s.italic = 0;
+    s.tagCodePage = CodePage::Auto;
     s.orderedRename = 0;
 }
 
@@ -100,6 +102,7 @@ void LoadSettings(Settings& s, const std::string& configPath)
     s.fontName = ini.Get(kFont, "字体名称", "宋体");
     s.fontSize = ParseDecimal(ini.Get(kFont, "字体大小", "10"));
     ReadFontStyleWord(s, ini.Get(kFont, "字体样式", "常规"));
+    s.tagCodePage = CodePageFromName(ini.Get(kTags, "传统编码", "自动"));
     s.orderedRename = Flag(ini.Get(kRename, "顺序更名", kOff));
 }
 
@@ -158,6 +161,7 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
     ini.Set(kFont, "字体名称", s.fontName);
     ini.Set(kFont, "字体大小", DecimalText(s.fontSize));
     ini.Set(kFont, "字体样式", FontStyleWord(s));
+    ini.Set(kTags, "传统编码", std::string(CodePageName(s.tagCodePage)));
     ini.Set(kRename, "顺序更名", s.orderedRename == 1 ? kOn : kOff);
     if (layout) {
         if (layout->hasGeometry) {

@@ -24,14 +24,16 @@ bool IsGb2312Byte(unsigned char b)
     return b >= 0xA1 && b <= 0xFE;
 }
 
-// A slot is a fixed 30 bytes, so writers cut multi-byte text wherever the slot ended. A
-// GBK or UTF-8 text with its last character cut would no longer pass as either and come
-// out as Latin-1 mojibake; dropping the incomplete tail first keeps it readable. Only
-// done when what remains holds a multi-byte character of that kind, so a Latin-1 name
-// ending in an accented letter is left alone.
-std::string_view DropCutCharacter(std::string_view slot)
+// A slot is a fixed size, so writers cut multi-byte text wherever the slot ended (or one
+// byte before, leaving a terminator). A GBK or UTF-8 text with its last character cut
+// would no longer pass as either and come out as Latin-1 mojibake; dropping the
+// incomplete tail first keeps it readable. Only done when the text reaches the slot's
+// end, where a cut can have happened, and when what remains reads as GBK or UTF-8 with a
+// multi-byte character: short Latin-1 text ending in accented letters ("éêè") is left
+// alone.
+std::string_view DropCutCharacter(std::string_view slot, bool reachesEnd)
 {
-    if (slot.empty() || static_cast<unsigned char>(slot.back()) < 0x80)
+    if (!reachesEnd || slot.empty() || static_cast<unsigned char>(slot.back()) < 0x80)
         return slot;
 
     // UTF-8: the lead byte of the last sequence and fewer continuation bytes than it asks for.
@@ -48,7 +50,8 @@ std::string_view DropCutCharacter(std::string_view slot)
             return head;
     }
 
-    // GBK: a lone lead byte after complete double-byte characters.
+    // GBK: a lone lead byte after complete double-byte characters, and only when the rest
+    // reads as GBK text.
     std::size_t i = 0;
     bool sawDouble = false;
     while (i < slot.size()) {
@@ -63,21 +66,56 @@ std::string_view DropCutCharacter(std::string_view slot)
             break;
         }
     }
-    if (sawDouble && i == slot.size() - 1 && IsGb2312Byte(static_cast<unsigned char>(slot.back())))
-        return slot.substr(0, i);
+    if (sawDouble && i == slot.size() - 1 && IsGb2312Byte(static_cast<unsigned char>(slot.back()))) {
+        const std::string_view head = slot.substr(0, i);
+        DecodeStats stats;
+        if (DecodeLegacy(head) == DecodeLegacy(head, CodePage::Gbk, &stats) && stats.undecodable == 0)
+            return head;
+    }
     return slot;
 }
 
-std::string DecodeSlot(std::string_view block, std::size_t offset, std::size_t length)
-{
-    std::string_view slot = block.substr(offset, length);
-    const std::size_t zero = slot.find('\0');
-    if (zero != std::string_view::npos)
-        slot = slot.substr(0, zero);
-    return DecodeLegacy(DropCutCharacter(slot));
-}
-
 // Removes ASCII spaces and the full-width space U+3000 (GBK A1 A1) from both ends.
+void TrimSpaces(std::string& text);
+
+struct SlotReader {
+    std::string_view block;
+    CodePage page;
+    TagRecord& record;
+    LegacyReport* report;
+
+    void Read(std::string TagRecord::* field, std::size_t offset, std::size_t length, bool trim)
+    {
+        const std::string_view whole = block.substr(offset, length);
+        std::string_view slot = whole;
+        const std::size_t zero = slot.find('\0');
+        if (zero != std::string_view::npos)
+            slot = slot.substr(0, zero);
+        // Reaching the slot's end or the byte before it: a writer may have cut the text.
+        const bool reachesEnd = slot.size() + 1 >= length;
+        std::string text;
+        DecodeStats stats;
+        if (page == CodePage::Auto) {
+            text = DecodeLegacy(DropCutCharacter(slot, reachesEnd));
+        } else {
+            text = DecodeLegacy(slot, page, &stats);
+            if (stats.cutAtEnd && reachesEnd) {
+                stats = {};
+                text = DecodeLegacy(slot.substr(0, slot.size() - 1), page, &stats);
+            }
+        }
+        if (trim)
+            TrimSpaces(text);
+        if (report && HasHighByte(slot)) {
+            report->undecodable += stats.undecodable;
+            // The whole slot, bytes after the terminator included: written back as it
+            // is, it reads as the same text whichever version the block is taken for.
+            report->fields.push_back({field, std::string(whole), text});
+        }
+        record.*field = std::move(text);
+    }
+};
+
 void TrimSpaces(std::string& text)
 {
     static constexpr std::string_view kWide = "\xE3\x80\x80";
@@ -117,33 +155,34 @@ bool DetectId3v1(const InputFile& file, std::string* block)
     return true;
 }
 
-bool ReadId3v1Block(std::string_view block, TagRecord& record)
+bool ReadId3v1Block(std::string_view block, TagRecord& record, CodePage page,
+                    LegacyReport* report)
 {
     if (block.size() != kId3v1Size || !block.starts_with("TAG"))
         return false;
-    record.title = DecodeSlot(block, kTitle, 30);
-    record.artist = DecodeSlot(block, kArtist, 30);
-    record.album = DecodeSlot(block, kAlbum, 30);
-    record.year = DecodeSlot(block, kYear, 4);
+    if (report)
+        *report = {};
+    SlotReader slots{block, page, record, report};
+    slots.Read(&TagRecord::title, kTitle, 30, true);
+    slots.Read(&TagRecord::artist, kArtist, 30, true);
+    slots.Read(&TagRecord::album, kAlbum, 30, true);
+    slots.Read(&TagRecord::year, kYear, 4, false);
     // ID3v1.1 borrowed the last two comment bytes: a zero at 125 marks the byte at 126 as
     // the track. A track byte of zero means "no track", since tracks count from 1.
     if (block[kZeroByte] == 0) {
-        record.comment = DecodeSlot(block, kComment, 28);
+        slots.Read(&TagRecord::comment, kComment, 28, false);
         const auto track = static_cast<unsigned char>(block[kTrackByte]);
         record.track = track == 0 ? std::string() : DecimalText(track);
     } else {
-        record.comment = DecodeSlot(block, kComment, 30);
+        slots.Read(&TagRecord::comment, kComment, 30, false);
         record.track.clear();
     }
     record.genre = DecimalText(static_cast<unsigned char>(block[kGenreByte]));
-    TrimSpaces(record.title);
-    TrimSpaces(record.artist);
-    TrimSpaces(record.album);
     return true;
 }
 
-bool ReadId3v1(const InputFile& file, TagRecord& record)
+bool ReadId3v1(const InputFile& file, TagRecord& record, CodePage page, LegacyReport* report)
 {
     std::string block;
-    return DetectId3v1(file, &block) && ReadId3v1Block(block, record);
+    return DetectId3v1(file, &block) && ReadId3v1Block(block, record, page, report);
 }

@@ -18,11 +18,30 @@ constexpr unsigned char kNoGenre = 255;
 constexpr std::size_t kTitle = 3, kArtist = 33, kAlbum = 63, kYear = 93, kComment = 97;
 constexpr std::size_t kTrackMarker = 125, kTrack = 126, kGenre = 127;
 
-void PutSlot(std::string& block, std::size_t offset, std::size_t slotSize, std::string_view utf8)
-{
-    const std::string bytes = EncodeLatin1OrGbk(CutLegacy(utf8, slotSize));
-    block.replace(offset, bytes.size(), bytes);
-}
+struct SlotWriter {
+    std::string& block;
+    const TagRecord& record;
+    const LegacyWrite& legacy;
+
+    // A field still holding the text its stored bytes were read as gets those bytes back,
+    // whatever code page they are in: its whole slot when that fits, else its text up to
+    // the terminator when that does (a comment slot shortened by a track number); any
+    // other text is encoded anew.
+    void Put(std::string TagRecord::* field, std::size_t offset, std::size_t slotSize)
+    {
+        const std::string& text = record.*field;
+        std::string_view stored;
+        if (const std::string* bytes = UnchangedLegacyBytes(legacy.originals, field, text)) {
+            stored = *bytes;
+            if (stored.size() > slotSize)
+                stored = stored.substr(0, stored.find('\0'));
+        }
+        const std::string bytes = !stored.empty() && stored.size() <= slotSize
+                                      ? std::string(stored)
+                                      : EncodeLegacy(CutLegacy(text, slotSize, legacy.page), legacy.page);
+        block.replace(offset, bytes.size(), bytes);
+    }
+};
 
 unsigned char TrackByte(const std::string& track)
 {
@@ -81,9 +100,9 @@ bool Inspect(const UniqueFd& fd, OpenTarget& target)
 
 }  // namespace
 
-std::string CutLegacy(std::string_view utf8, std::size_t maxBytes)
+std::string CutLegacy(std::string_view utf8, std::size_t maxBytes, CodePage page)
 {
-    if (EncodeLatin1OrGbk(utf8).size() <= maxBytes)
+    if (EncodeLegacy(utf8, page).size() <= maxBytes)
         return std::string(utf8);
     // Every character takes at least one byte, so at most maxBytes + 1 starts are tried.
     // The encoding is chosen per start: a start without the one character Latin-1
@@ -91,30 +110,31 @@ std::string CutLegacy(std::string_view utf8, std::size_t maxBytes)
     std::size_t fits = 0;
     for (std::size_t end = 0; end < utf8.size();) {
         end += CharLength(utf8, end);
-        if (EncodeLatin1OrGbk(utf8.substr(0, end)).size() > maxBytes)
+        if (EncodeLegacy(utf8.substr(0, end), page).size() > maxBytes)
             break;
         fits = end;
     }
     return std::string(utf8.substr(0, fits));
 }
 
-std::string BuildId3v1Block(const TagRecord& record)
+std::string BuildId3v1Block(const TagRecord& record, const LegacyWrite& legacy)
 {
     std::string block(kBlockSize, '\0');
     block.replace(0, 3, "TAG");
-    PutSlot(block, kTitle, 30, record.title);
-    PutSlot(block, kArtist, 30, record.artist);
-    PutSlot(block, kAlbum, 30, record.album);
-    PutSlot(block, kYear, 4, record.year);
+    SlotWriter slots{block, record, legacy};
+    slots.Put(&TagRecord::title, kTitle, 30);
+    slots.Put(&TagRecord::artist, kArtist, 30);
+    slots.Put(&TagRecord::album, kAlbum, 30);
+    slots.Put(&TagRecord::year, kYear, 4);
     const unsigned char track = TrackByte(record.track);
     if (track != 0) {
         // ID3v1.1: a zero at 125 tells readers that 126 is a track number, so the comment
         // gives up its last two bytes rather than having one overwritten by the track.
-        PutSlot(block, kComment, 28, record.comment);
+        slots.Put(&TagRecord::comment, kComment, 28);
         block[kTrackMarker] = '\0';
         block[kTrack] = static_cast<char>(track);
     } else {
-        PutSlot(block, kComment, 30, record.comment);
+        slots.Put(&TagRecord::comment, kComment, 30);
     }
     block[kGenre] = static_cast<char>(GenreByte(record.genre));
     return block;
@@ -122,7 +142,13 @@ std::string BuildId3v1Block(const TagRecord& record)
 
 bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const FileOps& ops)
 {
-    const std::string block = BuildId3v1Block(record);
+    return WriteId3v1Tag(path, record, LegacyWrite{}, ops);
+}
+
+bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const LegacyWrite& legacy,
+                   const FileOps& ops)
+{
+    const std::string block = BuildId3v1Block(record, legacy);
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
     if (!Inspect(fd, target))

@@ -4,25 +4,40 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AtomicFile.h"
-#include "tags/TagRecord.h"
+#include <vector>
 
-// The longest start of `utf8` (whole characters only) whose ID3v1 bytes, Latin-1 or GBK
-// as EncodeLatin1OrGbk chooses for that start, take at most maxBytes. The tag editor's
-// copy into the ID3v1 fields cuts with this too, so what it shows is what gets written.
-std::string CutLegacy(std::string_view utf8, std::size_t maxBytes);
+#include "platform/AtomicFile.h"
+#include "tags/LegacyText.h"
+#include "tags/TagRecord.h"
+#include "text/CodePage.h"
+
+// The longest start of `utf8` (whole characters only) whose ID3v1 bytes in `page`
+// (EncodeLegacy; for Auto Latin-1 or GBK as EncodeLatin1OrGbk chooses for that start)
+// take at most maxBytes. The tag editor's copy into the ID3v1 fields cuts with this too,
+// so what it shows is what gets written.
+std::string CutLegacy(std::string_view utf8, std::size_t maxBytes, CodePage page = CodePage::Auto);
+
+// How the text slots are written: in `page`, except that a field found in `originals`
+// with the text it was read as gets its stored bytes back.
+struct LegacyWrite {
+    CodePage page = CodePage::Auto;
+    const std::vector<LegacyField>* originals = nullptr;
+};
 
 // The 128-byte block for `record`. Uses title, artist, album, year, comment, track and
-// genre. Texts are cut with CutLegacy to their slots (30 bytes; year 4). A track of 1 to
+// genre. Texts are cut with CutLegacy to their slots (30 bytes; year 4) and encoded as
+// `legacy` says; stored bytes that no longer fit their slot are not used. A track of 1 to
 // 255 gives the ID3v1.1 form: comment cut to 28 bytes, byte 125 zero, byte 126 the
 // track; any other track (empty, 0, not a number, out of range) leaves the comment its
 // 30 bytes. `genre` holds the genre number in decimal; empty, non-numeric or out of
 // 0..255 writes 255, the value for "no genre".
-std::string BuildId3v1Block(const TagRecord& record);
+std::string BuildId3v1Block(const TagRecord& record, const LegacyWrite& legacy = {});
 
 // Overwrites the file's ID3v1 block, or appends one. On failure the file gets its former
 // length and bytes back.
 bool WriteId3v1Tag(const std::string& path, const TagRecord& record,
+                   const FileOps& ops = SystemFileOps());
+bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const LegacyWrite& legacy,
                    const FileOps& ops = SystemFileOps());
 
 // Cuts the ID3v1 block off the end of the file. A file without one is left alone and

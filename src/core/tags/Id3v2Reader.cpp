@@ -4,6 +4,7 @@
 #include "tags/GenreTable.h"
 #include "text/CodePage.h"
 #include "text/Numbers.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <optional>
@@ -29,9 +30,17 @@ std::size_t FindTerminator(std::string_view s, std::size_t from, std::size_t wid
     return std::string_view::npos;
 }
 
+bool HasHighByte(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // Decodes one string of the given encoding. UTF-16 strings carry their own BOM; one
 // without inherits the byte order of the frame's previous string, little-endian at first.
-std::string DecodeString(int encoding, std::string_view bytes, bool& bigEndian)
+// Encoding 0 goes through `legacy` when given.
+std::string DecodeString(int encoding, std::string_view bytes, bool& bigEndian,
+                         Id3v2LegacyDecoding* legacy = nullptr)
 {
     switch (encoding) {
     case kUtf16Bom:
@@ -41,16 +50,27 @@ std::string DecodeString(int encoding, std::string_view bytes, bool& bigEndian)
         else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
             bigEndian = true;
         return DecodeUtf16(bytes, bigEndian);
+    case kUtf8:
+        // Text that is not UTF-8 after all is read as legacy text, which survives writers
+        // that mislabel GBK; valid UTF-8 is taken as the frame says.
+        return IsValidUtf8(bytes) ? std::string(bytes) : DecodeLegacy(bytes);
     default:
-        // Encoding 0 is a local code page in practice; DecodeLegacy also keeps valid
-        // UTF-8, so encoding 3 goes the same way and survives writers that mislabel GBK.
-        return DecodeLegacy(bytes);
+        // Encoding 0 is a local code page in practice.
+        if (!legacy)
+            return DecodeLegacy(bytes);
+        if (HasHighByte(bytes))
+            legacy->sawLegacy = true;
+        DecodeStats stats;
+        std::string text = DecodeLegacy(bytes, legacy->page, &stats);
+        legacy->undecodable += stats.undecodable;
+        return text;
     }
 }
 
 // The strings of a text field, split at terminators; a trailing terminator ends the last
 // string and does not start another one.
-std::vector<std::string> DecodeStrings(int encoding, std::string_view bytes)
+std::vector<std::string> DecodeStrings(int encoding, std::string_view bytes,
+                                       Id3v2LegacyDecoding* legacy = nullptr)
 {
     std::vector<std::string> values;
     const std::size_t width = TerminatorWidth(encoding);
@@ -62,7 +82,7 @@ std::vector<std::string> DecodeStrings(int encoding, std::string_view bytes)
         // An odd zero byte left at the end of UTF-16 text is a short terminator.
         if (width == 2 && end == std::string_view::npos && piece.size() % 2 == 1 && piece.back() == 0)
             piece.remove_suffix(1);
-        values.push_back(DecodeString(encoding, piece, bigEndian));
+        values.push_back(DecodeString(encoding, piece, bigEndian, legacy));
         if (end == std::string_view::npos)
             break;
         pos = end + width;
@@ -87,7 +107,8 @@ struct Comment {
 
 // COMM: encoding, language (3 bytes), description and terminator, then the text.
 // WXXX: encoding, description and terminator, then the address in ISO-8859-1.
-bool SplitDescribed(std::string_view content, bool hasLanguage, bool urlIsLatin1, Comment& out)
+bool SplitDescribed(std::string_view content, bool hasLanguage, bool urlIsLatin1, Comment& out,
+                    Id3v2LegacyDecoding* legacy = nullptr)
 {
     if (content.empty())
         return false;
@@ -123,15 +144,21 @@ bool SplitDescribed(std::string_view content, bool hasLanguage, bool urlIsLatin1
         return true;
     }
     const std::size_t textEnd = FindTerminator(rest, 0, width);
-    out.text = DecodeString(encoding, rest.substr(0, textEnd), bigEndian);
+    const std::string_view textBytes = rest.substr(0, textEnd);
+    out.text = DecodeString(encoding, textBytes, bigEndian, legacy);
+    if (legacy && encoding == kLatin1)
+        legacy->bytes = std::string(textBytes);
     return true;
 }
 
-bool DecodeDescribed(const Id3v2Frame& frame, int major, Comment& c)
+// The code page applies to a comment's text; a URL is Latin-1 by definition.
+bool DecodeDescribed(const Id3v2Frame& frame, int major, Comment& c,
+                     Id3v2LegacyDecoding* legacy = nullptr)
 {
     if (frame.opaque)
         return false;
-    return SplitDescribed(Content(frame, major), frame.id23 == "COMM", frame.id23 == "WXXX", c);
+    return SplitDescribed(Content(frame, major), frame.id23 == "COMM", frame.id23 == "WXXX", c,
+                          frame.id23 == "COMM" ? legacy : nullptr);
 }
 
 // iTunes keeps machine data in comments described "iTunNORM", "iTunSMPB", "iTunPGAP",
@@ -157,14 +184,21 @@ bool IsWanted(std::string_view id23)
 
 }  // namespace
 
-std::optional<std::vector<std::string>> FrameTextValues(const Id3v2Frame& frame, int major)
+std::optional<std::vector<std::string>> FrameTextValues(const Id3v2Frame& frame, int major,
+                                                        Id3v2LegacyDecoding* legacy)
 {
     if (frame.opaque)
         return std::nullopt;
     const std::string_view content = Content(frame, major);
     if (content.empty() || static_cast<unsigned char>(content[0]) > kUtf8)
         return std::nullopt;
-    return DecodeStrings(content[0], content.substr(1));
+    std::vector<std::string> values = DecodeStrings(content[0], content.substr(1), legacy);
+    // One value can be stored again as it is; several would not read back the same.
+    if (legacy && content[0] == kLatin1 && values.size() == 1) {
+        std::string_view stored = content.substr(1);
+        legacy->bytes = std::string(stored.substr(0, stored.find('\0')));
+    }
+    return values;
 }
 
 std::string_view V23ValueSeparator(std::string_view id23)
@@ -214,13 +248,13 @@ const Id3v2Frame* ShownFrame(const std::vector<Id3v2Frame>& frames, std::string_
     return fallback;
 }
 
-std::string ShownFrameText(const Id3v2Frame& frame, int major)
+std::string ShownFrameText(const Id3v2Frame& frame, int major, Id3v2LegacyDecoding* legacy)
 {
     if (frame.id23 == "COMM" || frame.id23 == "WXXX") {
         Comment c;
-        return DecodeDescribed(frame, major, c) ? c.text : std::string();
+        return DecodeDescribed(frame, major, c, legacy) ? c.text : std::string();
     }
-    const auto values = FrameTextValues(frame, major);
+    const auto values = FrameTextValues(frame, major, legacy);
     if (!values)
         return {};
     if (frame.id23 != "TCON")
@@ -232,11 +266,13 @@ std::string ShownFrameText(const Id3v2Frame& frame, int major)
     return JoinFrameValues(genres, "TCON");
 }
 
-std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major)
+std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major,
+                          Id3v2LegacyDecoding* legacy)
 {
     const Id3v2Frame* frame = ShownFrame(frames, id23, major);
-    return frame ? ShownFrameText(*frame, major) : std::string();
+    return frame ? ShownFrameText(*frame, major, legacy) : std::string();
 }
+
 std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
 {
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -306,47 +342,60 @@ std::optional<Id3v2Header> DetectId3v2(const InputFile& file)
     return ParseId3v2Header(first10);
 }
 
-bool ReadId3v2Bytes(std::string_view tag, TagRecord& record)
+bool ReadId3v2Bytes(std::string_view tag, TagRecord& record, CodePage page, LegacyReport* report)
 {
     const std::optional<Id3v2Header> header = ParseId3v2Header(tag);
     if (!header)
         return false;
+    if (report)
+        *report = {};
     const std::vector<Id3v2Frame> frames = ParseId3v2Frames(*header, tag.substr(10), IsWanted);
     const int major = header->major;
-    auto text = [&](std::string_view id) { return FindFrameText(frames, id, major); };
+    // Decodes the field's frame in `page`; `exact` says whether the field is the frame's
+    // text as it stands, so that its stored bytes could be written back.
+    auto field = [&](std::string TagRecord::* member, std::string_view id, bool exact) {
+        Id3v2LegacyDecoding legacy{page};
+        std::string text = FindFrameText(frames, id, major, &legacy);
+        if (report && legacy.sawLegacy) {
+            report->undecodable += legacy.undecodable;
+            if (exact && legacy.bytes && HasHighByte(*legacy.bytes))
+                report->fields.push_back({member, std::move(*legacy.bytes), text});
+        }
+        return text;
+    };
 
-    record.title = text("TIT2");
-    record.artist = text("TPE1");
-    record.album = text("TALB");
-    record.track = text("TRCK");
+    record.title = field(&TagRecord::title, "TIT2", true);
+    record.artist = field(&TagRecord::artist, "TPE1", true);
+    record.album = field(&TagRecord::album, "TALB", true);
+    record.track = field(&TagRecord::track, "TRCK", true);
     // v2.4 replaced TYER by the timestamp TDRC, and v2.2's TYE sometimes holds a date:
     // either gives the year as its part before the first "-" or "T".
     const auto tyer = std::find_if(frames.begin(), frames.end(),
                                    [](const Id3v2Frame& f) { return f.id23 == "TYER"; });
     if (tyer != frames.end() && tyer->id == "TYER")
-        record.year = text("TYER");
+        record.year = field(&TagRecord::year, "TYER", true);
     else if (tyer != frames.end())
-        record.year = YearOf(text("TYER"));
+        record.year = YearOf(field(&TagRecord::year, "TYER", false));
     else
-        record.year = YearOf(text("TDRC"));
-    record.genre = text("TCON");
-    record.comment = text("COMM");
-    record.originalArtist = text("TOPE");
-    record.copyright = text("TCOP");
-    record.composer = text("TCOM");
-    record.url = text("WXXX");
-    record.encodedBy = text("TENC");
+        record.year = YearOf(field(&TagRecord::year, "TDRC", false));
+    // The genre is resolved from its text: its bytes do not read back as the field.
+    record.genre = field(&TagRecord::genre, "TCON", false);
+    record.comment = field(&TagRecord::comment, "COMM", true);
+    record.originalArtist = field(&TagRecord::originalArtist, "TOPE", true);
+    record.copyright = field(&TagRecord::copyright, "TCOP", true);
+    record.composer = field(&TagRecord::composer, "TCOM", true);
+    record.url = FindFrameText(frames, "WXXX", major);
+    record.encodedBy = field(&TagRecord::encodedBy, "TENC", true);
     return true;
 }
 
-bool ReadId3v2(const InputFile& file, TagRecord& record)
+bool ReadId3v2TagBytes(const InputFile& file, std::string& tag)
 {
     const std::optional<Id3v2Header> header = DetectId3v2(file);
     if (!header)
         return false;
     // A declared size beyond the end of the file is common enough: read what is there,
     // as far as the writer takes it for tag (never the audio or an ID3v1 block).
-    std::string tag;
     const std::uint64_t length = std::min<std::uint64_t>(10ull + header->size + kId3v2LookBeyond, file.size());
     file.readAt(0, static_cast<std::size_t>(length), tag);
     std::string last;
@@ -354,5 +403,11 @@ bool ReadId3v2(const InputFile& file, TagRecord& record)
     const std::uint64_t trusted =
         Id3v2TrustedLength(*header, std::string_view(tag).substr(10), file.size() - (hasV1 ? 128 : 0));
     tag.resize(static_cast<std::size_t>(std::min<std::uint64_t>(trusted, tag.size())));
-    return ReadId3v2Bytes(tag, record);
+    return true;
+}
+
+bool ReadId3v2(const InputFile& file, TagRecord& record, CodePage page, LegacyReport* report)
+{
+    std::string tag;
+    return ReadId3v2TagBytes(file, tag) && ReadId3v2Bytes(tag, record, page, report);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Reading the ID3v2 tag at the start of an MP3 file into the twelve texts of a TagRecord.
 #include "tags/Id3v2Frames.h"
+#include "tags/LegacyText.h"
 #include "tags/TagRecord.h"
+#include "text/CodePage.h"
 
 #include <optional>
 #include <string>
@@ -15,12 +17,28 @@ std::optional<Id3v2Header> DetectId3v2(const InputFile& file);
 
 // Reads the tag (as much of it as the file holds) and sets all twelve fields; false
 // (record untouched) when there is no valid header. A tag without any of the frames read
-// is still a tag: the fields come out empty.
-bool ReadId3v2(const InputFile& file, TagRecord& record);
+// is still a tag: the fields come out empty. Strings under encoding byte 0 are read in
+// `page` (DecodeLegacy); with `report`, it gets the fields whose single legacy value
+// holds bytes beyond ASCII and the count of bytes the code page could not decode.
+bool ReadId3v2(const InputFile& file, TagRecord& record, CodePage page = CodePage::Auto,
+               LegacyReport* report = nullptr);
 
-// The same on the tag's bytes from its header on; the bytes may stop short of the
-// declared size.
-bool ReadId3v2Bytes(std::string_view tag, TagRecord& record);
+// The bytes of the tag from its header on, as far as ReadId3v2 reads them; false when
+// the file does not begin with a valid header.
+bool ReadId3v2TagBytes(const InputFile& file, std::string& tag);
+
+// The same as ReadId3v2 on the tag's bytes from its header on; the bytes may stop short
+// of the declared size.
+bool ReadId3v2Bytes(std::string_view tag, TagRecord& record, CodePage page = CodePage::Auto,
+                    LegacyReport* report = nullptr);
+
+// How strings under encoding byte 0 are decoded, and what was found there.
+struct Id3v2LegacyDecoding {
+    CodePage page = CodePage::Auto;
+    bool sawLegacy = false;            // a legacy string held bytes beyond ASCII
+    std::size_t undecodable = 0;       // bytes the code page could not decode
+    std::optional<std::string> bytes;  // the text's stored bytes, when it is one legacy value
+};
 
 // The frame whose text the record shows for `id23` (a v2.3 name; v2.2 frames match by
 // their equivalent): the first one that can be decoded. COMM and WXXX: the first with an
@@ -30,15 +48,19 @@ const Id3v2Frame* ShownFrame(const std::vector<Id3v2Frame>& frames, std::string_
 
 // The text a frame shows, as UTF-8: a text frame's values joined by JoinFrameValues (TCON
 // with each value resolved by ResolveGenreText), a comment's text, a WXXX's address.
-std::string ShownFrameText(const Id3v2Frame& frame, int major);
+// `legacy` chooses the code page of encoding 0 and is told what it decoded.
+std::string ShownFrameText(const Id3v2Frame& frame, int major,
+                           Id3v2LegacyDecoding* legacy = nullptr);
 
 // ShownFrameText of ShownFrame; empty when there is none.
-std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major);
+std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major,
+                          Id3v2LegacyDecoding* legacy = nullptr);
 
 // The strings of a text frame (encoding byte, then strings split at terminators), as
 // UTF-8; nullopt for a frame that cannot be decoded (compressed, encrypted, no or an
 // unknown encoding byte).
-std::optional<std::vector<std::string>> FrameTextValues(const Id3v2Frame& frame, int major);
+std::optional<std::vector<std::string>> FrameTextValues(const Id3v2Frame& frame, int major,
+                                                        Id3v2LegacyDecoding* legacy = nullptr);
 
 // Several values of one text frame as shown: "/" between the values of TPE1, TCOM,
 // TOPE, TEXT and TOLY (their ID3v2.3 convention), ", " for any other frame; empty values

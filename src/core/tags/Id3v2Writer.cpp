@@ -59,9 +59,14 @@ void AppendFrame(std::string& out, std::string_view id, unsigned status, unsigne
 
 // Encoding byte 0 and the bytes for ASCII; encoding 1 and BOM-led UTF-16 for the rest,
 // which other players would misread as Latin-1 under encoding 0. A NUL separates values
-// (a list in an ID3v2.3 frame); in UTF-16 each value gets its own BOM.
-std::string TextBody(const std::string& text)
+// (a list in an ID3v2.3 frame); in UTF-16 each value gets its own BOM. A text still
+// holding what its stored legacy bytes were read as goes back as those bytes under
+// encoding 0, so that a save does not turn text of an unknown code page into Unicode
+// mojibake.
+std::string TextBody(const std::string& text, const std::string* stored = nullptr)
 {
+    if (stored)
+        return '\0' + *stored;
     if (IsAscii(text))
         return '\0' + text;
     std::string body("\1", 1);
@@ -77,8 +82,10 @@ std::string TextBody(const std::string& text)
     return body;
 }
 
-std::string CommentBody(const std::string& text)
+std::string CommentBody(const std::string& text, const std::string* stored = nullptr)
 {
+    if (stored)
+        return std::string("\0CHS\0", 5) + *stored;
     if (IsAscii(text))
         return std::string("\0CHS\0", 5) + text;
     // The empty description carries its own BOM, as every UTF-16 string of the frame does.
@@ -508,10 +515,11 @@ std::vector<const Id3v2Frame*> ReplacedFrames(int major, const std::vector<Id3v2
         const Id3v2Frame* shown = ShownFrame(frames, id, major);
         if (!shown)
             continue;
-        if ((id == "COMM" || id == "WXXX")) {
+        if (id == "COMM" || id == "WXXX") {
+            // The key ends in the description, after the last NUL.
             const std::optional<Id3v2Frame> v3 = ConvertFrame(major, 0, *shown);
-            if (!v3 || DescribedKey(*v3).empty() ||
-                DescribedKey(*v3).substr(DescribedKey(*v3).rfind('\0') + 1) != "")
+            const std::string key = v3 ? DescribedKey(*v3) : std::string();
+            if (key.empty() || key.back() != '\0')
                 continue;
         }
         replaced.push_back(shown);
@@ -647,8 +655,12 @@ std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n)
 }
 
 std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
-                                         const std::vector<Id3v2Frame>& carried)
+                                         const std::vector<Id3v2Frame>& carried,
+                                         const std::vector<LegacyField>* originals)
 {
+    auto stored = [&](std::string TagRecord::* field) {
+        return UnchangedLegacyBytes(originals, field, record.*field);
+    };
     std::uint64_t carriedSize = 0;
     for (const Id3v2Frame& frame : carried)
         carriedSize += kHeaderSize + frame.data.size();
@@ -656,19 +668,19 @@ std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
         return std::nullopt;
 
     std::string tag("ID3\x03\x00\x00\x00\x00\x00\x00", kHeaderSize);
-    AppendFrame(tag, "TRCK", 0, 0, TextBody(record.track));
+    AppendFrame(tag, "TRCK", 0, 0, TextBody(record.track, stored(&TagRecord::track)));
     // File-alter preservation: the encoder's name no longer holds once the audio changes.
-    AppendFrame(tag, "TENC", kV3FileAlter, 0, TextBody(record.encodedBy));
+    AppendFrame(tag, "TENC", kV3FileAlter, 0, TextBody(record.encodedBy, stored(&TagRecord::encodedBy)));
     AppendFrame(tag, "WXXX", 0, 0, UrlBody(record.url));
-    AppendFrame(tag, "TCOP", 0, 0, TextBody(record.copyright));
-    AppendFrame(tag, "TOPE", 0, 0, TextBody(record.originalArtist));
-    AppendFrame(tag, "TCOM", 0, 0, TextBody(record.composer));
-    AppendFrame(tag, "COMM", 0, 0, CommentBody(record.comment));
+    AppendFrame(tag, "TCOP", 0, 0, TextBody(record.copyright, stored(&TagRecord::copyright)));
+    AppendFrame(tag, "TOPE", 0, 0, TextBody(record.originalArtist, stored(&TagRecord::originalArtist)));
+    AppendFrame(tag, "TCOM", 0, 0, TextBody(record.composer, stored(&TagRecord::composer)));
+    AppendFrame(tag, "COMM", 0, 0, CommentBody(record.comment, stored(&TagRecord::comment)));
     AppendFrame(tag, "TCON", 0, 0, TextBody(record.genre));
-    AppendFrame(tag, "TYER", 0, 0, TextBody(record.year));
-    AppendFrame(tag, "TALB", 0, 0, TextBody(record.album));
-    AppendFrame(tag, "TPE1", 0, 0, TextBody(record.artist));
-    AppendFrame(tag, "TIT2", 0, 0, TextBody(record.title));
+    AppendFrame(tag, "TYER", 0, 0, TextBody(record.year, stored(&TagRecord::year)));
+    AppendFrame(tag, "TALB", 0, 0, TextBody(record.album, stored(&TagRecord::album)));
+    AppendFrame(tag, "TPE1", 0, 0, TextBody(record.artist, stored(&TagRecord::artist)));
+    AppendFrame(tag, "TIT2", 0, 0, TextBody(record.title, stored(&TagRecord::title)));
     for (const Id3v2Frame& frame : carried)
         AppendFrame(tag, frame.id, frame.statusFlags, frame.formatFlags, frame.data);
     tag.append(kPadding, '\0');
@@ -726,17 +738,33 @@ std::vector<Id3v2Frame> CarriedFrames(const Id3v2Header& header,
 
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const FileOps& ops)
 {
+    return WriteId3v2Tag(path, record, nullptr, ops);
+}
+
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const std::vector<LegacyField>* originals, const FileOps& ops)
+{
+    return WriteId3v2Tag(path, record, originals, nullptr, ops);
+}
+
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const std::vector<LegacyField>* originals, const CarriedFrameEdit& edit,
+                   const FileOps& ops)
+{
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     std::uint64_t size = 0;
     OldTag old;
     if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old) || old.innerTag)
         return false;
     std::optional<std::string> tag;
-    if (old.header)
-        tag = BuildId3v2Tag(WithKeptValues(record, old.header->major, old.frames),
-                            CarriedFrames(*old.header, old.frames, &record));
-    else
-        tag = BuildId3v2Tag(record);
+    if (old.header) {
+        std::vector<Id3v2Frame> carried = CarriedFrames(*old.header, old.frames, &record);
+        if (edit)
+            for (Id3v2Frame& frame : carried)
+                edit(frame);
+        tag = BuildId3v2Tag(WithKeptValues(record, old.header->major, old.frames), carried, originals);
+    } else
+        tag = BuildId3v2Tag(record, {}, originals);
     return tag && Rewrite(path, ops, fd.get(), *tag, old.length, size);
 }
 

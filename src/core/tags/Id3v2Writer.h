@@ -5,6 +5,7 @@
 // write a new file beside the old one and rename it over (AtomicReplacement).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "platform/AtomicFile.h"
 #include "tags/Id3v2Frames.h"
+#include "tags/LegacyText.h"
 #include "tags/TagRecord.h"
 
 // n (below 2^28) as four bytes of seven bits each, most significant first.
@@ -21,10 +23,12 @@ std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n);
 // COMM TCON TYER TALB TPE1 TIT2 in that order (each present even when its text is empty),
 // the `carried` frames (v2.3 form, as CarriedFrames gives them), then 877 zero bytes.
 // An ASCII text is stored under encoding byte 0, any other text as UTF-16 with a BOM; a
-// WXXX address is always stored as its bytes. nullopt when the tag would not fit the
-// 2^28 - 1 bytes its size field can count.
+// WXXX address is always stored as its bytes. A field found in `originals` with the text
+// it was read as is stored as its bytes under encoding byte 0 again. nullopt when the tag
+// would not fit the 2^28 - 1 bytes its size field can count.
 std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
-                                         const std::vector<Id3v2Frame>& carried = {});
+                                         const std::vector<Id3v2Frame>& carried = {},
+                                         const std::vector<LegacyField>* originals = nullptr);
 
 // The TCON text for a genre as the editor shows it: a name of the genre list as its
 // number and name ("(17)Rock"), any other text with every "(" doubled, since the reader
@@ -54,6 +58,13 @@ std::vector<Id3v2Frame> CarriedFrames(const Id3v2Header& header,
 // tag follows leading junk (no tag at its start, one before the audio) is refused, as it
 // would end up with two tags. On failure the file is unchanged.
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const FileOps& ops = SystemFileOps());
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const std::vector<LegacyField>* originals, const FileOps& ops = SystemFileOps());
+// The same, with each carried frame (v2.3 form) passed through `edit` before it is stored.
+using CarriedFrameEdit = std::function<void(Id3v2Frame&)>;
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
+                   const std::vector<LegacyField>* originals, const CarriedFrameEdit& edit,
                    const FileOps& ops = SystemFileOps());
 
 // Cuts the ID3v2 tag (and its footer) off the start of the file. A file without one is

@@ -3,16 +3,19 @@
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v2Reader.h"
 
-TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecord& record)
+TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecord& record,
+                                CodePage page, std::size_t* undecodable)
 {
+    if (undecodable)
+        *undecodable = 0;
     FileStamp stamp;
     if (!StampFile(path, stamp)) {
         entries_.erase(path);
         return Result::Unreadable;
     }
     auto it = entries_.find(path);
-    if (it != entries_.end() && !(it->second.stamp == stamp))
-        it->second = Entry{stamp};
+    if (it != entries_.end() && (!(it->second.stamp == stamp) || it->second.page != page))
+        it->second = Entry{stamp, page};
     Entry* entry = it != entries_.end() ? &it->second : nullptr;
 
     InputFile file;
@@ -22,8 +25,11 @@ TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecor
         if (entry) {
             const Known known = v1 ? entry->v1 : entry->v2;
             if (known != Known::Unknown) {
-                if (known == Known::Present)
+                if (known == Known::Present) {
                     record = *(v1 ? entry->v1Record : entry->v2Record);
+                    if (undecodable)
+                        *undecodable = v1 ? entry->v1Undecodable : entry->v2Undecodable;
+                }
                 return known == Known::Present;
             }
         }
@@ -34,13 +40,18 @@ TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecor
             }
             ++opened_;
             if (!entry || !(file.stamp() == entry->stamp))
-                entry = &(entries_[path] = Entry{file.stamp()});
+                entry = &(entries_[path] = Entry{file.stamp(), page});
         }
         TagRecord read;
-        const bool found = v1 ? ReadId3v1(file, read) : ReadId3v2(file, read);
+        LegacyReport report;
+        const bool found =
+            v1 ? ReadId3v1(file, read, page, &report) : ReadId3v2(file, read, page, &report);
         (v1 ? entry->v1 : entry->v2) = found ? Known::Present : Known::Absent;
         if (found) {
             record = read;
+            (v1 ? entry->v1Undecodable : entry->v2Undecodable) = report.undecodable;
+            if (undecodable)
+                *undecodable = report.undecodable;
             (v1 ? entry->v1Record : entry->v2Record) = std::make_unique<TagRecord>(std::move(read));
         }
         return found;

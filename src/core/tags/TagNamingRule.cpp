@@ -5,13 +5,14 @@
 #include "tags/TagCache.h"
 #include "tags/TagPattern.h"
 
-void ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCache& cache)
+std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCache& cache)
 {
     if (options.pattern.empty()) {
         for (std::string& name : files.newNames)
             name.clear();
-        return;
+        return 0;
     }
+    std::size_t undecodable = 0;
     const TagNamePattern pattern = ParseTagPattern(options.pattern);
     TagRecord record;
     std::string path;
@@ -23,7 +24,8 @@ void ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCac
             continue;
         }
         path.assign(files.folders[i]).append(files.names[i]);
-        switch (cache.Read(path, options.preferV1, record)) {
+        std::size_t rowUndecodable = 0;
+        switch (cache.Read(path, options.preferV1, record, options.codePage, &rowUndecodable)) {
         case TagCache::Result::Unreadable:
             break;
         case TagCache::Result::NoTag:
@@ -32,7 +34,9 @@ void ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCac
             break;
         case TagCache::Result::Found:
             files.newNames[i] = BuildTagName(pattern, record);
+            undecodable += rowUndecodable;
             break;
         }
     }
+    return undecodable;
 }

@@ -11,6 +11,7 @@
 #include "settings/SettingsFile.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
+#include "widgets/CodePageComboUi.h"
 #include "widgets/TextUi.h"
 #include "main/RulePanelUi.h"
 #include "ui_MainWindow.h"
@@ -44,6 +45,8 @@ void ApplySettings(MainWindow& window)
     menuPalette.setColor(QPalette::Button, ColourFromColorref(s.backColour));
     menu->setPalette(menuPalette);
     menu->setAutoFillBackground(true);
+
+    SelectCodePageQuietly(window.ui().标签编码组合框, s.tagCodePage);
 
     RunPreview(window, false);
     RefreshStatusBar(window);

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "main/AddFilesUi.h"
+#include "main/ConvertTagsUi.h"
 #include "list/AppState.h"
 #include "main/FileListModelUi.h"
 #include "filterwindow/FilterWindow.h"
@@ -145,6 +146,8 @@ void SetUpListView(MainWindow& window)
     });
     QObject::connect(ui.删除无MP3标签项目动作, &QAction::triggered, &window, [&window] { RemoveUntaggedRows(window); });
     QObject::connect(ui.全选动作, &QAction::triggered, &window, [&window] { SelectAllRows(window); });
+    QObject::connect(ui.批量转换动作, &QAction::triggered, &window,
+                     [&window] { ConvertSelectedTagsToUnicode(window); });
 }
 
 int CurrentRow(MainWindow& window)
@@ -163,6 +166,7 @@ void UpdateContextMenu(MainWindow& window)
     const bool hasCurrent = CurrentRow(window) >= 0;
     ui.删除选择的项目动作->setEnabled(hasCurrent);
     ui.MP3标签信息动作->setEnabled(hasCurrent);
+    ui.批量转换动作->setEnabled(hasCurrent);
     const bool hasRows = window.model().shownRows() > 0;
     ui.清空列表动作->setEnabled(hasRows);
     ui.全选动作->setEnabled(hasRows);

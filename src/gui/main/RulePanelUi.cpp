@@ -155,6 +155,26 @@ void ClearNumberingBoxes(MainWindow& window)
     RuleChanged(window);
 }
 
+// The folder listings of the conflict check, kept from one preview to the next by the main
+// window (as a child object, so that the frame needs no member for them).
+class FolderSnapshotsHolder : public QObject {
+public:
+    explicit FolderSnapshotsHolder(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("文件夹列表缓存"));
+    }
+    FolderSnapshots snapshots;
+};
+
+FolderSnapshots& SnapshotsOf(MainWindow& window)
+{
+    auto* holder = window.findChild<FolderSnapshotsHolder*>(QStringLiteral("文件夹列表缓存"),
+                                                            Qt::FindDirectChildrenOnly);
+    if (!holder)
+        holder = new FolderSnapshotsHolder(&window);
+    return holder->snapshots;
+}
+
 }  // namespace
 
 void ComputeNewNames(MainWindow& window, int n)
@@ -191,9 +211,14 @@ void RunPreview(MainWindow& window, bool allRows)
 void MarkConflicts(MainWindow& window, int n)
 {
     auto& files = window.state().files;
-    const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
-    FolderSnapshots snapshots;
-    std::vector<RowIssue> issues = PredictPlan(plan, files.folders, files.names, snapshots);
+    FolderSnapshots& snapshots = SnapshotsOf(window);
+    std::vector<RowIssue> issues;
+    if (NothingConflicts(files.folders, files.names, files.newNames, n, snapshots)) {
+        issues.assign(files.conflicts.size(), RowIssue{});
+    } else {
+        const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
+        issues = PredictPlan(plan, files.folders, files.names, snapshots);
+    }
     // Rows past the preview keep no mark: their new names are not shown.
     int lastMarked = -1;
     for (int r = files.count() - 1; r >= n && lastMarked < 0; --r)

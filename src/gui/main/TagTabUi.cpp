@@ -7,6 +7,7 @@
 
 #include "list/AppState.h"
 #include "main/MainWindow.h"
+#include "widgets/CodePageComboUi.h"
 #include "widgets/TextUi.h"
 #include "main/RulePanelUi.h"
 #include "tags/TagCache.h"
@@ -59,7 +60,9 @@ void ApplyTagNamingFromTab(MainWindow& window)
     TagNamingOptions options;
     options.pattern = QtToUtf8(ui.MP3命名规则编辑框->text());
     options.preferV1 = ui.V1优先单选框->isChecked();
-    ApplyTagNamingRule(options, window.state().files, CacheOf(window));
+    options.codePage = window.state().settings.tagCodePage;
+    const std::size_t undecodable = ApplyTagNamingRule(options, window.state().files, CacheOf(window));
+    ShowUndecodable(ui.标签编码组合框, undecodable);
 }
 
 void ConnectTagTab(MainWindow& window)
@@ -68,6 +71,14 @@ void ConnectTagTab(MainWindow& window)
     auto* w = &window;
     new TagCacheHolder(w);
     ui.预定义方案组合框->setCurrentIndex(-1);
+    FillCodePageCombo(ui.标签编码组合框);
+    SelectCodePageQuietly(ui.标签编码组合框, w->state().settings.tagCodePage);
+    // The code page of legacy tag text is a setting, kept in config.ini; a change
+    // previews again (the cache reads the tags anew in the new code page).
+    QObject::connect(ui.标签编码组合框, &QComboBox::currentIndexChanged, w, [w] {
+        w->state().settings.tagCodePage = SelectedCodePage(w->ui().标签编码组合框);
+        RunPreview(*w, false);
+    });
 
     QObject::connect(ui.MP3命名规则编辑框, &QLineEdit::textChanged, w,
                      [w](const QString& text) { PatternChanged(*w, text); });

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "list/AppState.h"
+#include "widgets/CodePageComboUi.h"
 #include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
@@ -71,6 +72,7 @@ TagInfoWindow::TagInfoWindow(WindowHost& host)
     LimitTyping(ui_->音轨1编辑框, Kind::Digits, kTrackChars);
     LimitTyping(ui_->音轨2编辑框, Kind::SlotBytes, kTrackChars);
     comment1Limit_ = new CommentLimit(ui_->注释1编辑框, kSlotBytes);
+    FillCodePageCombo(ui_->传统编码组合框);
 
     ShowGroup(1, true);
     ShowGroup(2, true);
@@ -113,6 +115,7 @@ void TagInfoWindow::Connect()
     connect(ui.v1复制到v2按钮, &QPushButton::clicked, this, [this] { CopyV1ToV2(); });
     connect(ui.v2复制到v1按钮, &QPushButton::clicked, this, [this] { CopyV2ToV1(); });
     connect(ui.更新按钮, &QPushButton::clicked, this, [this] { Update(); });
+    connect(ui.传统编码组合框, &QComboBox::currentIndexChanged, this, [this] { CodePageChosen(); });
     connect(ui.关闭按钮, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -121,33 +124,103 @@ bool TagInfoWindow::Load()
     const std::string& path = state_.tagFilePath;
     ui_->MP3文件名编辑框->setText(Utf8ToQt(path));
 
-    InputFile file;
-    if (!file.open(path)) {
+    if (!ReadStoredTags()) {
         host_.prompts().Message(this, QString::fromUtf8("打开文件：") + Utf8ToQt(path) +
                                             QString::fromUtf8("失败！"),
                                   QString::fromUtf8("错误"), MessageFlags::Error);
         return false;
     }
-    TagRecord v1;
-    if (ReadId3v1(file, v1)) {
-        FillV1(v1);
+    if (v1Block_) {
+        FillV1(v1Shown_);
     } else {
         ui_->ID3v1选择框->setChecked(false);
         ShowGroup(1, false);
     }
-    TagRecord v2;
-    if (ReadId3v2(file, v2)) {
-        FillV2(v2);
+    if (v2Tag_) {
+        FillV2(v2Shown_);
     } else {
         ui_->ID3v2选择框->setChecked(false);
         ShowGroup(2, false);
     }
-    file.close();
 
     state_.genreSelection[0] = ui_->流派1组合框->currentIndex();
     state_.genreSelection[1] = ui_->流派2组合框->currentIndex();
     ui_->更新按钮->setEnabled(false);
     return true;
+}
+
+bool TagInfoWindow::ReadStoredTags()
+{
+    InputFile file;
+    if (!file.open(state_.tagFilePath))
+        return false;
+    std::string block;
+    v1Block_.reset();
+    if (DetectId3v1(file, &block))
+        v1Block_ = std::move(block);
+    std::string tag;
+    v2Tag_.reset();
+    if (ReadId3v2TagBytes(file, tag))
+        v2Tag_ = std::move(tag);
+    DecodeStoredTags();
+    return true;
+}
+
+void TagInfoWindow::DecodeStoredTags()
+{
+    v1Legacy_ = {};
+    v2Legacy_ = {};
+    if (v1Block_)
+        ReadId3v1Block(*v1Block_, v1Shown_, page_, &v1Legacy_);
+    if (v2Tag_)
+        ReadId3v2Bytes(*v2Tag_, v2Shown_, page_, &v2Legacy_);
+    ShowUndecodable(ui_->传统编码组合框, v1Legacy_.undecodable + v2Legacy_.undecodable);
+}
+
+void TagInfoWindow::CodePageChosen()
+{
+    const TagRecord v1Before = v1Shown_;
+    const TagRecord v2Before = v2Shown_;
+    page_ = SelectedCodePage(ui_->传统编码组合框);
+    DecodeStoredTags();
+
+    // A box that still shows what the previous code page gave takes the new reading; a
+    // box the user has typed into since keeps what was typed. Unicode texts read the same
+    // in every code page and stay as they are.
+    auto renew = [](const std::string& before, const std::string& after, const QString& shown,
+                    auto put) {
+        if (before != after && QtToUtf8(shown) == before)
+            put(Utf8ToQt(after));
+    };
+    auto& ui = *ui_;
+    auto putLine = [](QLineEdit* box) { return [box](const QString& t) { PutText(box, t); }; };
+    if (v1Block_) {
+        renew(v1Before.title, v1Shown_.title, ui.歌曲名1编辑框->text(), putLine(ui.歌曲名1编辑框));
+        renew(v1Before.artist, v1Shown_.artist, ui.艺术家1编辑框->text(), putLine(ui.艺术家1编辑框));
+        renew(v1Before.album, v1Shown_.album, ui.专辑1编辑框->text(), putLine(ui.专辑1编辑框));
+        renew(v1Before.year, v1Shown_.year, ui.年代1编辑框->text(), putLine(ui.年代1编辑框));
+        renew(v1Before.comment, v1Shown_.comment, ui.注释1编辑框->toPlainText(),
+              [this](const QString& t) { comment1Limit_->Put(t); });
+        // The choice is an edit of the group, whether or not a text changed.
+        MarkEdited(1);
+    }
+    if (v2Tag_) {
+        const std::pair<QLineEdit*, std::string TagRecord::*> lines[] = {
+            {ui.歌曲名2编辑框, &TagRecord::title},        {ui.艺术家2编辑框, &TagRecord::artist},
+            {ui.专辑2编辑框, &TagRecord::album},          {ui.年代2编辑框, &TagRecord::year},
+            {ui.音轨2编辑框, &TagRecord::track},          {ui.版权编辑框, &TagRecord::copyright},
+            {ui.作曲家编辑框, &TagRecord::composer},      {ui.原创者编辑框, &TagRecord::originalArtist},
+            {ui.编码者编辑框, &TagRecord::encodedBy}};
+        for (const auto& [box, field] : lines)
+            renew(v2Before.*field, v2Shown_.*field, box->text(), putLine(box));
+        renew(v2Before.comment, v2Shown_.comment, ui.注释2编辑框->toPlainText(),
+              [&ui](const QString& t) { ui.注释2编辑框->setPlainText(t); });
+        renew(v2Before.genre, v2Shown_.genre, ui.流派2组合框->currentText(), [&ui](const QString& t) {
+            ui.流派2组合框->setCurrentIndex(GenreItemNamed(ui.流派2组合框, t));
+            ui.流派2组合框->setEditText(t);
+        });
+        MarkEdited(2);
+    }
 }
 
 void TagInfoWindow::FillV1(const TagRecord& tag)
@@ -160,6 +233,7 @@ void TagInfoWindow::FillV1(const TagRecord& tag)
     PutText(ui.年代1编辑框, Utf8ToQt(tag.year));
     PutText(ui.音轨1编辑框, Utf8ToQt(tag.track));
     comment1Limit_->Put(Utf8ToQt(tag.comment));
+    v1GenreRead_ = tag.genre;
     // 255 is the usual "no genre"; every number the table lacks shows no selection.
     const int position = tag.genre.empty() ? -1 : GenreDisplayIndex(ParseDecimal(tag.genre));
     ui.流派1组合框->setCurrentIndex(position);
@@ -239,12 +313,12 @@ void TagInfoWindow::CopyV2ToV1()
     // what the boxes show is what gets written. Track and year arrive whole; the writer
     // fits them into their bytes.
     PutText(ui.音轨1编辑框, ui.音轨2编辑框->text());
-    PutText(ui.歌曲名1编辑框, CutToSlot(ui.歌曲名2编辑框->text(), kSlotBytes));
-    PutText(ui.艺术家1编辑框, CutToSlot(ui.艺术家2编辑框->text(), kSlotBytes));
-    PutText(ui.专辑1编辑框, CutToSlot(ui.专辑2编辑框->text(), kSlotBytes));
+    PutText(ui.歌曲名1编辑框, CutToSlot(ui.歌曲名2编辑框->text(), kSlotBytes, page_));
+    PutText(ui.艺术家1编辑框, CutToSlot(ui.艺术家2编辑框->text(), kSlotBytes, page_));
+    PutText(ui.专辑1编辑框, CutToSlot(ui.专辑2编辑框->text(), kSlotBytes, page_));
     PutText(ui.年代1编辑框, ui.年代2编辑框->text());
     ui.流派1组合框->setCurrentIndex(GenreItemNamed(ui.流派2组合框, ui.流派2组合框->currentText()));
-    comment1Limit_->Put(CutToSlot(ui.注释2编辑框->toPlainText(), kSlotBytes));
+    comment1Limit_->Put(CutToSlot(ui.注释2编辑框->toPlainText(), kSlotBytes, page_));
     MarkEdited(1);
 }
 
@@ -277,10 +351,14 @@ TagRecord TagInfoWindow::V1Record() const
     tag.year = QtToUtf8(ui.年代1编辑框->text());
     tag.comment = QtToUtf8(ui.注释1编辑框->toPlainText());
     tag.track = QtToUtf8(ui.音轨1编辑框->text());
-    // No selection leaves the genre empty, which the writer stores as 255 ("no genre").
+    // No selection (the list has no item for 126..255, and a drop-down list cannot be
+    // set back to none) keeps the genre byte the file had; without one the writer
+    // stores 255 ("no genre").
     const int position = ui.流派1组合框->currentIndex();
     if (position >= 0)
         tag.genre = DecimalText(ui.流派1组合框->itemData(position).toInt());
+    else
+        tag.genre = v1GenreRead_;
     return tag;
 }
 
@@ -300,19 +378,9 @@ TagRecord TagInfoWindow::V2Record() const
     tag.url = QtToUtf8(ui.URL编辑框->text());
     tag.encodedBy = QtToUtf8(ui.编码者编辑框->text());
 
-    // A genre of the list is stored as its number and name, "(17)Rock"; any other text as
-    // it stands. An ID3v2.3 genre that starts with "(" has to double it, or readers take
-    // what follows for a genre number.
-    const QString text = ui.流派2组合框->currentText();
-    const int position = GenreItemNamed(ui.流派2组合框, text);
-    if (position >= 0) {
-        const int number = ui.流派2组合框->itemData(position).toInt();
-        tag.genre = "(" + DecimalText(number) + ")" + GenreName(number);
-    } else {
-        tag.genre = QtToUtf8(text);
-        if (!tag.genre.empty() && tag.genre.front() == '(')
-            tag.genre.insert(0, 1, '(');
-    }
+    // A genre of the list is stored as its number and name, "(17)Rock"; any other text
+    // with its "(" doubled, or readers take what follows for a genre number.
+    tag.genre = Id3v2GenreText(QtToUtf8(ui.流派2组合框->currentText()));
     return tag;
 }
 
@@ -337,7 +405,11 @@ void TagInfoWindow::Update()
         if (!ui_->ID3v1选择框->isChecked()) {
             if (!waiting([&] { return RemoveId3v1Tag(path); }))
                 Say("删除ID3v1标签失败！", MessageFlags::Error);
-        } else if (waiting([&] { return WriteId3v1Tag(path, V1Record()); })) {
+        } else if (waiting([&] {
+                       // ID3v1 is written in the chosen code page; a field the user did
+                       // not change keeps its stored bytes.
+                       return WriteId3v1Tag(path, V1Record(), LegacyWrite{page_, &v1Legacy_.fields});
+                   })) {
             Say("ID3v1标签更新成功！", MessageFlags::None);
         } else {
             Say("ID3v1标签更新失败！", MessageFlags::Error);
@@ -347,10 +419,18 @@ void TagInfoWindow::Update()
         if (!ui_->ID3v2选择框->isChecked()) {
             if (!waiting([&] { return RemoveId3v2Tag(path); }))
                 Say("删除ID3v2标签失败！", MessageFlags::Error);
-        } else if (waiting([&] { return WriteId3v2Tag(path, V2Record()); })) {
+        } else if (waiting([&] {
+                       // Under 自动 a field the user did not change keeps its stored bytes;
+                       // with a chosen code page every text is written as Unicode, which
+                       // is what repairs it for other players.
+                       return WriteId3v2Tag(path, V2Record(),
+                                            page_ == CodePage::Auto ? &v2Legacy_.fields : nullptr);
+                   })) {
             Say("ID3v2标签更新成功！", MessageFlags::None);
         } else {
             Say("ID3v2标签更新失败！", MessageFlags::Error);
         }
     }
+    // What the file holds now is what the code page selector reads from here on.
+    ReadStoredTags();
 }

@@ -6,9 +6,12 @@
 // outlives the window.
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "tags/LegacyText.h"
 #include "tags/TagRecord.h"
+#include "text/CodePage.h"
 
 class WindowHost;
 struct AppState;
@@ -36,6 +39,9 @@ public:
 
 private:
     void Connect();
+    bool ReadStoredTags();
+    void DecodeStoredTags();
+    void CodePageChosen();
     void FillV1(const TagRecord& tag);
     void FillV2(const TagRecord& tag);
     void ShowGroup(int tag, bool enabled);
@@ -52,4 +58,15 @@ private:
     AppState& state_;
     std::unique_ptr<Ui::TagInfoWindow> ui_;
     CommentLimit* comment1Limit_ = nullptr;  // a child of 注释1编辑框
+    std::string v1GenreRead_;  // the ID3v1 genre number read from the file, as text
+
+    // The file's tags as stored, read again in the code page of 传统编码组合框; the texts
+    // they gave last, and what the readers said of their legacy texts.
+    CodePage page_ = CodePage::Auto;
+    std::optional<std::string> v1Block_;
+    std::optional<std::string> v2Tag_;
+    TagRecord v1Shown_;
+    TagRecord v2Shown_;
+    LegacyReport v1Legacy_;
+    LegacyReport v2Legacy_;
 };

@@ -10,9 +10,9 @@
 #include "widgets/TextUi.h"
 #include "tags/Id3v1Writer.h"
 
-QString CutToSlot(const QString& text, std::size_t maxBytes)
+QString CutToSlot(const QString& text, std::size_t maxBytes, CodePage page)
 {
-    return Utf8ToQt(CutLegacy(QtToUtf8(text), maxBytes));
+    return Utf8ToQt(CutLegacy(QtToUtf8(text), maxBytes, page));
 }
 
 bool IsDeletion(const QString& before, const QString& after)

@@ -6,14 +6,16 @@
 #include <cstddef>
 #include <string>
 
+#include "text/CodePage.h"
+
 class QLineEdit;
 class QPlainTextEdit;
 
 enum class LimitKind { SlotBytes, Digits };
 
-// The text as an ID3v1 slot can hold it: at most maxBytes bytes once stored in Latin-1 or
-// GBK, cut before a character that would not fit whole.
-QString CutToSlot(const QString& text, std::size_t maxBytes);
+// The text as an ID3v1 slot can hold it: at most maxBytes bytes once stored in `page`
+// (Auto: Latin-1 or GBK), cut before a character that would not fit whole.
+QString CutToSlot(const QString& text, std::size_t maxBytes, CodePage page = CodePage::Auto);
 // True when `after` is `before` with one run of characters taken out.
 bool IsDeletion(const QString& before, const QString& after);
 

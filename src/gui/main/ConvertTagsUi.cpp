@@ -1,0 +1,57 @@
+#include "main/ConvertTagsUi.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <algorithm>
+#include <vector>
+
+#include "list/AppState.h"
+#include "main/MainWindow.h"
+#include "main/RulePanelUi.h"
+#include "main/TagTabUi.h"
+#include "tags/GenreTable.h"
+#include "tags/LegacyConvert.h"
+#include "widgets/Prompts.h"
+#include "widgets/WaitCursorUi.h"
+#include "widgets/WindowHost.h"
+
+void ConvertSelectedTagsToUnicode(MainWindow& window)
+{
+    std::vector<int> rows;
+    for (const auto& index : window.listView()->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+
+    auto& files = window.state().files;
+    const CodePage page = window.state().settings.tagCodePage;
+    int converted = 0, unchanged = 0, failed = 0;
+    {
+        const WaitCursor wait;
+        for (int row : rows) {
+            const auto r = static_cast<std::size_t>(row);
+            if (row >= files.count() || !HasExtension(files.names[r], "MP3"))
+                continue;
+            const std::string path = files.folders[r] + files.names[r];
+            switch (ConvertLegacyTextToUnicode(path, page)) {
+            case ConvertOutcome::Converted:
+                ++converted;
+                ForgetCachedTags(window, path);
+                break;
+            case ConvertOutcome::Unchanged:
+                ++unchanged;
+                break;
+            case ConvertOutcome::Failed:
+                ++failed;
+                break;
+            }
+        }
+    }
+    window.prompts().Message(&window,
+                             QString::fromUtf8("转换为 Unicode：%1 个文件已转换，%2 个无需转换，%3 个失败。")
+                                 .arg(converted)
+                                 .arg(unchanged)
+                                 .arg(failed),
+                             ProgramCaption(), failed > 0 ? MessageFlags::Warning : MessageFlags::Information);
+    if (converted > 0)
+        RunPreview(window, false);
+}
