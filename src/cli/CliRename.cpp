@@ -172,7 +172,7 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
         rows.push_back({files.folders[i], before[i], files.newNames[i], ok ? "renamed" : "failed",
                         ok ? std::string() : FailureText(files.failures[i])});
         if (!args.json)
-            rows.back().status = files.renameStates[i];
+            rows.back().status = TextOf(files.renameStates[i]);
     }
     Print(rows, args.json, true, out);
     if (!args.json) {

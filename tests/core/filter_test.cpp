@@ -99,16 +99,16 @@ TEST(ListFilterTest, ProblemsLeaveTheListAsItWas)
 TEST(ListFilterTest, RemainingRowsKeepTheirCellsAndUndoEntries)
 {
     AppState state = StateWithRows({"a.mp3", "b.txt", "c.mp3", "d.txt"});
-    state.files.renameStates = {"更名成功", "更名失败", "更名成功", "更名成功"};
+    state.files.renameStates = {RenameState::Renamed, RenameState::RenameFailed, RenameState::Renamed, RenameState::Renamed};
     state.files.stateIcons = {StateIcon::Ok, StateIcon::Failed, StateIcon::Ok, StateIcon::Ok};
-    state.files.tagStates = {"", "非MP3文件", "", "非MP3文件"};
+    state.files.tagStates = {TagState::None, TagState::NotMp3, TagState::None, TagState::NotMp3};
     state.undo.names = {"A.mp3", "", "C.mp3", "D.txt"};
 
     ASSERT_EQ(ApplyFilter(state, ByExtension(0, "txt")), FilterProblem::None);
     EXPECT_EQ(state.files.names, (Names{"a.mp3", "c.mp3"}));
     EXPECT_EQ(state.files.newNames, (Names{"new a.mp3", "new c.mp3"}));
-    EXPECT_EQ(state.files.renameStates, (Names{"更名成功", "更名成功"}));
-    EXPECT_EQ(state.files.tagStates, (Names{"", ""}));
+    EXPECT_EQ(state.files.RenameStateTexts(), (Names{"更名成功", "更名成功"}));
+    EXPECT_EQ(state.files.TagStateTexts(), (Names{"", ""}));
     EXPECT_EQ(state.undo.names, (Names{"A.mp3", "C.mp3"}));
 
     // A second run works on what the first one left.

@@ -1,6 +1,7 @@
 // Listing folders and the adders built on it, on real temporary folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -212,6 +213,88 @@ TEST(KindOfPathTest, FollowsLinksAndTellsFilesFromFolders)
                                            {d.file("dangling"), PathKind::File},
                                            {d.file("none"), PathKind::Missing}})
         EXPECT_EQ(KindOfPath(c.path), c.kind) << c.path;
+}
+
+// Sorting by the first 8 bytes first must give the same order as comparing whole names,
+// also for names that share those bytes, are shorter than 8 bytes or differ only in case.
+TEST(ListFolderFilesTest, OrderMatchesFileNameLessForLongAndShortNames)
+{
+    TempDir d;
+    const Names names{"abcdefgh2", "ABCDEFGH1", "abcdefgh", "abcdefgH", "abc", "ABC", "ab",
+                      "abcdefghi", "abcdefgz", "b", "_x", "Zebra.txt", "zebra.TXT", "\xe9t\xe9",
+                      "abcdefgh10", "abcdefg"};
+    for (const auto& n : names)
+        WriteFile(d.file(n), "");
+    Names expected = names;
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
+    EXPECT_EQ(ListFolderFiles(d.folder()), expected);
+}
+
+// A large folder is appended in twentieths: each report sees whole rows only, in order.
+TEST_F(AddersTest, LargeFolderReportsEachTwentiethWithWholeRows)
+{
+    for (int i = 0; i < 45; ++i)
+        WriteFile(dir.file("f" + std::to_string(100 + i)), "");
+    AppendRow(state, "earlier", "/elsewhere/");
+    std::vector<int> blocks;
+    int ticks = 0;
+    AddProgress progress;
+    progress.inBlocksAbove = 40;
+    progress.tick = [&] { ++ticks; };
+    progress.rowsAdded = [&](int rowCount, int done) {
+        const auto& f = state.files;
+        const auto n = static_cast<std::size_t>(rowCount);
+        ASSERT_EQ(f.count(), rowCount);
+        EXPECT_EQ(f.folders.size(), n);
+        EXPECT_EQ(f.newNames.size(), n);
+        EXPECT_EQ(f.shownNew.size(), n);
+        EXPECT_EQ(f.renameStates.size(), n);
+        EXPECT_EQ(f.tagStates.size(), n);
+        EXPECT_EQ(f.conflicts.size(), n);
+        EXPECT_EQ(f.failures.size(), n);
+        EXPECT_EQ(f.names.back(), "f" + std::to_string(100 + rowCount - 2));
+        EXPECT_EQ(f.folders[n - 1], dir.folder());
+        blocks.push_back(done);
+    };
+    EXPECT_EQ(AddFolderFiles(state, dir.folder(), progress), 45);
+    std::vector<int> expected;
+    for (int b = 1; b <= 20; ++b)
+        expected.push_back(b);
+    EXPECT_EQ(blocks, expected);
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(state.files.folders[0], "/elsewhere/");
+    EXPECT_EQ(state.files.folders.table().size(), 2u);
+
+    // At or below the threshold nothing is reported, and the rows are the same.
+    AppState small;
+    progress.inBlocksAbove = 45;
+    blocks.clear();
+    progress.rowsAdded = [&](int, int done) { blocks.push_back(done); };
+    EXPECT_EQ(AddFolderFiles(small, dir.folder(), progress), 45);
+    EXPECT_TRUE(blocks.empty());
+    EXPECT_EQ(small.files.names, Names(state.files.names.begin() + 1, state.files.names.end()));
+}
+
+TEST(FolderColumnTest, RowsShareOneEntryPerFolderAndKeepItThroughRemoval)
+{
+    FileList files;
+    files.AppendRow("a", "/x/");
+    files.AppendRow("b", "/y/");
+    files.AppendRow("c", "/x/");
+    files.AppendRow("d", "/y/");
+    EXPECT_EQ(files.folders.table(), (Names{"/x/", "/y/"}));
+    EXPECT_EQ(files.folders.IdOf(0), files.folders.IdOf(2));
+    EXPECT_NE(files.folders.IdOf(0), files.folders.IdOf(1));
+    EXPECT_EQ(files.PathOf(3), "/y/d");
+    files.RemoveRows({0, 1, 0, 1});
+    EXPECT_EQ(files.folders, (Names{"/x/", "/x/"}));
+    EXPECT_EQ(files.PathOf(1), "/x/c");
+    files.AppendRow("e", "/y/");
+    EXPECT_EQ(files.FolderOf(2), "/y/");
+    files.RemoveRows({1, 1, 1});
+    EXPECT_TRUE(files.folders.empty());
+    EXPECT_TRUE(files.folders.table().empty());
 }
 
 }  // namespace

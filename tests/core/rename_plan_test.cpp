@@ -216,10 +216,10 @@ TEST_P(PlannedBatchTest, EveryCaseOnRealFiles)
             EXPECT_EQ(got, expected[r]) << "row " << r << ": " << ConflictText(got);
             if (!expected[r]) {
                 ++expectedRenamed;
-                EXPECT_EQ(state.files.renameStates[r], "更名成功") << "row " << r;
+                EXPECT_EQ(state.files.renameStates[r], RenameState::Renamed) << "row " << r;
                 EXPECT_EQ(state.files.names[r], c.rows[r].newName) << "row " << r;
             } else {
-                EXPECT_EQ(state.files.renameStates[r], "更名失败") << "row " << r;
+                EXPECT_EQ(state.files.renameStates[r], RenameState::RenameFailed) << "row " << r;
                 EXPECT_EQ(state.files.names[r], c.rows[r].name) << "row " << r;
                 EXPECT_FALSE(FailureText(got).empty());
             }

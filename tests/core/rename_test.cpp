@@ -111,9 +111,9 @@ TEST_F(RenameTest, TargetTakenByAnotherRowFailsThatRowOnly)
 
     const FileList& f = state.files;
     EXPECT_EQ(f.names, (std::vector<std::string>{"a.txt", "c.txt"}));
-    EXPECT_EQ(f.shownNewNames[0], "b.txt");
-    EXPECT_EQ(f.shownNewNames[1], "");
-    EXPECT_EQ(f.renameStates, (std::vector<std::string>{"更名失败", "更名成功"}));
+    EXPECT_EQ(f.ShownNewName(0), "b.txt");
+    EXPECT_EQ(f.ShownNewName(1), "");
+    EXPECT_EQ(f.RenameStateTexts(), (std::vector<std::string>{"更名失败", "更名成功"}));
     EXPECT_EQ(f.stateIcons, (std::vector<StateIcon>{StateIcon::Failed, StateIcon::Ok}));
     EXPECT_EQ(state.undo.names, (std::vector<std::string>{"", "b.txt"}));
 
@@ -149,7 +149,7 @@ TEST_F(RenameTest, FullBatchThenFullUndo)
                                                   {"two.txt", "content of two.txt"},
                                                   {"three.txt", "content of three.txt"}}));
     EXPECT_EQ(state.files.names, (std::vector<std::string>{"one.txt", "two.txt", "three.txt"}));
-    EXPECT_EQ(state.files.renameStates,
+    EXPECT_EQ(state.files.RenameStateTexts(),
               (std::vector<std::string>{"撤消成功", "撤消成功", "撤消成功"}));
     EXPECT_EQ(state.files.newNames, (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
     EXPECT_EQ(BatchSummaryText(BatchKind::Undo, 3, 3).text, "上一次的操作已经成功撤消！");
@@ -244,7 +244,7 @@ TEST_F(RenameTest, UndoSkipsTheRowThatFailed)
                                                   {"b.txt", "content of b.txt"},
                                                   {"c.txt", "content of c.txt"},
                                                   {"taken.txt", "someone else's"}}));
-    EXPECT_EQ(state.files.renameStates,
+    EXPECT_EQ(state.files.RenameStateTexts(),
               (std::vector<std::string>{"撤消成功", "撤消失败", "撤消成功"}));
     EXPECT_EQ(state.files.stateIcons,
               (std::vector<StateIcon>{StateIcon::Ok, StateIcon::Failed, StateIcon::Ok}));
@@ -290,7 +290,7 @@ TEST_F(RenameTest, RowsThatCannotBeRenamedFailWithoutChangingTheFolder)
         EXPECT_EQ(RenameAll(files, undo), 0) << c.what;
         EXPECT_EQ(Snapshot(d.path()), before) << c.what;
         EXPECT_EQ(files.names[0], "a.txt") << c.what;
-        EXPECT_EQ(files.shownNewNames[0], c.newName) << c.what;
+        EXPECT_EQ(files.ShownNewName(0), c.newName) << c.what;
         EXPECT_EQ(files.stateIcons[0], StateIcon::Failed) << c.what;
         EXPECT_EQ(undo.names, std::vector<std::string>{""}) << c.what;
     }
@@ -311,7 +311,7 @@ TEST_F(RenameTest, RowsWhoseFileChangedSinceListingFail)
               (std::map<std::string, std::string>{{"nowafolder", "<dir>"},
                                                   {"nowafolder/inside", "inside"},
                                                   {"ok2.txt", "content of ok.txt"}}));
-    EXPECT_EQ(state.files.renameStates,
+    EXPECT_EQ(state.files.RenameStateTexts(),
               (std::vector<std::string>{"更名失败", "更名失败", "更名成功", "更名失败"}));
 }
 
@@ -335,7 +335,7 @@ TEST_F(RenameTest, RowsFromSeveralFoldersRenameEachInItsOwn)
                                                   {"z.txt", "content of b.txt"}}));
     EXPECT_EQ(Snapshot(other.path()),
               (std::map<std::string, std::string>{{"y.txt", "other a"}, {"x.txt", "other c"}}));
-    EXPECT_EQ(state.files.renameStates,
+    EXPECT_EQ(state.files.RenameStateTexts(),
               (std::vector<std::string>{"更名成功", "更名成功", "更名失败", "更名成功", "更名成功"}));
 }
 
@@ -356,7 +356,7 @@ TEST_F(RenameTest, UnchangedNameCountsAsRenamedWithoutTouchingTheDisk)
     ScriptedCalls calls;
     EXPECT_EQ(RenameAll(state.files, state.undo, {}, calls), 1);
     EXPECT_TRUE(calls.log.empty());
-    EXPECT_EQ(state.files.renameStates[0], "更名成功");
+    EXPECT_EQ(state.files.renameStates[0], RenameState::Renamed);
     EXPECT_EQ(state.undo.names, std::vector<std::string>{"stay.txt"});
     EXPECT_EQ(UndoLastRename(state.files, state.undo, {}, calls), 1);
     EXPECT_TRUE(calls.log.empty());
@@ -399,7 +399,7 @@ TEST_F(RenameTest, ReadOnlyFolderFailsItsRowsOnly)
     };
     EXPECT_EQ(UndoLastRename(state.files, state.undo, {}, calls), 1);
     EXPECT_EQ(state.files.names, (std::vector<std::string>{"a2.txt", "l.txt", "b.txt"}));
-    EXPECT_EQ(state.files.renameStates,
+    EXPECT_EQ(state.files.RenameStateTexts(),
               (std::vector<std::string>{"撤消失败", "撤消失败", "撤消成功"}));
 }
 
@@ -421,7 +421,7 @@ TEST_F(RenameTest, UndoFollowsRowsRemovedAndAppendedAfterTheBatch)
                                                   {"y", "content of b"},
                                                   {"c", "content of c"},
                                                   {"later", "content of later"}}));
-    EXPECT_EQ(state.files.renameStates,
+    EXPECT_EQ(state.files.RenameStateTexts(),
               (std::vector<std::string>{"撤消成功", "撤消成功", "撤消失败"}));
 }
 
@@ -442,7 +442,7 @@ TEST_F(RenameTest, UndoWithoutRecordTouchesNothing)
     ScriptedCalls calls;
     EXPECT_EQ(UndoLastRename(state.files, state.undo, {}, calls), 0);
     EXPECT_TRUE(calls.log.empty());
-    EXPECT_EQ(state.files.renameStates[0], "撤消失败");
+    EXPECT_EQ(state.files.renameStates[0], RenameState::UndoFailed);
 }
 
 // Where the file system refuses RENAME_NOREPLACE, a hard link and an unlink take its place

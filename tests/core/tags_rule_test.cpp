@@ -136,7 +136,7 @@ protected:
         return 0;
     }
     const std::string& NewName(const std::string& name) const { return files.newNames[static_cast<std::size_t>(Row(name))]; }
-    const std::string& State(const std::string& name) const { return files.tagStates[static_cast<std::size_t>(Row(name))]; }
+    std::string State(const std::string& name) const { return TextOf(files.tagStates[static_cast<std::size_t>(Row(name))]); }
     void Run(const std::string& pattern, bool preferV1 = false)
     {
         ApplyTagNamingRule({pattern, preferV1}, files, cache);
@@ -155,7 +155,7 @@ TEST_F(TagRuleTest, NamesStatesAndFallback)
     Add("notes.txt", Fixture("id3v2_tool.mp3"));  // tagged, but not an MP3 by name
     files.AppendRow("gone.mp3", dir.folder());    // listed, then deleted
     files.newNames[4] = "earlier";
-    files.tagStates[4] = "earlier state";
+    files.tagStates[4] = TagState::NotMp3;
 
     Run("#1-#2");
     EXPECT_EQ(NewName("Song.MP3"), "Björk-Jóga.mp3");
@@ -166,7 +166,7 @@ TEST_F(TagRuleTest, NamesStatesAndFallback)
     EXPECT_EQ(NewName("notes.txt"), "");
     EXPECT_EQ(State("notes.txt"), "非MP3文件");
     EXPECT_EQ(NewName("gone.mp3"), "earlier");
-    EXPECT_EQ(State("gone.mp3"), "earlier state");
+    EXPECT_EQ(State("gone.mp3"), "非MP3文件");
 }
 
 TEST_F(TagRuleTest, PipeNamedLikeAnMp3IsSkippedWithoutWaiting)
@@ -213,7 +213,7 @@ TEST_F(TagRuleTest, EmptyPatternEmptiesEveryNameAndNoState)
     files.newNames = {"x", "y"};
     Run("");
     EXPECT_EQ(files.newNames, (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(files.tagStates, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(files.TagStateTexts(), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(TagRuleTest, StateIsNeverCleared)

@@ -68,15 +68,16 @@ TEST_F(MainWindowTest, DeleteKeyRemovesSelectedRowsWithTheirCells)
 {
     AddRows({"a.txt", "b.txt", "c.txt", "d.txt"}, "/x/");
     for (int r = 0; r < 4; ++r) {
-        files().shownNewNames[r] = "new" + std::to_string(r);
-        files().renameStates[r] = "state" + std::to_string(r);
+        files().newNames[r] = "new" + std::to_string(r);
+        files().SetShownNew(r, true);
+        files().renameStates[r] = static_cast<RenameState>(1 + r);
     }
     Select({1, 3});
     QTest::keyClick(window->listView(), Qt::Key_Delete, Qt::ShiftModifier);
     ASSERT_EQ(files().count(), 2);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("c.txt"));
-    EXPECT_EQ(Cell(1, 3), QStringLiteral("state2"));
+    EXPECT_EQ(Cell(1, 3), QString::fromUtf8("撤消成功"));
     // The remaining rows' new names may differ now (a numbering rule counts rows): with
     // automatic preview off they are emptied rather than left stale.
     EXPECT_EQ(Cell(1, 1), QString());
@@ -136,9 +137,9 @@ TEST_F(MainWindowTest, ContextMenuEnablingFollowsRowsSelectionAndTab)
 TEST_F(MainWindowTest, ClearAndRemoveUntaggedRows)
 {
     AddRows({"a.mp3", "b.mp3", "c.txt", "d.mp3", "e.mp3"}, "/x/");
-    files().tagStates[0] = "无标签";
-    files().tagStates[2] = "非MP3文件";
-    files().tagStates[3] = "无标签";
+    files().tagStates[0] = TagState::NoTag;
+    files().tagStates[2] = TagState::NotMp3;
+    files().tagStates[3] = TagState::NoTag;
     RemoveUntaggedRows(*window);
     ASSERT_EQ(files().count(), 2);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("b.mp3"));
@@ -161,9 +162,9 @@ TEST_F(MainWindowTest, RefreshRowsBlanksStaleNamesAndRenameStates)
     for (int r = 0; r < 25; ++r)
         files().newNames[r] = "n" + std::to_string(r);
     RefreshRows(*window, RefreshFlags::NewNames, 0, 24);
-    files().renameStates[0] = "更名成功";
+    files().renameStates[0] = RenameState::Renamed;
     files().stateIcons[0] = StateIcon::Ok;
-    files().renameStates[20] = "更名失败";
+    files().renameStates[20] = RenameState::RenameFailed;
     files().stateIcons[20] = StateIcon::Failed;
 
     RefreshRows(*window, RefreshFlags::NewNames, 0, 9);
@@ -178,7 +179,8 @@ TEST_F(MainWindowTest, RefreshRowsBlanksStaleNamesAndRenameStates)
 TEST_F(MainWindowTest, RefreshRowsStopsBlankingAtFirstEmptyCell)
 {
     AddRows({"a", "b", "c", "d", "e"}, "/x/");
-    files().shownNewNames = {"1", "2", "", "4", "5"};
+    files().newNames = {"1", "2", "", "4", "5"};
+    files().shownNew = {1, 1, 0, 1, 1};
     RefreshRows(*window, RefreshFlags::NewNames, 0, -1);
     EXPECT_EQ(Cell(0, 1), QString());
     EXPECT_EQ(Cell(1, 1), QString());

@@ -170,7 +170,7 @@ TEST_F(RulePanelTest, ScopeButtonsSwitchGroups)
 TEST_F(RulePanelTest, NextPreviewClearsRenameMarks)
 {
     AddRows({"a.txt", "b.txt"}, "/x/");
-    files().renameStates = {"更名成功", "更名失败"};
+    files().renameStates = {RenameState::Renamed, RenameState::RenameFailed};
     files().stateIcons = {StateIcon::Ok, StateIcon::Failed};
     QTest::keyClicks(ui().文件名后缀编辑框, QStringLiteral("s"));
     EXPECT_EQ(Cell(0, 3), QString());

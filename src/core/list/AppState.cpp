@@ -17,7 +17,8 @@ void RemoveRows(AppState& state, const std::vector<char>& remove)
     state.files.RemoveRows(remove);
 }
 
-void AppendRow(AppState& state, std::string name, std::string folder)
+namespace {
+void TrimUndoForAppend(AppState& state)
 {
     // Entries past the end of the record already count as empty, so a row appended to
     // a list whose record is shorter needs nothing; a longer record is trimmed first so
@@ -26,5 +27,17 @@ void AppendRow(AppState& state, std::string name, std::string folder)
     const auto row = static_cast<std::size_t>(state.files.count());
     if (undo.size() > row)
         undo.resize(row);
-    state.files.AppendRow(std::move(name), std::move(folder));
+}
+}  // namespace
+
+void AppendRow(AppState& state, std::string name, std::string_view folder)
+{
+    TrimUndoForAppend(state);
+    state.files.AppendRow(std::move(name), folder);
+}
+
+void AppendRow(AppState& state, std::string name, std::uint32_t folderId)
+{
+    TrimUndoForAppend(state);
+    state.files.AppendRowInFolder(std::move(name), folderId);
 }

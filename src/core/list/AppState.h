@@ -40,4 +40,6 @@ struct AppState {
 // Removes the flagged rows from the list and their entries from the undo record.
 void RemoveRows(AppState& state, const std::vector<char>& remove);
 // Appends a row and keeps the undo record aligned (an appended row has nothing to undo).
-void AppendRow(AppState& state, std::string name, std::string folder);
+void AppendRow(AppState& state, std::string name, std::string_view folder);
+// The same for a folder already interned in state.files.folders.
+void AppendRow(AppState& state, std::string name, std::uint32_t folderId);

@@ -2,24 +2,24 @@
 
 #include <cassert>
 
-void FileList::AppendRow(std::string name, std::string folder)
+const char* TextOf(RenameState state)
 {
-    names.push_back(std::move(name));
-    newNames.emplace_back();
-    folders.push_back(std::move(folder));
-    shownNewNames.emplace_back();
-    renameStates.emplace_back();
-    stateIcons.push_back(StateIcon::None);
-    tagStates.emplace_back();
-    conflicts.emplace_back();
-    failures.emplace_back();
+    switch (state) {
+    case RenameState::Renamed: return "更名成功";
+    case RenameState::RenameFailed: return "更名失败";
+    case RenameState::Undone: return "撤消成功";
+    case RenameState::UndoFailed: return "撤消失败";
+    default: return "";
+    }
 }
 
-void FileList::RemoveRow(int r)
+const char* TextOf(TagState state)
 {
-    std::vector<char> remove(names.size(), 0);
-    remove[static_cast<std::size_t>(r)] = 1;
-    RemoveRows(remove);
+    switch (state) {
+    case TagState::NotMp3: return "非MP3文件";
+    case TagState::NoTag: return "无标签";
+    default: return "";
+    }
 }
 
 namespace {
@@ -39,13 +39,111 @@ void Compact(std::vector<T>& v, const std::vector<char>& remove)
 }
 }  // namespace
 
+FolderColumn::FolderColumn(const std::vector<std::string>& folders)
+{
+    ids_.reserve(folders.size());
+    for (const auto& f : folders)
+        push_back(f);
+}
+
+std::uint32_t FolderColumn::Intern(std::string_view folder)
+{
+    if (last_ != UINT32_MAX && table_[last_] == folder)
+        return last_;
+    const auto [it, added] = index_.try_emplace(std::string(folder), static_cast<std::uint32_t>(table_.size()));
+    if (added)
+        table_.emplace_back(folder);
+    last_ = it->second;
+    return last_;
+}
+
+void FolderColumn::clear()
+{
+    *this = FolderColumn{};
+}
+
+void FolderColumn::Compact(const std::vector<char>& remove)
+{
+    ::Compact(ids_, remove);
+    // The table keeps folders no row uses any more until the list is emptied.
+    if (ids_.empty())
+        clear();
+}
+
+FolderColumn::operator std::vector<std::string>() const
+{
+    std::vector<std::string> texts;
+    texts.reserve(ids_.size());
+    for (std::uint32_t id : ids_)
+        texts.push_back(table_[id]);
+    return texts;
+}
+
+bool FolderColumn::operator==(const std::vector<std::string>& texts) const
+{
+    if (texts.size() != ids_.size())
+        return false;
+    for (std::size_t r = 0; r < ids_.size(); ++r)
+        if (table_[ids_[r]] != texts[r])
+            return false;
+    return true;
+}
+
+void FileList::AppendRow(std::string name, std::string_view folder)
+{
+    AppendRowInFolder(std::move(name), folders.Intern(folder));
+}
+
+void FileList::AppendRowInFolder(std::string name, std::uint32_t folderId)
+{
+    names.push_back(std::move(name));
+    newNames.emplace_back();
+    folders.PushId(folderId);
+    shownNew.push_back(0);
+    renameStates.push_back(RenameState::None);
+    stateIcons.push_back(StateIcon::None);
+    tagStates.push_back(TagState::None);
+    conflicts.emplace_back();
+    failures.emplace_back();
+}
+
+const std::string& FileList::ShownNewName(int r) const
+{
+    static const std::string none;
+    const auto i = static_cast<std::size_t>(r);
+    return shownNew[i] ? newNames[i] : none;
+}
+
+std::vector<std::string> FileList::RenameStateTexts() const
+{
+    std::vector<std::string> texts;
+    for (RenameState s : renameStates)
+        texts.emplace_back(TextOf(s));
+    return texts;
+}
+
+std::vector<std::string> FileList::TagStateTexts() const
+{
+    std::vector<std::string> texts;
+    for (TagState s : tagStates)
+        texts.emplace_back(TextOf(s));
+    return texts;
+}
+
+void FileList::RemoveRow(int r)
+{
+    std::vector<char> remove(names.size(), 0);
+    remove[static_cast<std::size_t>(r)] = 1;
+    RemoveRows(remove);
+}
+
 void FileList::RemoveRows(const std::vector<char>& remove)
 {
     assert(remove.size() == names.size());
     Compact(names, remove);
     Compact(newNames, remove);
-    Compact(folders, remove);
-    Compact(shownNewNames, remove);
+    folders.Compact(remove);
+    Compact(shownNew, remove);
     Compact(renameStates, remove);
     Compact(stateIcons, remove);
     Compact(tagStates, remove);
@@ -63,7 +161,7 @@ void FileList::Reserve(std::size_t n)
     names.reserve(n);
     newNames.reserve(n);
     folders.reserve(n);
-    shownNewNames.reserve(n);
+    shownNew.reserve(n);
     renameStates.reserve(n);
     stateIcons.reserve(n);
     tagStates.reserve(n);

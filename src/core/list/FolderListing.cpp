@@ -1,6 +1,7 @@
 #include "list/FolderListing.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -46,29 +47,75 @@ bool FileNameLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
-std::vector<std::string> ListFolderFiles(const std::string& folder)
+namespace {
+// The first 8 bytes of a name with ASCII letters made upper case, as one big-endian number
+// padded with zero bytes: ordering by it agrees with FileNameLess wherever it differs, so
+// the sort compares whole names only for names that share their first 8 bytes.
+std::uint64_t SortKey(const std::string& name)
+{
+    std::uint64_t key = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    for (std::size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < n ? UpperAscii(name[i]) : 0u);
+    return key;
+}
+
+void SortFileNames(std::vector<std::string>& names)
+{
+    struct Entry {
+        std::uint64_t key;
+        std::uint32_t index;
+    };
+    std::vector<Entry> order(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        order[i] = {SortKey(names[i]), static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [&names](const Entry& a, const Entry& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return FileNameLess(names[a.index], names[b.index]);
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Entry& e : order)
+        sorted.push_back(std::move(names[e.index]));
+    names = std::move(sorted);
+}
+}  // namespace
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::function<void()>& tick)
 {
     std::vector<std::string> names;
     if (folder.empty())  // no folder chosen
         return names;
-    ListNonFolderEntries(folder, names);
+    ListNonFolderEntries(folder, names, tick);
     // What an interrupted tag write left behind is not a file of the user's.
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string& n) { return IsTemporaryFileName(n); }),
                 names.end());
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
+    if (tick)
+        tick();
+    SortFileNames(names);
     return names;
 }
 
-int AddFolderFiles(AppState& state, const std::string& folder)
+int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress& progress)
 {
     const std::string withSlash = WithTrailingSlash(folder);
-    auto names = ListFolderFiles(withSlash);
+    auto names = ListFolderFiles(withSlash, progress.tick);
     state.files.Reserve(static_cast<std::size_t>(state.files.count()) + names.size());
-    for (auto& name : names)
-        AppendRow(state, std::move(name), withSlash);
-    return static_cast<int>(names.size());
+    const std::uint32_t folderId = state.files.folders.Intern(withSlash);
+    const std::size_t total = names.size();
+    const bool inBlocks = total > progress.inBlocksAbove && progress.rowsAdded;
+    std::size_t next = inBlocks ? 1 : 20;  // the next twentieth to report
+    for (std::size_t i = 0; i < total; ++i) {
+        AppendRow(state, std::move(names[i]), folderId);
+        if (inBlocks && (i + 1) * 20 >= next * total) {
+            const int blocks = static_cast<int>((i + 1) * 20 / total);
+            progress.rowsAdded(state.files.count(), blocks);
+            next = static_cast<std::size_t>(blocks) + 1;
+        }
+    }
+    return static_cast<int>(total);
 }
 
 int AddChosenFiles(AppState& state, const std::vector<std::string>& paths)
@@ -79,7 +126,8 @@ int AddChosenFiles(AppState& state, const std::vector<std::string>& paths)
     return static_cast<int>(paths.size());
 }
 
-int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths)
+int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths,
+                    const AddProgress& progress)
 {
     std::vector<const std::string*> folders;
     int added = 0;
@@ -94,7 +142,7 @@ int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths)
         }
     }
     for (const std::string* folder : folders)
-        added += AddFolderFiles(state, *folder);
+        added += AddFolderFiles(state, *folder, progress);
     return added;
 }
 

@@ -3,6 +3,8 @@
 // in the open dialog, and paths dropped onto the main window. Each appends rows at the end
 // of the list and returns how many; the caller shows rows [count before, count) and runs
 // the preview.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +23,29 @@ std::string NameOfPath(std::string_view path);
 // files of an interrupted tag write (".name.tq-XXXXXX") left out. Names are readdir's
 // bytes, sorted with ASCII letters compared as upper case, then by plain byte order.
 // Empty when the folder cannot be read or is the empty text (no folder chosen).
-std::vector<std::string> ListFolderFiles(const std::string& folder);
+// `tick`, when given, is called now and then while the folder is read.
+std::vector<std::string> ListFolderFiles(const std::string& folder,
+                                         const std::function<void()>& tick = {});
 
 // Whether the sort of ListFolderFiles puts `a` before `b`.
 bool FileNameLess(std::string_view a, std::string_view b);
 
-// Appends every file of `folder` with the folder ending in "/".
-int AddFolderFiles(AppState& state, const std::string& folder);
+// Folders with more files than this are appended in twentieths, with progress between.
+constexpr std::size_t kAddInBlocksAbove = 100000;
+
+// What a window shows while a large folder is added. Every callback may be empty.
+struct AddProgress {
+    // Called now and then while the folder is read and sorted.
+    std::function<void()> tick;
+    // Called after each twentieth of the rows of a folder of more than `inBlocksAbove`
+    // files is appended, with the list's row count and the twentieths done (1 to 20).
+    std::function<void(int rowCount, int blocks)> rowsAdded;
+    std::size_t inBlocksAbove = kAddInBlocksAbove;
+};
+
+// Appends every file of `folder` with the folder ending in "/". Rows are whole at every
+// call of `progress`.
+int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress& progress = {});
 
 // Appends the files chosen in the open dialog, given as full paths, each with its own
 // folder. Nothing is checked: a file that vanished fails when it is renamed.
@@ -36,7 +54,8 @@ int AddChosenFiles(AppState& state, const std::vector<std::string>& paths);
 // Appends dropped paths: first every path that names a file, in the order dropped, each
 // with its own folder; then the files of every path that names a folder, folder after
 // folder in the order dropped. A path that names nothing adds nothing.
-int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths);
+int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths,
+                    const AddProgress& progress = {});
 
 // "dir.txt" in the program's folder: the folder the open dialog was last used in.
 std::string LastFolderFilePath(const std::string& programFolder);

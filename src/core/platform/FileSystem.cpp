@@ -198,14 +198,18 @@ PathKind KindOfPath(const std::string& path)
     return PathKind::Missing;
 }
 
-bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names)
+bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names,
+                          const std::function<void()>& tick)
 {
     names.clear();
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return false;
     const int fd = dirfd(dir);
+    unsigned read = 0;
     while (const dirent* entry = readdir(dir)) {
+        if (tick && (++read & 0xFFFF) == 0)
+            tick();
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;

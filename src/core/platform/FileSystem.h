@@ -78,7 +78,9 @@ PathKind KindOfPath(const std::string& path);
 // The names of the entries of `folder` that are not folders (KindOfPath's sense), as
 // readdir gives them, in readdir's order; "." and ".." never appear. False when the
 // folder cannot be opened; `names` then stays empty.
-bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names);
+// `tick`, when given, is called after every 65,536 entries read (a window repaints there).
+bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names,
+                          const std::function<void()>& tick = {});
 
 // The folder of the running executable, ending in "/"; empty when it cannot be found.
 std::string ExecutableFolder();

@@ -179,25 +179,21 @@ private:
 
 class Simulation {
 public:
-    Simulation(const RenamePlan& plan, const std::vector<std::string>& folders,
+    Simulation(const RenamePlan& plan, const FolderColumn& folders,
                const std::vector<std::string>& names, FolderSnapshots& snapshots)
         : plan_(plan), folders_(folders), names_(names)
     {
         const auto count = plan.rows.size();
         fid_.resize(count);
-        std::unordered_map<std::string_view, int> ids;
-        std::string_view last;
-        int lastId = -1;
+        // Each folder of the table that a row uses is listed once, in the order of the rows.
+        std::vector<int> ids(folders.table().size(), -1);
         for (std::size_t r = 0; r < count; ++r) {
-            const std::string_view f = folders[r];
-            if (lastId < 0 || f != last) {
-                const auto [it, added] = ids.emplace(f, static_cast<int>(ids.size()));
-                if (added)
-                    snapshots_.push_back(&snapshots.Get(folders[r]));
-                lastId = it->second;
-                last = f;
+            int& id = ids[folders.IdOf(r)];
+            if (id < 0) {
+                id = static_cast<int>(snapshots_.size());
+                snapshots_.push_back(&snapshots.Get(folders[r]));
             }
-            fid_[r] = lastId;
+            fid_[r] = id;
         }
         issues_.assign(count, RowIssue{});
         state_.assign(count, 0);
@@ -354,7 +350,7 @@ private:
     }
 
     const RenamePlan& plan_;
-    const std::vector<std::string>& folders_;
+    const FolderColumn& folders_;
     const std::vector<std::string>& names_;
     std::vector<int> fid_;
     std::vector<const FolderSnapshots::Folder*> snapshots_;
@@ -369,14 +365,14 @@ private:
 
 }  // namespace
 
-std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const std::vector<std::string>& folders,
+std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& folders,
                                   const std::vector<std::string>& names,
                                   FolderSnapshots& snapshots)
 {
     return Simulation(plan, folders, names, snapshots).Run();
 }
 
-bool NothingConflicts(const std::vector<std::string>& folders,
+bool NothingConflicts(const FolderColumn& folders,
                       const std::vector<std::string>& names,
                       const std::vector<std::string>& targets, int planned,
                       FolderSnapshots& snapshots)

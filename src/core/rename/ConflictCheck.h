@@ -85,7 +85,7 @@ private:
 // no part in the plan), else the reason its rename would fail, exactly as the executor
 // reports it. Rows in a folder that exists but cannot be listed get no prediction.
 // `folders` and `names` are the rows the plan was made from.
-std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const std::vector<std::string>& folders,
+std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& folders,
                                   const std::vector<std::string>& names,
                                   FolderSnapshots& snapshots);
 
@@ -94,7 +94,7 @@ std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const std::vector<std:
 // every new name is valid, fits the folder, is not listed and is wanted by no other row
 // (a row whose new name is its name counts as clear). Then PredictPlan would mark no row,
 // so the plan need not be made. False says nothing: run the plan.
-bool NothingConflicts(const std::vector<std::string>& folders,
+bool NothingConflicts(const FolderColumn& folders,
                       const std::vector<std::string>& names,
                       const std::vector<std::string>& targets, int planned,
                       FolderSnapshots& snapshots);

@@ -36,11 +36,11 @@ int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress,
         if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
             undo.names[i] = std::move(files.names[i]);
             files.names[i] = files.newNames[i];
-            files.renameStates[i] = "更名成功";
+            files.renameStates[i] = RenameState::Renamed;
             files.stateIcons[i] = StateIcon::Ok;
         } else {
-            files.shownNewNames[i] = files.newNames[i];
-            files.renameStates[i] = "更名失败";
+            files.shownNew[i] = 1;
+            files.renameStates[i] = RenameState::RenameFailed;
             files.stateIcons[i] = StateIcon::Failed;
         }
     }

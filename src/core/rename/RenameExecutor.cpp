@@ -9,7 +9,7 @@ namespace {
 
 class Executor {
 public:
-    Executor(RenamePlan& plan, const std::vector<std::string>& folders,
+    Executor(RenamePlan& plan, const FolderColumn& folders,
              const std::vector<std::string>& names, RenameCalls& calls,
              const BatchProgress& progress, RenameObserver* observer)
         : plan_(plan), folders_(folders), names_(names), renamer_(calls),
@@ -306,7 +306,7 @@ private:
     };
 
     RenamePlan& plan_;
-    const std::vector<std::string>& folders_;
+    const FolderColumn& folders_;
     const std::vector<std::string>& names_;
     FolderRenamer renamer_;
     ProgressTracker tracker_;
@@ -328,7 +328,7 @@ private:
 
 }  // namespace
 
-BatchOutcome ExecutePlan(RenamePlan& plan, const std::vector<std::string>& folders,
+BatchOutcome ExecutePlan(RenamePlan& plan, const FolderColumn& folders,
                          const std::vector<std::string>& names, RenameCalls& calls,
                          const BatchProgress& progress, RenameObserver* observer)
 {

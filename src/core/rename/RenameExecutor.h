@@ -67,6 +67,6 @@ public:
 // every completed move of its exchange of names, so that no file keeps a temporary name.
 // The progress callback counts rows: in a plan in row order rows without moves count at
 // their place, in an ordered plan at the start.
-BatchOutcome ExecutePlan(RenamePlan& plan, const std::vector<std::string>& folders,
+BatchOutcome ExecutePlan(RenamePlan& plan, const FolderColumn& folders,
                          const std::vector<std::string>& names, RenameCalls& calls,
                          const BatchProgress& progress = {}, RenameObserver* observer = nullptr);

@@ -76,21 +76,12 @@ private:
     std::size_t mask_ = 0;
 };
 
-// Numbers the distinct folders of the rows; neighbouring rows usually share one.
-std::vector<int> FolderNumbers(const std::vector<std::string>& folders)
+// Numbers the distinct folders of the rows: the column's own folder numbers.
+std::vector<int> FolderNumbers(const FolderColumn& folders)
 {
     std::vector<int> ids(folders.size());
-    std::unordered_map<std::string_view, int> seen;
-    std::string_view last;
-    int lastId = -1;
-    for (std::size_t r = 0; r < folders.size(); ++r) {
-        const std::string_view f = folders[r];
-        if (lastId < 0 || f != last) {
-            lastId = seen.emplace(f, static_cast<int>(seen.size())).first->second;
-            last = f;
-        }
-        ids[r] = lastId;
-    }
+    for (std::size_t r = 0; r < folders.size(); ++r)
+        ids[r] = static_cast<int>(folders.IdOf(r));
     return ids;
 }
 
@@ -107,7 +98,7 @@ std::uint64_t TemporarySeed()
 
 class PlanBuilder {
 public:
-    PlanBuilder(const std::vector<std::string>& folders, const std::vector<std::string>& names,
+    PlanBuilder(const FolderColumn& folders, const std::vector<std::string>& names,
                 const std::vector<std::string>& targets, RenamePlan& plan)
         : folders_(folders), names_(names), targets_(targets), plan_(plan)
     {
@@ -176,7 +167,7 @@ private:
         }
     }
 
-    const std::vector<std::string>& folders_;
+    const FolderColumn& folders_;
     const std::vector<std::string>& names_;
     const std::vector<std::string>& targets_;
     RenamePlan& plan_;
@@ -197,7 +188,7 @@ void ForEachRow(int planned, bool reverse, F&& f)
     }
 }
 
-void PlanOrdered(const std::vector<std::string>& folders, const std::vector<std::string>& names,
+void PlanOrdered(const FolderColumn& folders, const std::vector<std::string>& names,
                  const std::vector<std::string>& targets, int planned, bool reverse,
                  RenamePlan& plan, PlanBuilder& builder)
 {
@@ -325,7 +316,7 @@ std::string TemporaryName(std::uint64_t seed, std::uint64_t counter)
     return buffer;
 }
 
-RenamePlan PlanRename(const std::vector<std::string>& folders,
+RenamePlan PlanRename(const FolderColumn& folders,
                       const std::vector<std::string>& names,
                       const std::vector<std::string>& targets, int planned,
                       const PlanOptions& options)

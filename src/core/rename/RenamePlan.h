@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "list/FileList.h"
 #include "rename/RowIssue.h"
 
 enum class MoveKind : std::uint8_t {
@@ -74,7 +75,7 @@ RowIssue NameIssue(std::string_view newName);
 // same folder is refused (SameNewName) without a file operation. A case-only change
 // (a.txt to A.txt) always goes through a temporary name: on a case-insensitive file system
 // the new name "exists" (it is the file itself), and a plain rename there does nothing.
-RenamePlan PlanRename(const std::vector<std::string>& folders,
+RenamePlan PlanRename(const FolderColumn& folders,
                       const std::vector<std::string>& names,
                       const std::vector<std::string>& targets, int planned,
                       const PlanOptions& options);

@@ -25,10 +25,10 @@ int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress&
         files.failures[i] = out.issues[i];
         if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
             files.names[i] = targets[i];
-            files.renameStates[i] = "撤消成功";
+            files.renameStates[i] = RenameState::Undone;
             files.stateIcons[i] = StateIcon::Ok;
         } else {
-            files.renameStates[i] = "撤消失败";
+            files.renameStates[i] = RenameState::UndoFailed;
             files.stateIcons[i] = StateIcon::Failed;
         }
     }

@@ -19,7 +19,7 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
         if (!HasExtension(files.names[i], "MP3")) {
-            files.tagStates[i] = "非MP3文件";
+            files.tagStates[i] = TagState::NotMp3;
             files.newNames[i].clear();
             continue;
         }
@@ -29,7 +29,7 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
         case TagCache::Result::Unreadable:
             break;
         case TagCache::Result::NoTag:
-            files.tagStates[i] = "无标签";
+            files.tagStates[i] = TagState::NoTag;
             files.newNames[i].clear();
             break;
         case TagCache::Result::Found:

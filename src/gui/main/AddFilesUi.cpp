@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 
@@ -15,6 +16,9 @@
 #include "widgets/Prompts.h"
 #include "widgets/WaitCursorUi.h"
 #include "main/RulePanelUi.h"
+#include "main/FileListModelUi.h"
+#include "rename/BatchProgress.h"
+#include "widgets/TextUi.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -34,6 +38,23 @@ void ShowNewRows(MainWindow& window, int before)
     window.SetToolbarEnabled(5, true);
     window.SetToolbarEnabled(4, true);
     RefreshStatusBar(window);
+}
+
+// While a large folder is added: the rows appended so far are shown, status pane 1 fills
+// with the "■" blocks that renaming uses, and the window repaints between blocks. User
+// input waits until the command ends, so nothing else touches the list meanwhile.
+AddProgress WindowAddProgress(MainWindow& window, bool& shown)
+{
+    AddProgress progress;
+    progress.tick = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    progress.rowsAdded = [&window, &shown](int rowCount, int blocks) {
+        shown = true;
+        window.model().ShowAppendedRows(rowCount);
+        window.statusPane(1)->setText(Utf8ToQt(ProgressBlocks(blocks)));
+        window.statusPane(0)->setText(QString::number(rowCount) + QString::fromUtf8("个文件"));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    return progress;
 }
 
 // The drop target: accepts files and folders dropped anywhere on the main window. The
@@ -118,8 +139,11 @@ void AddFolder(MainWindow& window, const std::string& given_folder, bool given)
     const int before = window.state().files.count();
     window.SetToolbarEnabled(4, true);
     window.SetToolbarEnabled(5, true);
-    AddFolderFiles(window.state(), WithTrailingSlash(folder));
+    bool progressShown = false;
+    AddFolderFiles(window.state(), WithTrailingSlash(folder), WindowAddProgress(window, progressShown));
     ShowNewRows(window, before);
+    if (progressShown)
+        window.statusPane(1)->clear();
 }
 
 void AddFilesByDialog(MainWindow& window)
@@ -154,8 +178,11 @@ void AddDroppedItems(MainWindow& window, const std::vector<std::string>& paths)
         return;
     WaitCursor wait;
     const int before = window.state().files.count();
-    AddDroppedPaths(window.state(), paths);
+    bool progressShown = false;
+    AddDroppedPaths(window.state(), paths, WindowAddProgress(window, progressShown));
     ShowNewRows(window, before);
+    if (progressShown)
+        window.statusPane(1)->clear();
 }
 
 void AddCommandLinePaths(MainWindow& window, const std::vector<std::string>& arguments,

@@ -54,14 +54,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case OldName: return Utf8ToQt(files_.names[row]);
-        case NewName: return Utf8ToQt(files_.shownNewNames[row]);
+        case NewName: return Utf8ToQt(files_.ShownNewName(r));
         case Folder: return Utf8ToQt(files_.folders[row]);
-        case RenameState: return Utf8ToQt(files_.renameStates[row]);
-        case TagState: return Utf8ToQt(files_.tagStates[row]);
+        case RenameState: return QString::fromUtf8(TextOf(files_.renameStates[row]));
+        case TagState: return QString::fromUtf8(TextOf(files_.tagStates[row]));
         default: return {};
         }
     }
-    if (index.column() == NewName && files_.conflicts[row] && !files_.shownNewNames[row].empty()) {
+    if (index.column() == NewName && files_.conflicts[row] && !files_.ShownNewName(r).empty()) {
         if (role == Qt::ForegroundRole)
             return markColour_;
         if (role == Qt::ToolTipRole)

@@ -185,10 +185,10 @@ void RefreshRows(MainWindow& window, int flags, int first, int last)
 
     // After a rename or undo every row carries a state; the next change of the list
     // or of the preview removes all of them.
-    if (model.shownRows() > 0 && !files.renameStates[0].empty()) {
+    if (model.shownRows() > 0 && files.renameStates[0] != RenameState::None) {
         const int rows = std::min(model.shownRows(), count);
         for (int r = 0; r < rows; ++r) {
-            files.renameStates[static_cast<std::size_t>(r)].clear();
+            files.renameStates[static_cast<std::size_t>(r)] = RenameState::None;
             files.stateIcons[static_cast<std::size_t>(r)] = StateIcon::None;
         }
         model.CellsChanged(0, rows - 1, FileListModel::RenameState);
@@ -198,7 +198,7 @@ void RefreshRows(MainWindow& window, int flags, int first, int last)
         model.ShowAppendedRows(last + 1);
     if ((flags & RefreshFlags::NewNames) && first <= last) {
         for (int r = first; r <= last; ++r)
-            files.shownNewNames[static_cast<std::size_t>(r)] = files.newNames[static_cast<std::size_t>(r)];
+            files.SetShownNew(r, true);
         model.CellsChanged(first, last, FileListModel::NewName);
     }
     // Folders are shown straight from the rows, so bit 4 needs no copying.
@@ -208,8 +208,8 @@ void RefreshRows(MainWindow& window, int flags, int first, int last)
     const int rows = std::min(model.shownRows(), count);
     int r = std::max(last + 1, 0);
     const int blankFrom = r;
-    while (r < rows && !files.shownNewNames[static_cast<std::size_t>(r)].empty()) {
-        files.shownNewNames[static_cast<std::size_t>(r)].clear();
+    while (r < rows && !files.ShownNewName(r).empty()) {
+        files.SetShownNew(r, false);
         ++r;
     }
     if (r > blankFrom)
@@ -267,7 +267,7 @@ void RemoveUntaggedRows(MainWindow& window)
     QItemSelection selection;
     const int rows = std::min(files.count(), window.model().shownRows());
     for (int r = 0; r < rows; ++r)
-        if (!files.tagStates[static_cast<std::size_t>(r)].empty())
+        if (files.tagStates[static_cast<std::size_t>(r)] != TagState::None)
             selection.select(window.model().index(r, 0), window.model().index(r, 4));
     view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     RemoveSelectedRows(window);

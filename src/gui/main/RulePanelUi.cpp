@@ -239,9 +239,9 @@ void RuleChanged(MainWindow& window)
     int first = -1, last = -1;
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
-        if (files.shownNewNames[i].empty() && !files.conflicts[i])
+        if (files.ShownNewName(r).empty() && !files.conflicts[i])
             continue;
-        files.shownNewNames[i].clear();
+        files.SetShownNew(r, false);
         files.conflicts[i] = {};
         if (first < 0)
             first = r;

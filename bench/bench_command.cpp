@@ -1,0 +1,404 @@
+// Whole commands as the window runs them, against the system calls they cannot avoid,
+// measured in the same run on the same folder of N empty files:
+//   adding the folder (listing, sort, rows, model, view and the first preview of every
+//   row) against one readdir pass; a keystroke in the replace rule (preview of every row);
+//   renaming every row and undoing it against a loop of renameat2(RENAME_NOREPLACE) over
+//   the same names; and the resident memory each row costs.
+// N is TQ_BENCH_FILES (default 100000); the folder is made under TQ_BENCH_DIR (default
+// the temporary folder, a local disk). Ratios are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "list/AppState.h"
+#include "main/AddFilesUi.h"
+#include "main/ListViewUi.h"
+#include "main/MainWindow.h"
+#include "main/RulePanelUi.h"
+#include "main/ToolbarUi.h"
+#include "ui_MainWindow.h"
+#include "widgets/Prompts.h"
+
+namespace {
+
+int FileCount()
+{
+    const char* text = std::getenv("TQ_BENCH_FILES");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 100000;
+}
+
+// Whole-command runs are long at a million rows: a few iterations say enough.
+int Iterations()
+{
+    return FileCount() > 200000 ? 1 : 3;
+}
+
+std::filesystem::path ScratchRoot()
+{
+    const char* dir = std::getenv("TQ_BENCH_DIR");
+    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+// Names of 12 bytes: "f0000000.txt".
+std::string NameOf(char prefix, int i)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%c%07d.txt", prefix, i);
+    return buffer;
+}
+
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+int RenameNoReplace(int dir, const char* from, const char* to)
+{
+    return static_cast<int>(syscall(SYS_renameat2, dir, from, dir, to, 1 /* RENAME_NOREPLACE */));
+}
+
+// Answers every question with yes (the undo asks first); never shows a dialog.
+class YesPrompts : public Prompts {
+public:
+    bool Message(QWidget*, const QString&, const QString&, int) override { return true; }
+    QString PickFolder(QWidget*, const QString&) override { return {}; }
+    QStringList PickFiles(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return {};
+    }
+    bool PickFont(QWidget*, QFont&) override { return false; }
+    bool PickColour(QWidget*, QColor&) override { return false; }
+    int RunModal(QDialog&) override { return 0; }
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+};
+
+// Seconds per iteration of each benchmark, for the ratios printed at the end.
+std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Wall time, and the process's CPU time (user and system) for the same span: on a machine
+// shared with other work the CPU time is the steadier of the two.
+class Timer {
+public:
+    void Start()
+    {
+        start_ = std::chrono::steady_clock::now();
+        cpuStart_ = ProcessCpuSeconds();
+    }
+    double Stop()
+    {
+        cpu = ProcessCpuSeconds() - cpuStart_;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    double cpu = 0;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    double cpuStart_ = 0;
+};
+
+std::map<std::string, double>& CpuSeconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+struct Fixture {
+    Fixture() : count(FileCount())
+    {
+        std::random_device rd;
+        root = ScratchRoot() / ("tq-bench-command-" + std::to_string(rd()));
+        folder = root / "files";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(root / "program");
+        // Created in a shuffled order, so that nothing depends on the order of creation.
+        std::vector<int> order(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            order[static_cast<std::size_t>(i)] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        const std::string base = folder.string() + "/";
+        for (int i : order) {
+            const int fd = ::open((base + NameOf('f', i)).c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        state.programFolder = (root / "program").string() + "/";
+        window = std::make_unique<MainWindow>(state, prompts);
+        window->resize(900, 600);
+        window->show();
+        QCoreApplication::processEvents();
+        // After the window has loaded its (default) settings: the preview follows every
+        // change and covers every row.
+        state.settings.autoPreview = 1;
+        state.settings.previewAll = 1;
+        // The replace rule, "f" by "g": every row gets a new name of the same length.
+        window->ui().选择夹->setCurrentIndex(1);
+        SetFind(QStringLiteral("f"));
+        window->ui().替换为编辑框->blockSignals(true);
+        window->ui().替换为编辑框->setText(QStringLiteral("g"));
+        window->ui().替换为编辑框->blockSignals(false);
+    }
+    ~Fixture()
+    {
+        window.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    void SetFind(const QString& text, bool quiet = true)
+    {
+        auto* box = window->ui().查找内容编辑框;
+        box->blockSignals(quiet);
+        box->setText(text);
+        box->blockSignals(false);
+    }
+    void Clear()
+    {
+        ClearFileList(*window);
+        QCoreApplication::processEvents();
+    }
+    void Add()
+    {
+        AddFolder(*window, folder.string(), true);
+        QCoreApplication::processEvents();
+    }
+
+    const int count;
+    std::filesystem::path root;
+    std::filesystem::path folder;
+    AppState state;
+    YesPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Made on first use, removed before the application object goes.
+std::unique_ptr<Fixture>& SharedSlot()
+{
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
+Fixture& Shared()
+{
+    if (!SharedSlot())
+        SharedSlot() = std::make_unique<Fixture>();
+    return *SharedSlot();
+}
+
+void Record(benchmark::State& st, const char* name, double seconds, double cpu)
+{
+    st.SetIterationTime(seconds);
+    Seconds()[name] += seconds / static_cast<double>(st.max_iterations);
+    CpuSeconds()[name] += cpu / static_cast<double>(st.max_iterations);
+}
+
+// The physical limit of listing: one readdir pass keeping every name.
+void BM_RawReaddir(benchmark::State& st)
+{
+    auto& f = Shared();
+    Timer t;
+    for (auto _ : st) {
+        t.Start();
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(f.folder.c_str());
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_type != DT_DIR)
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        benchmark::DoNotOptimize(names.data());
+        { const double wall = t.Stop(); Record(st, "readdir", wall, t.cpu); }
+    }
+}
+
+// Choosing the folder with an empty list: every row shown and previewed.
+void BM_WindowAddFolder(benchmark::State& st)
+{
+    auto& f = Shared();
+    Timer t;
+    for (auto _ : st) {
+        f.Clear();
+        t.Start();
+        f.Add();
+        { const double wall = t.Stop(); Record(st, "add folder", wall, t.cpu); }
+    }
+    st.counters["rows"] = f.state.files.count();
+}
+
+// Resident memory of the list after adding the folder and previewing every row, beyond
+// the bytes of the names themselves, per row.
+void BM_ResidentPerRow(benchmark::State& st)
+{
+    auto& f = Shared();
+    double perRow = 0;
+    for (auto _ : st) {
+        f.Clear();
+        malloc_trim(0);
+        const long before = ResidentBytes();
+        f.Add();
+        malloc_trim(0);
+        const long after = ResidentBytes();
+        std::size_t nameBytes = 0;
+        for (int r = 0; r < f.state.files.count(); ++r)
+            nameBytes += f.state.files.names[static_cast<std::size_t>(r)].size();
+        perRow = (static_cast<double>(after - before) - static_cast<double>(nameBytes)) /
+                 f.state.files.count();
+    }
+    st.counters["bytes_per_row_beyond_names"] = perRow;
+    Seconds()["memory per row (bytes)"] = perRow;
+}
+
+// One keystroke in the replace rule's find box: the preview of every row.
+void BM_WindowPreviewKeystroke(benchmark::State& st)
+{
+    auto& f = Shared();
+    if (f.state.files.count() != f.count) {
+        f.Clear();
+        f.Add();
+    }
+    Timer t;
+    bool flip = false;
+    for (auto _ : st) {
+        flip = !flip;
+        t.Start();
+        f.SetFind(flip ? QStringLiteral("f0") : QStringLiteral("f"), false);
+        QCoreApplication::processEvents();
+        { const double wall = t.Stop(); Record(st, "preview keystroke", wall, t.cpu); }
+        if (f.state.files.ShownNewName(0) != (flip ? "g000000.txt" : "g0000000.txt"))
+            st.SkipWithError("the keystroke did not preview");
+    }
+    f.SetFind(QStringLiteral("f"));
+}
+
+// renameat2(RENAME_NOREPLACE) over every name, there and back; one pass timed each way.
+void BM_RawRenameLoop(benchmark::State& st)
+{
+    auto& f = Shared();
+    std::vector<std::string> from, to;
+    for (int i = 0; i < f.count; ++i) {
+        from.push_back(NameOf('f', i));
+        to.push_back(NameOf('g', i));
+    }
+    const int dir = ::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY);
+    Timer t;
+    for (auto _ : st) {
+        t.Start();
+        for (std::size_t i = 0; i < from.size(); ++i)
+            RenameNoReplace(dir, from[i].c_str(), to[i].c_str());
+        const double there = t.Stop();
+        const double thereCpu = t.cpu;
+        t.Start();
+        for (std::size_t i = 0; i < from.size(); ++i)
+            RenameNoReplace(dir, to[i].c_str(), from[i].c_str());
+        const double back = t.Stop();
+        Record(st, "renameat2 loop", (there + back) / 2, (thereCpu + t.cpu) / 2);
+    }
+    ::close(dir);
+}
+
+// Clicking rename on the previewed list, then undo (answering yes), each timed.
+void BM_WindowRenameAndUndo(benchmark::State& st)
+{
+    auto& f = Shared();
+    Timer t;
+    double renameSeconds = 0, undoSeconds = 0, renameCpu = 0, undoCpu = 0;
+    for (auto _ : st) {
+        f.Clear();
+        f.Add();
+        t.Start();
+        const int renamed = RenameAllRows(*f.window);
+        QCoreApplication::processEvents();
+        const double r = t.Stop();
+        renameCpu += t.cpu;
+        t.Start();
+        const int undone = UndoLastBatch(*f.window);
+        QCoreApplication::processEvents();
+        const double u = t.Stop();
+        undoCpu += t.cpu;
+        if (renamed != f.count || undone != f.count)
+            st.SkipWithError("not every row was renamed and undone");
+        st.SetIterationTime(r + u);
+        renameSeconds += r;
+        undoSeconds += u;
+    }
+    Seconds()["rename"] = renameSeconds / static_cast<double>(st.max_iterations);
+    Seconds()["undo"] = undoSeconds / static_cast<double>(st.max_iterations);
+    CpuSeconds()["rename"] = renameCpu / static_cast<double>(st.max_iterations);
+    CpuSeconds()["undo"] = undoCpu / static_cast<double>(st.max_iterations);
+}
+
+void Ratios()
+{
+    auto& s = Seconds();
+    auto& c = CpuSeconds();
+    std::printf("\nN = %d rows                  wall ms     cpu ms\n", FileCount());
+    for (const auto& [name, value] : s)
+        if (name.find("bytes") == std::string::npos)
+            std::printf("%-24s %10.1f %10.1f\n", name.c_str(), value * 1000, c[name] * 1000);
+    auto ratio = [&](const char* label, const char* a, const char* b) {
+        if (s[b] > 0 && c[b] > 0)
+            std::printf("%-28s wall %6.2fx   cpu %6.2fx\n", label, s[a] / s[b], c[a] / c[b]);
+    };
+    ratio("add folder / readdir", "add folder", "readdir");
+    ratio("rename / renameat2 loop", "rename", "renameat2 loop");
+    ratio("undo / renameat2 loop", "undo", "renameat2 loop");
+    std::printf("memory per row beyond names %6.1f bytes\n", s["memory per row (bytes)"]);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawReaddir)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_WindowAddFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_ResidentPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPreviewKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_RawRenameLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_WindowRenameAndUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Ratios();
+    SharedSlot().reset();
+    return 0;
+}
