@@ -79,8 +79,8 @@ def make(folder):
 
 def content(frame):
     parts = []
-    for spec in frame._framespec + frame._optionalspec:
-        name = spec.name
+    for field in frame._framespec + frame._optionalspec:
+        name = field.name
         if name == "encoding" or not hasattr(frame, name):
             continue
         value = getattr(frame, name)

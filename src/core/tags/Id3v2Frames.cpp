@@ -386,3 +386,13 @@ std::string UndoUnsync(std::string_view in)
     }
     return out;
 }
+
+std::size_t FindTerminator(std::string_view s, std::size_t from, std::size_t width)
+{
+    if (width == 1)
+        return s.find('\0', from);
+    for (std::size_t i = from; i + 1 < s.size(); i += 2)
+        if (s[i] == 0 && s[i + 1] == 0)
+            return i;
+    return std::string_view::npos;
+}

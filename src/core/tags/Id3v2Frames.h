@@ -71,3 +71,7 @@ std::uint64_t Id3v2TrustedLength(const Id3v2Header& header, std::string_view bod
 std::uint32_t DecodeSynchsafe(std::string_view four);
 // Removes the 00 that unsynchronisation put after every FF.
 std::string UndoUnsync(std::string_view data);
+
+// Position of the first string terminator at or after `from` for an encoding's terminator
+// width (1, or 2 aligned to `from`), or npos when there is none.
+std::size_t FindTerminator(std::string_view s, std::size_t from, std::size_t width);

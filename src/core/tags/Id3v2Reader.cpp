@@ -18,17 +18,6 @@ std::size_t TerminatorWidth(int encoding)
     return encoding == kUtf16Bom || encoding == kUtf16Be ? 2 : 1;
 }
 
-// Position of the first terminator at or after `from` (aligned to the character width
-// from `from`), or npos.
-std::size_t FindTerminator(std::string_view s, std::size_t from, std::size_t width)
-{
-    if (width == 1)
-        return s.find('\0', from);
-    for (std::size_t i = from; i + 1 < s.size(); i += 2)
-        if (s[i] == 0 && s[i + 1] == 0)
-            return i;
-    return std::string_view::npos;
-}
 
 bool HasHighByte(std::string_view bytes)
 {

@@ -150,17 +150,6 @@ std::string MimeOfImageFormat(std::string_view format)
     return "image/" + lower;
 }
 
-// Where the terminated string starting at `from` ends (the terminator's position), for
-// an encoding's terminator width; npos without a terminator.
-std::size_t StringEnd(std::string_view s, std::size_t from, std::size_t width)
-{
-    if (width == 1)
-        return s.find('\0', from);
-    for (std::size_t i = from; i + 1 < s.size(); i += 2)
-        if (s[i] == 0 && s[i + 1] == 0)
-            return i;
-    return std::string_view::npos;
-}
 
 std::string ToUtf16(int encoding, std::string_view bytes)
 {
@@ -180,7 +169,7 @@ bool ReencodeStrings(std::string_view body, std::size_t pos, std::size_t count, 
     for (std::size_t n = 0; count == 0 ? pos < body.size() : n < count; ++n) {
         if (pos > body.size())
             return false;
-        const std::size_t end = StringEnd(body, pos, width);
+        const std::size_t end = FindTerminator(body, pos, width);
         out += ToUtf16(encoding, body.substr(pos, end == std::string_view::npos ? end : end - pos));
         if (end == std::string_view::npos) {
             if (count != 0 && n + 1 < count)
@@ -426,7 +415,7 @@ std::string DescribedKey(const Id3v2Frame& frame)
         return {};
     const int encoding = static_cast<unsigned char>(d[0]);
     const std::size_t width = encoding == kUtf16Bom || encoding == kUtf16Be ? 2 : 1;
-    std::size_t end = StringEnd(d, start, width);
+    std::size_t end = FindTerminator(d, start, width);
     if (end == std::string_view::npos)
         end = d.size();
     std::string description(d.substr(start, end - start));
