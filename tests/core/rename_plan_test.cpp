@@ -12,10 +12,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestUtil.h"
 #include "list/AppState.h"
+#include "list/FolderListing.h"
 #include "platform/FileSystem.h"
 #include "rename/ConflictCheck.h"
 #include "rename/RenameBatch.h"
@@ -199,8 +201,9 @@ TEST_P(PlannedBatchTest, EveryCaseOnRealFiles)
         for (const RowIssue& issue : predicted)
             anyPredicted = anyPredicted || issue;
         if (NothingConflicts(state.files.folders, state.files.names, state.files.newNames,
-                             state.files.count(), snapshots))
+                             state.files.count(), snapshots)) {
             EXPECT_FALSE(anyPredicted);
+        }
         if (c.meanwhile)
             c.meanwhile(d);
         const auto before = Snapshot(d);
@@ -345,6 +348,47 @@ TEST(ConflictCheckTest, ShortcutClearsOnlyBatchesWithoutConflict)
     files.AppendRow("a", d.folder());
     files.newNames = {"x", "y", "z", "w"};
     EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, 4, kept));
+}
+
+// Adding a folder leaves its listing for the preview; it is kept while the folder's time
+// stays, and taken anew once a change moves the time (or when the time is too recent for
+// the file system's clock to tell a later change apart).
+TEST(ConflictCheckTest, ListingFromAddingAFolderIsKeptUntilTheFolderChanges)
+{
+    TempDir d;
+    for (const char* f : {"a", "b"})
+        WriteFile(d.file(f), f);
+    std::filesystem::create_directory(d.file("sub"));
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, d.folder().c_str(), anHourAgo, 0), 0);
+    AppState state;
+    ASSERT_EQ(AddFolderFiles(state, d.folder()), 2);
+    const auto& listed = state.snapshots.Get(d.folder());
+    const std::uint64_t generation = listed.generation;
+    ASSERT_EQ(listed.state, FolderSnapshots::Folder::Listed);
+    EXPECT_EQ(listed.entries.size(), 3u);
+    EXPECT_EQ(listed.entries.Find("sub", EntryTable::HashOf("sub")), 1);
+    EXPECT_EQ(listed.entries.Find("a", EntryTable::HashOf("a")), 0);
+    EXPECT_EQ(state.snapshots.Get(d.folder()).generation, generation);
+
+    state.files.newNames = {"x", "y"};
+    EXPECT_TRUE(NothingConflicts(state.files.folders, state.files.names, state.files.newNames, 2,
+                                 state.snapshots));
+    WriteFile(d.file("y"), "made behind the list's back");
+    EXPECT_FALSE(NothingConflicts(state.files.folders, state.files.names, state.files.newNames, 2,
+                                  state.snapshots));
+    EXPECT_NE(state.snapshots.Get(d.folder()).generation, generation);
+
+    // A listing taken just after a change is not trusted: the next look lists again.
+    const auto& fresh = state.snapshots.Relist(d.folder(), {});
+    EXPECT_FALSE(fresh.trusted);
+    const std::uint64_t freshGeneration = fresh.generation;
+    EXPECT_NE(state.snapshots.Get(d.folder()).generation, freshGeneration);
+
+    state.snapshots.Forget();
+    EXPECT_EQ(AddFolderFiles(state, d.folder() + "not-there/"), 0);
+    EXPECT_EQ(state.snapshots.Get(d.folder() + "not-there/").state,
+              FolderSnapshots::Folder::Missing);
 }
 
 TEST(ConflictCheckTest, TextsNameTheReasonAndTheOtherRowCountedFromOne)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "list/FileList.h"
+#include "rename/ConflictCheck.h"
 #include "rename/UndoRecord.h"
 #include "settings/Settings.h"
 
@@ -11,6 +12,9 @@ struct AppState {
     Settings settings;
     FileList files;
     UndoRecord undo;
+    // The listings of the rows' folders that the preview checks new names against, taken
+    // when a folder is added and kept while the folder is unchanged.
+    FolderSnapshots snapshots;
 
     // Tag editor state: which of the two tags were edited, the genre chosen in each
     // selector (by display position), and the file the editor works on.

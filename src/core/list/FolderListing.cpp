@@ -82,16 +82,25 @@ void SortFileNames(std::vector<std::string>& names)
 }
 }  // namespace
 
+namespace {
+// Keeps the entries the list takes as files; what an interrupted tag write left behind is
+// not a file of the user's.
+FolderEntryVisitor FileCollector(std::vector<std::string>& names)
+{
+    return [&names](std::string_view name, bool, bool isListedFile) {
+        if (isListedFile && !IsTemporaryFileName(name))
+            names.emplace_back(name);
+    };
+}
+}  // namespace
+
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::function<void()>& tick)
 {
     std::vector<std::string> names;
     if (folder.empty())  // no folder chosen
         return names;
-    ListNonFolderEntries(folder, names, tick);
-    // What an interrupted tag write left behind is not a file of the user's.
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const std::string& n) { return IsTemporaryFileName(n); }),
-                names.end());
+    FolderListingInfo info;
+    ListFolderEntries(folder, FileCollector(names), info, tick);
     if (tick)
         tick();
     SortFileNames(names);
@@ -101,7 +110,15 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::f
 int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress& progress)
 {
     const std::string withSlash = WithTrailingSlash(folder);
-    auto names = ListFolderFiles(withSlash, progress.tick);
+    if (withSlash.empty())  // no folder chosen
+        return 0;
+    // One pass over the folder gives both the rows and the listing that the preview's
+    // check of the new names works from.
+    std::vector<std::string> names;
+    state.snapshots.Relist(withSlash, FileCollector(names), progress.tick);
+    if (progress.tick)
+        progress.tick();
+    SortFileNames(names);
     state.files.Reserve(static_cast<std::size_t>(state.files.count()) + names.size());
     const std::uint32_t folderId = state.files.folders.Intern(withSlash);
     const std::size_t total = names.size();

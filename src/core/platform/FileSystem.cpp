@@ -198,28 +198,6 @@ PathKind KindOfPath(const std::string& path)
     return PathKind::Missing;
 }
 
-bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names,
-                          const std::function<void()>& tick)
-{
-    names.clear();
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return false;
-    const int fd = dirfd(dir);
-    unsigned read = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (tick && (++read & 0xFFFF) == 0)
-            tick();
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        if (IsListedEntry(fd, name, entry->d_type))
-            names.emplace_back(name);
-    }
-    closedir(dir);
-    return true;
-}
-
 std::string ExecutableFolder()
 {
     std::string buffer(256, '\0');
@@ -269,19 +247,47 @@ bool WriteSingleLine(const std::string& path, const std::string& line)
     return std::fclose(f) == 0 && ok;
 }
 
-bool ListFolderEntries(const std::string& folder,
-                       const std::function<void(std::string_view name, bool isFolder)>& entry,
-                       long& nameMax)
+namespace {
+// File systems whose time stamps come from the kernel's clock at its tick or finer.
+bool HasFineTimes(unsigned long type)
 {
-    nameMax = 255;
+    switch (type) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0xCA451A4E:  // bcachefs
+    case 0x794C7630:  // overlayfs
+    case 0x858458F6:  // ramfs
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entry,
+                       FolderListingInfo& info, const std::function<void()>& tick)
+{
+    info = FolderListingInfo{};
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return false;
     const int fd = dirfd(dir);
     struct statfs fs;
-    if (fstatfs(fd, &fs) == 0 && fs.f_namelen > 0)
-        nameMax = static_cast<long>(fs.f_namelen);
+    if (fstatfs(fd, &fs) == 0) {
+        if (fs.f_namelen > 0)
+            info.nameMax = static_cast<long>(fs.f_namelen);
+        // A tick is at most 10 ms (HZ 100); five ticks leave room for the coarse clock.
+        if (HasFineTimes(static_cast<unsigned long>(fs.f_type)))
+            info.timeGranularityNs = 50'000'000;
+    }
+    unsigned read = 0;
     while (const dirent* e = readdir(dir)) {
+        if (tick && (++read & 0xFFFF) == 0)
+            tick();
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -290,7 +296,8 @@ bool ListFolderEntries(const std::string& folder,
             struct stat st;
             isFolder = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
-        entry(name, isFolder);
+        const bool listed = !isFolder && IsListedEntry(fd, name, e->d_type);
+        entry(name, isFolder, listed);
     }
     closedir(dir);
     return true;

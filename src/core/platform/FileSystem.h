@@ -75,12 +75,6 @@ enum class PathKind { Missing, File, Folder };
 // renamed like any other, and it is not a folder.
 PathKind KindOfPath(const std::string& path);
 
-// The names of the entries of `folder` that are not folders (KindOfPath's sense), as
-// readdir gives them, in readdir's order; "." and ".." never appear. False when the
-// folder cannot be opened; `names` then stays empty.
-// `tick`, when given, is called after every 65,536 entries read (a window repaints there).
-bool ListNonFolderEntries(const std::string& folder, std::vector<std::string>& names,
-                          const std::function<void()>& tick = {});
 
 // The folder of the running executable, ending in "/"; empty when it cannot be found.
 std::string ExecutableFolder();
@@ -91,13 +85,25 @@ bool ReadFirstLine(const std::string& path, std::string& line);
 // Replaces the content of a text file (creating it) by `line` and a CR LF line break.
 bool WriteSingleLine(const std::string& path, const std::string& line);
 
-// Every entry of `folder` ("." and ".." left out) with whether the entry itself is a folder
-// (a symbolic link is not, whatever it points to), as a rename would meet it. `nameMax` gets
-// the longest name in bytes the folder's file system takes. False when the folder cannot be
-// read.
-bool ListFolderEntries(const std::string& folder,
-                       const std::function<void(std::string_view name, bool isFolder)>& entry,
-                       long& nameMax);
+// What a listing of a folder learnt about the folder's file system.
+struct FolderListingInfo {
+    long nameMax = 255;  // the longest name in bytes the file system takes
+    // How far apart two changes must be for the folder's modification time to tell them
+    // apart, in nanoseconds: a clock tick on local Linux file systems, two seconds on FAT,
+    // network and unknown file systems.
+    long long timeGranularityNs = 2'000'000'000;
+};
+
+// One entry of a folder listing: whether the entry itself is a folder (a symbolic link is
+// not, whatever it points to), as a rename would meet it, and whether the list of files
+// takes it (not a folder and not a link to one; a dangling link counts as a file).
+using FolderEntryVisitor =
+    std::function<void(std::string_view name, bool isFolder, bool isListedFile)>;
+
+// Every entry of `folder` ("." and ".." left out), in readdir's order. False when the
+// folder cannot be read. `tick`, when given, is called after every 65,536 entries read.
+bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entry,
+                       FolderListingInfo& info, const std::function<void()>& tick = {});
 
 // Whether `name` in `folder` is itself a folder (not following a symbolic link).
 bool IsFolderEntry(const std::string& folder, const std::string& name);

@@ -7,28 +7,47 @@
 
 #include "platform/FileSystem.h"
 
-void EntryTable::Add(std::string_view name, bool isFolder)
+void EntryTable::Reserve(std::size_t entries, std::size_t nameBytes)
 {
-    if ((names_.size() + 1) * 2 > slots_.size()) {
-        const std::size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
-        slots_.assign(capacity, SlotEntry{0, -1});
-        mask_ = capacity - 1;
-        filter_.assign(capacity / 8, 0);  // 64 bits per word: 8 bits per slot
-        filterMask_ = capacity * 8 - 1;
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            Place(static_cast<int>(i), HashOf(names_[i]));
-    }
-    names_.emplace_back(name);
-    folder_.push_back(isFolder ? 1 : 0);
-    Place(static_cast<int>(names_.size() - 1), HashOf(name));
+    blob_.reserve(nameBytes);
+    ends_.reserve(entries);
+    folder_.reserve(entries);
+    std::size_t capacity = 64;
+    while (capacity < entries * 2)
+        capacity <<= 1;
+    if (capacity > slots_.size())
+        Grow(capacity);
 }
 
-void EntryTable::Place(int index, std::uint64_t hash)
+void EntryTable::Grow(std::size_t capacity)
+{
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    filter_.assign(capacity / 8, 0);  // 64 bits per word: 8 bits per slot
+    filterMask_ = capacity * 8 - 1;
+    for (std::size_t i = 0; i < ends_.size(); ++i)
+        Place(static_cast<std::uint32_t>(i), HashOf(NameAt(i)));
+}
+
+bool EntryTable::Add(std::string_view name, bool isFolder)
+{
+    if (blob_.size() + name.size() > UINT32_MAX || ends_.size() >= UINT32_MAX - 1)
+        return false;
+    if ((ends_.size() + 1) * 2 > slots_.size())
+        Grow(slots_.empty() ? 64 : slots_.size() * 2);
+    blob_.append(name);
+    ends_.push_back(static_cast<std::uint32_t>(blob_.size()));
+    folder_.push_back(isFolder ? 1 : 0);
+    Place(static_cast<std::uint32_t>(ends_.size() - 1), HashOf(name));
+    return true;
+}
+
+void EntryTable::Place(std::uint32_t index, std::uint64_t hash)
 {
     std::size_t i = hash & mask_;
-    while (slots_[i].index >= 0)
+    while (slots_[i] != 0)
         i = (i + 1) & mask_;
-    slots_[i] = {hash, index};
+    slots_[i] = (hash & 0xFFFFFFFF00000000ULL) | (std::uint64_t{index} + 1);
     const std::uint64_t bit = (hash >> 32) & filterMask_;
     filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
@@ -40,12 +59,16 @@ int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
     const std::uint64_t bit = (hash >> 32) & filterMask_;
     if (!((filter_[bit >> 6] >> (bit & 63)) & 1))
         return -1;
+    const std::uint64_t print = hash & 0xFFFFFFFF00000000ULL;
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-        const SlotEntry& slot = slots_[i];
-        if (slot.index < 0)
+        const std::uint64_t slot = slots_[i];
+        if (slot == 0)
             return -1;
-        if (slot.hash == hash && names_[static_cast<std::size_t>(slot.index)] == name)
-            return slot.index;
+        if ((slot & 0xFFFFFFFF00000000ULL) == print) {
+            const std::size_t index = (slot & 0xFFFFFFFFULL) - 1;
+            if (NameAt(index) == name)
+                return static_cast<int>(index);
+        }
     }
 }
 
@@ -62,25 +85,56 @@ const FolderSnapshots::Folder& FolderSnapshots::Get(const std::string& folder)
             f.mtimeNsec == st.st_mtim.tv_nsec)
             return f;
     }
+    return Relist(folder, {});
+}
+
+const FolderSnapshots::Folder& FolderSnapshots::Relist(const std::string& folder,
+                                                       const FolderEntryVisitor& visit,
+                                                       const std::function<void()>& tick)
+{
+    const char* path = folder.empty() ? "." : folder.c_str();
     Folder& f = folders_[folder];
+    const std::size_t before = f.entries.size();
     f = Folder{};
-    if (!exists) {
+    f.entries.Reserve(before, before * 16);  // a folder listed again is about as large
+    // The clock and the folder's time are read before the listing: a change made from
+    // then on leaves a later time than the one kept, provided the kept time lies further
+    // back than the file system's clock can tell apart.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st;
+    if (stat(path, &st) != 0) {
         f.state = Folder::Missing;
         return f;
     }
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    FolderListingInfo info;
+    bool fits = true;
     const bool listed = ListFolderEntries(
-        folder, [&f](std::string_view name, bool isFolder) { f.entries.Add(name, isFolder); },
-        f.nameMax);
-    f.state = listed ? Folder::Listed : Folder::Unreadable;
+        folder,
+        [&](std::string_view name, bool isFolder, bool isListedFile) {
+            fits = f.entries.Add(name, isFolder) && fits;
+            if (visit)
+                visit(name, isFolder, isListedFile);
+        },
+        info, tick);
+    f.state = listed && fits ? Folder::Listed : Folder::Unreadable;
+    f.nameMax = info.nameMax;
     f.generation = nextGeneration++;
     f.device = st.st_dev;
     f.inode = st.st_ino;
     f.mtimeSec = st.st_mtim.tv_sec;
     f.mtimeNsec = st.st_mtim.tv_nsec;
-    f.trusted = now.tv_sec - st.st_mtim.tv_sec > 2;
+    const long long age = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000LL +
+                          (now.tv_nsec - st.st_mtim.tv_nsec);
+    f.trusted = age > info.timeGranularityNs;
     return f;
+}
+
+void FolderSnapshots::Forget()
+{
+    folders_.clear();
+    std::vector<std::uint32_t>().swap(wanted);
+    verifiedSources = 0;
 }
 
 namespace {
@@ -391,43 +445,39 @@ bool NothingConflicts(const FolderColumn& folders,
     wanted.assign(capacity, 0);
     const std::size_t mask = capacity - 1;
 
-    // The folder of each row, numbered, and its listing.
-    std::unordered_map<std::string_view, int> folderIds;
-    std::vector<const FolderSnapshots::Folder*> listing;
-    std::vector<int> fid(static_cast<std::size_t>(planned));
-    std::string_view lastFolder;
-    int folderId = -1;
+    // The listing of each folder of the rows, by the folder's number, and a signature of
+    // the rows' sources: their names and the listings they were found in.
+    std::vector<const FolderSnapshots::Folder*> listing(folders.table().size(), nullptr);
     std::uint64_t signature = 0xcbf29ce484222325ULL;
+    std::uint32_t lastId = UINT32_MAX;
     for (int r = 0; r < planned; ++r) {
         const auto i = static_cast<std::size_t>(r);
-        if (folderId < 0 || folders[i] != lastFolder) {
-            lastFolder = folders[i];
-            const auto [it, added] =
-                folderIds.emplace(lastFolder, static_cast<int>(folderIds.size()));
-            folderId = it->second;
-            if (added) {
-                listing.push_back(&snapshots.Get(folders[i]));
-                if (listing.back()->state != FolderSnapshots::Folder::Listed)
+        const std::uint32_t id = folders.IdOf(i);
+        if (id != lastId) {
+            lastId = id;
+            const FolderSnapshots::Folder*& f = listing[id];
+            if (!f) {
+                f = &snapshots.Get(folders.table()[id]);
+                if (f->state != FolderSnapshots::Folder::Listed)
                     return false;
             }
-            signature = (signature ^ listing[static_cast<std::size_t>(folderId)]->generation) *
-                        0x100000001b3ULL;
+            signature = (signature ^ f->generation) * 0x100000001b3ULL;
         }
-        fid[i] = folderId;
         signature = (signature ^ EntryTable::HashOf(names[i])) * 0x100000001b3ULL;
     }
 
     // Every row's file is listed, is no folder and belongs to no other row.
     if (signature != snapshots.verifiedSources) {
         for (const auto* f : listing)
-            f->claimed.assign(f->entries.size(), 0);
+            if (f)
+                f->claimed.assign(f->entries.size(), 0);
         for (int r = 0; r < planned; ++r) {
             const auto i = static_cast<std::size_t>(r);
-            const auto& entries = listing[static_cast<std::size_t>(fid[i])]->entries;
-            const int source = entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
-            if (source < 0 || entries.IsFolder(source))
+            const FolderSnapshots::Folder& folder = *listing[folders.IdOf(i)];
+            const int source = folder.entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
+            if (source < 0 || folder.entries.IsFolder(source))
                 return false;
-            auto& claim = listing[static_cast<std::size_t>(fid[i])]->claimed[static_cast<std::size_t>(source)];
+            auto& claim = folder.claimed[static_cast<std::size_t>(source)];
             if (claim)
                 return false;  // the same file in two rows: the second would find it gone
             claim = 1;
@@ -441,13 +491,14 @@ bool NothingConflicts(const FolderColumn& folders,
         const std::string& to = targets[i];
         if (to == names[i])
             continue;
-        const FolderSnapshots::Folder& folder = *listing[static_cast<std::size_t>(fid[i])];
+        const std::uint32_t id = folders.IdOf(i);
+        const FolderSnapshots::Folder& folder = *listing[id];
         if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax)
             return false;
         const std::uint64_t toHash = EntryTable::HashOf(to);
         if (folder.entries.IndexOf(to, toHash) >= 0)
             return false;
-        const std::uint64_t h = toHash ^ (static_cast<std::uint64_t>(fid[i]) * 0x9e3779b97f4a7c15ULL);
+        const std::uint64_t h = toHash ^ (static_cast<std::uint64_t>(id) * 0x9e3779b97f4a7c15ULL);
         const std::uint32_t print = static_cast<std::uint32_t>(h >> 32) | 1;
         std::size_t slot = h & mask;
         for (; wanted[slot] != 0; slot = (slot + 1) & mask)

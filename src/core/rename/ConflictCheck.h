@@ -3,24 +3,29 @@
 // each folder instead of the disk, so every row that the batch would fail is marked with
 // the reason it would fail for, in the order the batch would meet it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "rename/RenamePlan.h"
 #include "rename/RowIssue.h"
 
-// The entries of one folder with whether each is a folder: flat arrays searched by open
-// addressing, with the name's hash computed once by the caller, so that checking 100,000
-// names costs about as much as hashing them.
+// The entries of one folder with whether each is a folder: the names back to back in one
+// buffer, found by open addressing over a fingerprint of the name's hash beside the entry's
+// number, with the hash computed once by the caller, so that checking 100,000 names costs
+// about as much as hashing them and an entry costs about 20 bytes beyond its name.
 class EntryTable {
 public:
     static std::uint64_t HashOf(std::string_view name)
     {
         return std::hash<std::string_view>()(name);
     }
-    void Add(std::string_view name, bool isFolder);
+    void Reserve(std::size_t entries, std::size_t nameBytes);
+    // False when the names no longer fit the table's 32-bit offsets (4 GiB of names).
+    bool Add(std::string_view name, bool isFolder);
     // -1 when there is no such entry, 0 for a file (or link), 1 for a folder.
     int Find(std::string_view name, std::uint64_t hash) const
     {
@@ -30,17 +35,22 @@ public:
     // The entry's number (0 to size() - 1), or -1.
     int IndexOf(std::string_view name, std::uint64_t hash) const;
     bool IsFolder(int index) const { return folder_[static_cast<std::size_t>(index)] != 0; }
-    std::size_t size() const { return names_.size(); }
+    std::string_view NameAt(std::size_t index) const
+    {
+        const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(blob_).substr(begin, ends_[index] - begin);
+    }
+    std::size_t size() const { return ends_.size(); }
 
 private:
-    void Place(int index, std::uint64_t hash);
-    std::vector<std::string> names_;
+    void Grow(std::size_t capacity);
+    void Place(std::uint32_t index, std::uint64_t hash);
+    std::string blob_;                 // every name, back to back
+    std::vector<std::uint32_t> ends_;  // where each name ends in blob_
     std::vector<char> folder_;
-    struct SlotEntry {
-        std::uint64_t hash;
-        int index;  // into names_, -1 when the slot is free
-    };
-    std::vector<SlotEntry> slots_;  // hash beside index: one cache line per probe
+    // 0 for a free slot, else the upper 32 bits of the hash above the entry's number + 1:
+    // a probe reads one word and compares names only when the fingerprints agree.
+    std::vector<std::uint64_t> slots_;
     std::size_t mask_ = 0;
     // One bit per 8 slots' worth of hashes, small enough to stay in the cache: a name
     // whose bit is clear is not listed, which is the usual answer for a new name.
@@ -50,8 +60,9 @@ private:
 
 // The entries of the folders the previews look at. A folder is listed once and its listing
 // kept while the folder stays the same folder with the same modification time; a listing
-// taken less than two seconds after that time is not trusted again (a change within the
-// same tick of the file system's clock would not show in the time), so it is taken anew.
+// taken too soon after that time for the file system's clock to tell a later change apart
+// (a tick on local disks, two seconds on FAT and network file systems) is not trusted
+// again, so it is taken anew.
 class FolderSnapshots {
 public:
     struct Folder {
@@ -67,7 +78,14 @@ public:
         std::uint64_t generation = 0;  // distinct for every listing taken
     };
 
+    // The kept listing of `folder` while it holds, else a new one.
     const Folder& Get(const std::string& folder);
+    // Lists `folder` anew whatever was kept, calling `visit` for every entry on the way
+    // (the list of files is filled from the same pass). `tick` as for ListFolderEntries.
+    const Folder& Relist(const std::string& folder, const FolderEntryVisitor& visit,
+                         const std::function<void()>& tick = {});
+    // Drops every listing and the working space (the list was emptied).
+    void Forget();
 
     // Working space of NothingConflicts, kept so that a preview does not fault in fresh
     // pages for it every time: a fingerprint of each new name wanted, 0 in a free slot.

@@ -254,6 +254,7 @@ void ClearFileList(MainWindow& window)
     auto& model = window.model();
     model.BeginRowsRewrite();
     window.state().files.Clear();
+    window.state().snapshots.Forget();
     window.state().undo.names.clear();
     model.EndRowsRewrite();
     RefreshStatusBar(window);

@@ -155,26 +155,6 @@ void ClearNumberingBoxes(MainWindow& window)
     RuleChanged(window);
 }
 
-// The folder listings of the conflict check, kept from one preview to the next by the main
-// window (as a child object, so that the frame needs no member for them).
-class FolderSnapshotsHolder : public QObject {
-public:
-    explicit FolderSnapshotsHolder(QObject* parent) : QObject(parent)
-    {
-        setObjectName(QStringLiteral("文件夹列表缓存"));
-    }
-    FolderSnapshots snapshots;
-};
-
-FolderSnapshots& SnapshotsOf(MainWindow& window)
-{
-    auto* holder = window.findChild<FolderSnapshotsHolder*>(QStringLiteral("文件夹列表缓存"),
-                                                            Qt::FindDirectChildrenOnly);
-    if (!holder)
-        holder = new FolderSnapshotsHolder(&window);
-    return holder->snapshots;
-}
-
 }  // namespace
 
 void ComputeNewNames(MainWindow& window, int n)
@@ -211,7 +191,7 @@ void RunPreview(MainWindow& window, bool allRows)
 void MarkConflicts(MainWindow& window, int n)
 {
     auto& files = window.state().files;
-    FolderSnapshots& snapshots = SnapshotsOf(window);
+    FolderSnapshots& snapshots = window.state().snapshots;
     std::vector<RowIssue> issues;
     if (NothingConflicts(files.folders, files.names, files.newNames, n, snapshots)) {
         issues.assign(files.conflicts.size(), RowIssue{});
