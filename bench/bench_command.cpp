@@ -49,8 +49,13 @@ int FileCount()
 }
 
 // Whole-command runs are long at a million rows: a few iterations say enough.
+// TQ_BENCH_ITERATIONS overrides it (for profiling one command).
 int Iterations()
 {
+    const char* text = std::getenv("TQ_BENCH_ITERATIONS");
+    const int n = text ? std::atoi(text) : 0;
+    if (n > 0)
+        return n;
     return FileCount() > 200000 ? 1 : 3;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -389,6 +390,52 @@ TEST(ConflictCheckTest, ListingFromAddingAFolderIsKeptUntilTheFolderChanges)
     EXPECT_EQ(AddFolderFiles(state, d.folder() + "not-there/"), 0);
     EXPECT_EQ(state.snapshots.Get(d.folder() + "not-there/").state,
               FolderSnapshots::Folder::Missing);
+}
+
+// Large lists are checked in pieces on several threads and the wanted names in shares:
+// a conflict anywhere, between rows of different pieces too, keeps the shortcut off.
+TEST(ConflictCheckTest, ShortcutOnALargeListFindsEveryKindOfConflict)
+{
+    TempDir d;
+    const int count = 70001;
+    FileList files;
+    char name[32];
+    for (int r = 0; r < count; ++r) {
+        std::snprintf(name, sizeof name, "n%06d", r);
+        const int fd = ::open((d.folder() + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        files.AppendRow(name, d.folder());
+        std::snprintf(name, sizeof name, "m%06d", r);
+        files.newNames.back() = name;
+    }
+    FolderSnapshots snapshots;
+    ASSERT_TRUE(NothingConflicts(files.folders, files.names, files.newNames, count, snapshots));
+    struct Case {
+        const char* what;
+        int row;
+        std::string newName;
+    };
+    for (const Case& c : std::vector<Case>{{"the name of a row at the other end", 69990, "m000003"},
+                                           {"the name of the next row", 35000, "m035001"},
+                                           {"a listed file", 50000, "n000010"},
+                                           {"a slash", 60000, "a/b"},
+                                           {"too long", 1, std::string(300, 'x')}}) {
+        const std::string kept = files.newNames[static_cast<std::size_t>(c.row)];
+        files.newNames[static_cast<std::size_t>(c.row)] = c.newName;
+        EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, count, snapshots))
+            << c.what;
+        // Only the previewed rows count.
+        EXPECT_TRUE(NothingConflicts(files.folders, files.names, files.newNames, 1, snapshots) ||
+                    c.row == 1)
+            << c.what;
+        files.newNames[static_cast<std::size_t>(c.row)] = kept;
+    }
+    EXPECT_TRUE(NothingConflicts(files.folders, files.names, files.newNames, count, snapshots));
+    // The same file in two rows far apart.
+    files.AppendRow("n000007", d.folder());
+    files.newNames.back() = "elsewhere";
+    EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, count + 1, snapshots));
 }
 
 TEST(ConflictCheckTest, TextsNameTheReasonAndTheOtherRowCountedFromOne)

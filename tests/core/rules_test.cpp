@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -567,3 +568,70 @@ TEST(CaseRule, IsAsciiLetter)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Large lists are worked in pieces on several threads: every row gets exactly the name it
+// would get alone (numbering: the number of its own row), including the rows at the cuts.
+
+TEST(RulesOnLargeLists, EveryRowAsIfWorkedAlone)
+{
+    const int count = 100003;  // not a multiple of any piece count
+    Names old;
+    old.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        switch (r % 4) {
+        case 0: old.push_back("Song " + std::to_string(r) + ".MP3"); break;
+        case 1: old.push_back(kZhong + "f" + std::to_string(r)); break;
+        case 2: old.push_back(".hidden" + std::to_string(r) + ".txt"); break;
+        default: old.push_back("F0f" + kWen + std::to_string(r) + ".Tar.gz"); break;
+        }
+    }
+    ReplaceOptions replace;
+    replace.find = "f";
+    replace.replacement = "[x]";
+    replace.caseSensitive = false;
+    replace.searchNames = replace.searchExtensions = true;
+    InsertOptions insert;
+    insert.nameText = "+";
+    insert.nameMode = InsertMode::Position;
+    insert.namePosition = 3;
+    insert.extText = "e";
+    insert.extMode = InsertMode::End;
+    CaseOptions upper;
+    upper.nameMode = CaseMode::AllUpper;
+    upper.extMode = CaseMode::AllLower;
+
+    const std::vector<std::pair<const char*, std::function<Names(const Names&)>>> rules{
+        {"replace", [&](const Names& n) { return NewNames(ApplyReplaceRule, replace, n); }},
+        {"insert", [&](const Names& n) { return NewNames(ApplyInsertRule, insert, n); }},
+        {"case", [&](const Names& n) { return NewNames(ApplyCaseRule, upper, n); }},
+    };
+    for (const auto& [label, run] : rules) {
+        const Names all = run(old);
+        ASSERT_EQ(all.size(), old.size()) << label;
+        for (int r = 0; r < count; ++r) {
+            // Every row near a cut into 2 to 8 pieces, and a spread of the others.
+            bool nearCut = false;
+            for (int pieces = 2; pieces <= 8 && !nearCut; ++pieces)
+                for (int k = 1; k < pieces && !nearCut; ++k)
+                    nearCut = std::abs(r - static_cast<int>(static_cast<long long>(count) * k / pieces)) <= 1;
+            if (!nearCut && r % 991 != 0 && r != count - 1)
+                continue;
+            EXPECT_EQ(all[static_cast<std::size_t>(r)], run({old[static_cast<std::size_t>(r)]})[0])
+                << label << " row " << r;
+        }
+    }
+
+    NumberingOptions numbering;
+    numbering.rebuildName = true;
+    numbering.namePrefix = "n";
+    numbering.start = 5;
+    numbering.increment = 2;
+    const Names numbered = NewNames(ApplyNumberingRule, numbering, old);
+    for (int r = 0; r < count; ++r) {
+        const std::string ext(SplitView(old[static_cast<std::size_t>(r)]).ext);
+        const std::string dot = r % 4 == 2 ? "." : "";
+        ASSERT_EQ(numbered[static_cast<std::size_t>(r)], dot + "n" + std::to_string(5 + 2 * r) + ext)
+            << "row " << r;
+    }
+}

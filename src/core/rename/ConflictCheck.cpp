@@ -1,11 +1,15 @@
 #include "rename/ConflictCheck.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <ctime>
 
 #include <sys/stat.h>
 
 #include "platform/FileSystem.h"
+#include "platform/RowRanges.h"
 
 void EntryTable::Reserve(std::size_t entries, std::size_t nameBytes)
 {
@@ -133,7 +137,6 @@ const FolderSnapshots::Folder& FolderSnapshots::Relist(const std::string& folder
 void FolderSnapshots::Forget()
 {
     folders_.clear();
-    std::vector<std::uint32_t>().swap(wanted);
     verifiedSources = 0;
 }
 
@@ -426,6 +429,14 @@ std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& fo
     return Simulation(plan, folders, names, snapshots).Run();
 }
 
+namespace {
+
+// How many rows ahead a lookup's memory is fetched, so that the cache misses of that many
+// rows overlap.
+constexpr std::size_t kAhead = 16;
+
+}  // namespace
+
 bool NothingConflicts(const FolderColumn& folders,
                       const std::vector<std::string>& names,
                       const std::vector<std::string>& targets, int planned,
@@ -434,77 +445,163 @@ bool NothingConflicts(const FolderColumn& folders,
     planned = std::min<int>(planned, static_cast<int>(std::min(names.size(), targets.size())));
     if (planned <= 0)
         return true;
-    // The new names wanted so far, by folder, as 32-bit fingerprints in open addressing
-    // (the slot gives further bits of the hash): the same fingerprint met again is taken
-    // as a second row wanting the same name. Rarely it is two names that merely share it;
-    // then the plan decides, so the shortcut never clears a conflict.
-    std::size_t capacity = 64;
-    while (capacity < 2 * static_cast<std::size_t>(planned))
-        capacity <<= 1;
-    auto& wanted = snapshots.wanted;
-    wanted.assign(capacity, 0);
-    const std::size_t mask = capacity - 1;
+    const auto rows = static_cast<std::size_t>(planned);
 
-    // The listing of each folder of the rows, by the folder's number, and a signature of
-    // the rows' sources: their names and the listings they were found in.
+    // The listing of each folder of the rows, by the folder's number.
     std::vector<const FolderSnapshots::Folder*> listing(folders.table().size(), nullptr);
-    std::uint64_t signature = 0xcbf29ce484222325ULL;
     std::uint32_t lastId = UINT32_MAX;
-    for (int r = 0; r < planned; ++r) {
-        const auto i = static_cast<std::size_t>(r);
+    for (std::size_t i = 0; i < rows; ++i) {
         const std::uint32_t id = folders.IdOf(i);
-        if (id != lastId) {
-            lastId = id;
-            const FolderSnapshots::Folder*& f = listing[id];
-            if (!f) {
-                f = &snapshots.Get(folders.table()[id]);
-                if (f->state != FolderSnapshots::Folder::Listed)
-                    return false;
-            }
-            signature = (signature ^ f->generation) * 0x100000001b3ULL;
+        if (id == lastId)
+            continue;
+        lastId = id;
+        const FolderSnapshots::Folder*& f = listing[id];
+        if (!f) {
+            f = &snapshots.Get(folders.table()[id]);
+            if (f->state != FolderSnapshots::Folder::Listed)
+                return false;
         }
-        signature = (signature ^ EntryTable::HashOf(names[i])) * 0x100000001b3ULL;
     }
+
+    // A signature of the rows' sources: their names and the listings they were found in,
+    // taken piece by piece and then over the pieces in order.
+    const unsigned pieces = RowRangePieces(rows);
+    std::vector<std::uint64_t> pieceSignatures(pieces);
+    ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned piece) {
+        std::uint64_t signature = 0xcbf29ce484222325ULL;
+        std::uint32_t last = UINT32_MAX;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t id = folders.IdOf(i);
+            if (id != last) {
+                last = id;
+                signature = (signature ^ listing[id]->generation ^ (std::uint64_t{id} << 40)) *
+                            0x100000001b3ULL;
+            }
+            signature = (signature ^ EntryTable::HashOf(names[i])) * 0x100000001b3ULL;
+        }
+        pieceSignatures[piece] = signature;
+    });
+    std::uint64_t signature = rows;
+    for (const std::uint64_t s : pieceSignatures)
+        signature = (signature ^ s) * 0x100000001b3ULL;
+
+    std::atomic<bool> conflict{false};
 
     // Every row's file is listed, is no folder and belongs to no other row.
     if (signature != snapshots.verifiedSources) {
         for (const auto* f : listing)
             if (f)
                 f->claimed.assign(f->entries.size(), 0);
-        for (int r = 0; r < planned; ++r) {
-            const auto i = static_cast<std::size_t>(r);
-            const FolderSnapshots::Folder& folder = *listing[folders.IdOf(i)];
-            const int source = folder.entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
-            if (source < 0 || folder.entries.IsFolder(source))
-                return false;
-            auto& claim = folder.claimed[static_cast<std::size_t>(source)];
-            if (claim)
-                return false;  // the same file in two rows: the second would find it gone
-            claim = 1;
-        }
+        ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t i = begin; i < end && !conflict.load(std::memory_order_relaxed); ++i) {
+                const FolderSnapshots::Folder& folder = *listing[folders.IdOf(i)];
+                const int source = folder.entries.IndexOf(names[i], EntryTable::HashOf(names[i]));
+                // The same file in two rows: the second would find it gone.
+                if (source < 0 || folder.entries.IsFolder(source) ||
+                    std::atomic_ref<unsigned char>(folder.claimed[static_cast<std::size_t>(source)])
+                        .exchange(1, std::memory_order_relaxed))
+                    conflict.store(true, std::memory_order_relaxed);
+            }
+        });
+        if (conflict.load())
+            return false;
         snapshots.verifiedSources = signature;
     }
 
-    // Every new name is valid, fits, is not listed and is wanted by one row only.
-    for (int r = 0; r < planned; ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        const std::string& to = targets[i];
-        if (to == names[i])
-            continue;
-        const std::uint32_t id = folders.IdOf(i);
-        const FolderSnapshots::Folder& folder = *listing[id];
-        if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax)
-            return false;
-        const std::uint64_t toHash = EntryTable::HashOf(to);
-        if (folder.entries.IndexOf(to, toHash) >= 0)
-            return false;
-        const std::uint64_t h = toHash ^ (static_cast<std::uint64_t>(id) * 0x9e3779b97f4a7c15ULL);
-        const std::uint32_t print = static_cast<std::uint32_t>(h >> 32) | 1;
-        std::size_t slot = h & mask;
-        for (; wanted[slot] != 0; slot = (slot + 1) & mask)
-            if (wanted[slot] == print)
-                return false;
-        wanted[slot] = print;
-    }
-    return true;
+    // Every new name is valid, fits and is not listed. The hash of each row's new name,
+    // mixed with its folder's number, is kept for the next step (0 for a row that keeps
+    // its name).
+    LargeTable<std::uint64_t> wantedHashes(rows);
+    ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned) {
+        // The hash of row i + kAhead is taken, and its memory fetched, while row i is
+        // checked.
+        std::uint64_t ahead[kAhead];
+        auto look = [&](std::size_t i) {
+            const std::uint64_t hash = EntryTable::HashOf(targets[i]);
+            listing[folders.IdOf(i)]->entries.Prefetch(hash);
+            return hash;
+        };
+        for (std::size_t i = begin; i < end && i < begin + kAhead; ++i)
+            ahead[i % kAhead] = look(i);
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint64_t hash = ahead[i % kAhead];
+            if (i + kAhead < end)
+                ahead[i % kAhead] = look(i + kAhead);
+            if ((i & 4095) == 0 && conflict.load(std::memory_order_relaxed))
+                return;
+            const std::string& to = targets[i];
+            if (to == names[i]) {
+                wantedHashes[i] = 0;
+                continue;
+            }
+            const std::uint32_t id = folders.IdOf(i);
+            const FolderSnapshots::Folder& folder = *listing[id];
+            if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax ||
+                folder.entries.IndexOf(to, hash) >= 0) {
+                conflict.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const std::uint64_t h = hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
+            wantedHashes[i] = h == 0 ? 1 : h;
+        }
+    });
+    if (conflict.load())
+        return false;
+
+    // No two rows want the same name in the same folder. The hashes are cut by their top
+    // bits into one share per thread, and each thread puts its share into a table of its
+    // own, as 32-bit fingerprints in open addressing (the slot gives further bits of the
+    // hash): the same fingerprint met again is taken as a second row wanting the same
+    // name. Rarely it is two names that merely share it; then the plan decides, so the
+    // shortcut never clears a conflict. The tables go back at the end, so they cost no
+    // memory between previews.
+    const unsigned shares = RowRangePieces(rows);
+    std::size_t capacity = 64;
+    while (capacity < 2 * rows / shares + 64)
+        capacity <<= 1;
+    ForEachRowRange(
+        shares,
+        [&](std::size_t share, std::size_t, unsigned) {
+            LargeTable<std::uint32_t> wanted(capacity, 0);
+            const std::size_t mask = capacity - 1;
+            std::size_t filled = 0;
+            auto insert = [&](std::uint64_t h) {
+                const std::uint32_t print = static_cast<std::uint32_t>(h >> 32) | 1;
+                std::size_t slot = h & mask;
+                for (; wanted[slot] != 0; slot = (slot + 1) & mask)
+                    if (wanted[slot] == print)
+                        return false;
+                wanted[slot] = print;
+                return ++filled * 4 < capacity * 3;  // a share far over its part: give up
+            };
+            // Each hash waits in a ring of kAhead while its slot is fetched.
+            std::uint64_t ring[kAhead];
+            std::size_t head = 0, waiting = 0;
+            for (std::size_t i = 0; i < rows; ++i) {
+                const std::uint64_t h = wantedHashes[i];
+                if (h == 0 || (((h >> 40) * shares) >> 24) != share)
+                    continue;
+                __builtin_prefetch(&wanted[h & mask], 1);
+                if (waiting < kAhead) {
+                    ring[(head + waiting++) % kAhead] = h;
+                    continue;
+                }
+                const std::uint64_t oldest = ring[head];
+                ring[head] = h;
+                head = (head + 1) % kAhead;
+                if (!insert(oldest)) {
+                    conflict.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                if ((i & 4095) == 0 && conflict.load(std::memory_order_relaxed))
+                    return;
+            }
+            for (std::size_t k = 0; k < waiting; ++k)
+                if (!insert(ring[(head + k) % kAhead])) {
+                    conflict.store(true, std::memory_order_relaxed);
+                    return;
+                }
+        },
+        1);
+    return !conflict.load();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/LargeTables.h"
 #include "rename/RenamePlan.h"
 #include "rename/RowIssue.h"
 
@@ -32,6 +33,13 @@ public:
         const int e = IndexOf(name, hash);
         return e < 0 ? -1 : folder_[static_cast<std::size_t>(e)];
     }
+    // Fetches ahead the memory that a lookup of `hash` reads first.
+    void Prefetch(std::uint64_t hash) const
+    {
+        const std::uint64_t* filter = filter_.data();
+        if (filter)
+            __builtin_prefetch(filter + (((hash >> 32) & filterMask_) >> 6));
+    }
     // The entry's number (0 to size() - 1), or -1.
     int IndexOf(std::string_view name, std::uint64_t hash) const;
     bool IsFolder(int index) const { return folder_[static_cast<std::size_t>(index)] != 0; }
@@ -50,11 +58,11 @@ private:
     std::vector<char> folder_;
     // 0 for a free slot, else the upper 32 bits of the hash above the entry's number + 1:
     // a probe reads one word and compares names only when the fingerprints agree.
-    std::vector<std::uint64_t> slots_;
+    LargeTable<std::uint64_t> slots_;
     std::size_t mask_ = 0;
     // One bit per 8 slots' worth of hashes, small enough to stay in the cache: a name
     // whose bit is clear is not listed, which is the usual answer for a new name.
-    std::vector<std::uint64_t> filter_;
+    LargeTable<std::uint64_t> filter_;
     std::uint64_t filterMask_ = 0;
 };
 
@@ -87,12 +95,13 @@ public:
     // Drops every listing and the working space (the list was emptied).
     void Forget();
 
-    // Working space of NothingConflicts, kept so that a preview does not fault in fresh
-    // pages for it every time: a fingerprint of each new name wanted, 0 in a free slot.
-    std::vector<std::uint32_t> wanted;
     // The rows whose files were last found listed, once each, as a hash over their folders'
     // listings and their names: while it stays the same, they need no lookup.
     std::uint64_t verifiedSources = 0;
+    // Whether the marks of the last check may have marked a row: only the check marks rows,
+    // so while it is false the list holds no mark and a check without conflicts has none to
+    // clear.
+    bool rowsMayBeMarked = true;
     std::uint64_t nextGeneration = 1;
 
 private:

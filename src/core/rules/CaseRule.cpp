@@ -1,3 +1,4 @@
+#include "platform/RowRanges.h"
 #include "rules/CaseRule.h"
 
 #include <string_view>
@@ -58,11 +59,13 @@ void ApplyCaseMode(CaseMode mode, std::string& text)
 void ApplyCaseRule(const CaseOptions& options, FileList& files, int n)
 {
     const int rows = RuleRowCount(files, n);
-    for (int r = 0; r < rows; ++r) {
-        std::string& out = files.newNames[r];
-        out.assign(files.names[r]);
-        const std::size_t baseSize = SplitView(out).base.size();
-        ChangeCase(options.nameMode, out.data(), baseSize);
-        ChangeCase(options.extMode, out.data() + baseSize, out.size() - baseSize);
-    }
+    ForEachRowRange(static_cast<std::size_t>(rows), [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t r = begin; r < end; ++r) {
+            std::string& out = files.newNames[r];
+            out.assign(files.names[r]);
+            const std::size_t baseSize = SplitView(out).base.size();
+            ChangeCase(options.nameMode, out.data(), baseSize);
+            ChangeCase(options.extMode, out.data() + baseSize, out.size() - baseSize);
+        }
+    });
 }

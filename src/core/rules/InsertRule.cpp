@@ -1,3 +1,4 @@
+#include "platform/RowRanges.h"
 #include "rules/InsertRule.h"
 
 #include "rules/SplitNames.h"
@@ -50,20 +51,22 @@ void ApplyInsertRule(const InsertOptions& options, FileList& files, int n)
     // Byte 1 of an extension is its dot, so the position shown counts from byte 2.
     const std::int64_t extPosition = std::int64_t{options.extPosition} + 1;
     const bool addExtension = options.extMode != InsertMode::None && !options.extText.empty();
-    for (int r = 0; r < rows; ++r) {
-        const NameParts old = SplitView(files.names[r]);
-        std::string& out = files.newNames[r];
-        out.clear();
-        AppendWithInsert(out, old.base,
-                         InsertAt(old.base, options.nameMode, options.nameText, options.namePosition),
-                         options.nameText);
-        if (!old.ext.empty()) {
-            AppendWithInsert(out, old.ext,
-                             InsertAt(old.ext, options.extMode, options.extText, extPosition),
-                             options.extText);
-        } else if (addExtension) {
-            // A name without extension gets one, whatever the position.
-            AppendPieces(out, {".", options.extText});
+    ForEachRowRange(static_cast<std::size_t>(rows), [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const NameParts old = SplitView(files.names[r]);
+            std::string& out = files.newNames[r];
+            out.clear();
+            AppendWithInsert(out, old.base,
+                             InsertAt(old.base, options.nameMode, options.nameText, options.namePosition),
+                             options.nameText);
+            if (!old.ext.empty()) {
+                AppendWithInsert(out, old.ext,
+                                 InsertAt(old.ext, options.extMode, options.extText, extPosition),
+                                 options.extText);
+            } else if (addExtension) {
+                // A name without extension gets one, whatever the position.
+                AppendPieces(out, {".", options.extText});
+            }
         }
-    }
+    });
 }

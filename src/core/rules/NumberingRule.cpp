@@ -1,3 +1,4 @@
+#include "platform/RowRanges.h"
 #include "rules/NumberingRule.h"
 
 #include <algorithm>
@@ -94,34 +95,36 @@ void ApplyNumberingRule(const NumberingOptions& options, FileList& files, int n)
 
     // Each new name is written straight into its row from views of the old name, in
     // the order base name, extension.
-    for (int r = 0; r < rows; ++r) {
-        const NameParts old = SplitView(files.names[r]);
-        const Decimal number(NumberOfRow(options.start, options.increment, r));
-        std::string& out = files.newNames[r];
-        out.clear();
-        if (options.rebuildName) {
-            if (!old.base.empty() && old.base.front() == '.')
-                out += '.';
-            AppendNumbered(out, namePieces, number);
-        } else {
-            out.append(old.base);
+    ForEachRowRange(static_cast<std::size_t>(rows), [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const NameParts old = SplitView(files.names[r]);
+            const Decimal number(NumberOfRow(options.start, options.increment, static_cast<int>(r)));
+            std::string& out = files.newNames[r];
+            out.clear();
+            if (options.rebuildName) {
+                if (!old.base.empty() && old.base.front() == '.')
+                    out += '.';
+                AppendNumbered(out, namePieces, number);
+            } else {
+                out.append(old.base);
+            }
+            switch (extAction) {
+            case ExtAction::Keep:
+                out.append(old.ext);
+                break;
+            case ExtAction::Remove:
+                break;
+            case ExtAction::Number:
+                // Only an existing extension brings a dot: a name without one gets the
+                // number straight behind its base name ("README" -> "READMEjpg02").
+                if (!old.ext.empty())
+                    out += '.';
+                AppendNumbered(out, extPieces, number);
+                break;
+            case ExtAction::Fixed:
+                out.append(fixedExt);
+                break;
+            }
         }
-        switch (extAction) {
-        case ExtAction::Keep:
-            out.append(old.ext);
-            break;
-        case ExtAction::Remove:
-            break;
-        case ExtAction::Number:
-            // Only an existing extension brings a dot: a name without one gets the
-            // number straight behind its base name ("README" -> "READMEjpg02").
-            if (!old.ext.empty())
-                out += '.';
-            AppendNumbered(out, extPieces, number);
-            break;
-        case ExtAction::Fixed:
-            out.append(fixedExt);
-            break;
-        }
-    }
+    });
 }

@@ -1,3 +1,4 @@
+#include "platform/RowRanges.h"
 #include "rules/ReplaceRule.h"
 
 #include <algorithm>
@@ -49,10 +50,33 @@ std::size_t AppendReplaced(std::string& out, std::string_view text, std::string_
         out.append(text);
         return 0;
     }
+    // Without regard to case, the search runs over copies with ASCII letters made lower
+    // case: folding keeps every byte where it is, so the places found are the text's own.
+    std::string_view haystack = text, needle = find;
+    char textBuffer[256], findBuffer[64];
+    if (!caseSensitive) {
+        thread_local std::string longText, longFind;
+        char* t = textBuffer;
+        char* f = findBuffer;
+        if (text.size() > sizeof textBuffer) {
+            longText.resize(text.size());
+            t = longText.data();
+        }
+        if (find.size() > sizeof findBuffer) {
+            longFind.resize(find.size());
+            f = longFind.data();
+        }
+        for (std::size_t i = 0; i < text.size(); ++i)
+            t[i] = FoldAscii(text[i]);
+        for (std::size_t i = 0; i < find.size(); ++i)
+            f[i] = FoldAscii(find[i]);
+        haystack = std::string_view(t, text.size());
+        needle = std::string_view(f, find.size());
+    }
     std::size_t copied = 0;
     std::size_t count = 0;
-    for (std::size_t hit = FindFrom(text, find, fromOffset, caseSensitive);
-         hit != std::string_view::npos; hit = FindFrom(text, find, copied, caseSensitive)) {
+    for (std::size_t hit = FindFrom(haystack, needle, fromOffset, true);
+         hit != std::string_view::npos; hit = FindFrom(haystack, needle, copied, true)) {
         AppendPieces(out, {text.substr(copied, hit - copied), replacement});
         copied = hit + find.size();
         ++count;
@@ -84,23 +108,25 @@ void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n)
     // Nothing to find: every name stays as it is, a trailing dot included.
     const bool searchNames = options.searchNames && !options.find.empty();
     const bool searchExtensions = options.searchExtensions && !options.find.empty();
-    for (int r = 0; r < rows; ++r) {
-        const NameParts old = SplitView(files.names[r]);
-        std::string& out = files.newNames[r];
-        out.clear();
-        if (searchNames)
-            AppendReplaced(out, old.base, options.find, options.replacement, 0, options.caseSensitive);
-        else
-            out.append(old.base);
-        if (searchExtensions) {
-            // Byte 0 of an extension is the dot that separated it from the base name; it
-            // is never searched, and an extension left as that dot alone is dropped.
-            const std::size_t extStart = out.size();
-            AppendReplaced(out, old.ext, options.find, options.replacement, 1, options.caseSensitive);
-            if (out.size() == extStart + 1)
-                out.resize(extStart);
-        } else {
-            out.append(old.ext);
+    ForEachRowRange(static_cast<std::size_t>(rows), [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const NameParts old = SplitView(files.names[r]);
+            std::string& out = files.newNames[r];
+            out.clear();
+            if (searchNames)
+                AppendReplaced(out, old.base, options.find, options.replacement, 0, options.caseSensitive);
+            else
+                out.append(old.base);
+            if (searchExtensions) {
+                // Byte 0 of an extension is the dot that separated it from the base name; it
+                // is never searched, and an extension left as that dot alone is dropped.
+                const std::size_t extStart = out.size();
+                AppendReplaced(out, old.ext, options.find, options.replacement, 1, options.caseSensitive);
+                if (out.size() == extStart + 1)
+                    out.resize(extStart);
+            } else {
+                out.append(old.ext);
+            }
         }
-    }
+    });
 }

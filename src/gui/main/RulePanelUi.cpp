@@ -192,19 +192,21 @@ void MarkConflicts(MainWindow& window, int n)
 {
     auto& files = window.state().files;
     FolderSnapshots& snapshots = window.state().snapshots;
-    std::vector<RowIssue> issues;
-    if (NothingConflicts(files.folders, files.names, files.newNames, n, snapshots)) {
-        issues.assign(files.conflicts.size(), RowIssue{});
-    } else {
-        const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
-        issues = PredictPlan(plan, files.folders, files.names, snapshots);
-    }
     // Rows past the preview keep no mark: their new names are not shown.
     int lastMarked = -1;
-    for (int r = files.count() - 1; r >= n && lastMarked < 0; --r)
-        if (files.conflicts[static_cast<std::size_t>(r)])
-            lastMarked = r;
-    files.conflicts = std::move(issues);
+    if (snapshots.rowsMayBeMarked)
+        for (int r = files.count() - 1; r >= n && lastMarked < 0; --r)
+            if (files.conflicts[static_cast<std::size_t>(r)])
+                lastMarked = r;
+    if (NothingConflicts(files.folders, files.names, files.newNames, n, snapshots)) {
+        if (snapshots.rowsMayBeMarked)
+            std::fill(files.conflicts.begin(), files.conflicts.end(), RowIssue{});
+        snapshots.rowsMayBeMarked = false;
+    } else {
+        const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
+        files.conflicts = PredictPlan(plan, files.folders, files.names, snapshots);
+        snapshots.rowsMayBeMarked = true;
+    }
     if (lastMarked >= n)
         window.model().CellsChanged(n, lastMarked, FileListModel::NewName);
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Memory for large tables that are read at random (hash tables of a million slots): blocks
+// of a megabyte or more are placed on 2 MiB boundaries and offered to the kernel for huge
+// pages, so that a lookup costs one cache miss instead of a cache miss and a page-table
+// walk. Smaller blocks come from the ordinary heap.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+void* AllocateLargeTable(std::size_t bytes);  // throws std::bad_alloc
+void FreeLargeTable(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct LargeTableAllocator {
+    using value_type = T;
+    LargeTableAllocator() = default;
+    template <class U>
+    LargeTableAllocator(const LargeTableAllocator<U>&) noexcept  // NOLINT: rebinding
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateLargeTable(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeLargeTable(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeTableAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+template <class T>
+using LargeTable = std::vector<T, LargeTableAllocator<T>>;

@@ -1,0 +1,18 @@
+#pragma once
+// Per-row passes over large lists spread over the machine's cores: the rows are cut into
+// contiguous pieces, one per core, and each piece is worked on its own thread. Lists too
+// small to gain from it are worked on the calling thread in one piece.
+#include <cstddef>
+#include <functional>
+
+// How many pieces ForEachRowRange cuts `count` rows into: 1 below `minimumPerPiece` rows per
+// piece, else up to the number of cores (at most 8).
+unsigned RowRangePieces(std::size_t count, std::size_t minimumPerPiece = 32768);
+
+// Calls work(begin, end, piece) for piece 0 to pieces - 1 of [0, count), piece k covering
+// the rows just before piece k + 1, and returns when every piece is done. Piece 0 runs on
+// the calling thread. An exception thrown by a piece is thrown again here once every piece
+// has ended.
+void ForEachRowRange(std::size_t count,
+                     const std::function<void(std::size_t begin, std::size_t end, unsigned piece)>& work,
+                     std::size_t minimumPerPiece = 32768);
