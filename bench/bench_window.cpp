@@ -131,7 +131,7 @@ void BM_ConflictCheckAllSameName(benchmark::State& st)
         n = "Same Artist - Same Title.mp3";
     for (auto _ : st)
         MarkConflicts(*f.window, files.count());
-    if (!files.conflicts.empty() && files.conflicts.back().problem != RowProblem::SameNewName)
+    if (!files.conflicts.empty() && files.conflicts[files.conflicts.size() - 1].problem != RowProblem::SameNewName)
         st.SkipWithError("the duplicates were not marked");
     files.newNames = saved;
     st.SetItemsProcessed(st.iterations() * files.count());

@@ -533,7 +533,7 @@ TEST(RenameExecutorTest, FailedCycleIsTakenBackCompletely)
     EXPECT_EQ(Snapshot(d), before);
     const FileList& f = state.files;
     EXPECT_EQ(f.names, (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(f.failures, (std::vector<RowIssue>{Is(RowProblem::TargetHeld, 1),
+    EXPECT_EQ(f.failures.ToVector(), (std::vector<RowIssue>{Is(RowProblem::TargetHeld, 1),
                                                  Is(RowProblem::PermissionDenied),
                                                  Is(RowProblem::CycleUndone, 1),
                                                  Is(RowProblem::CycleUndone, 1)}));

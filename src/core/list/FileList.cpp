@@ -103,8 +103,8 @@ void FileList::AppendRowInFolder(std::string name, std::uint32_t folderId)
     renameStates.push_back(RenameState::None);
     stateIcons.push_back(StateIcon::None);
     tagStates.push_back(TagState::None);
-    conflicts.emplace_back();
-    failures.emplace_back();
+    conflicts.PushClear();
+    failures.PushClear();
 }
 
 const std::string& FileList::ShownNewName(int r) const
@@ -147,8 +147,8 @@ void FileList::RemoveRows(const std::vector<char>& remove)
     Compact(renameStates, remove);
     Compact(stateIcons, remove);
     Compact(tagStates, remove);
-    Compact(conflicts, remove);
-    Compact(failures, remove);
+    conflicts.Compact(remove);
+    failures.Compact(remove);
 }
 
 void FileList::Clear()

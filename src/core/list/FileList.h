@@ -73,8 +73,8 @@ struct FileList {
     std::vector<RenameState> renameStates;  // column 3 "命名状态"
     std::vector<StateIcon> stateIcons;      // column 3 icon
     std::vector<TagState> tagStates;        // column 4 "MP3标签状态"
-    std::vector<RowIssue> conflicts;  // column 1: why the previewed new name would fail
-    std::vector<RowIssue> failures;   // column 3: why the last batch failed for the row
+    IssueColumn conflicts;  // column 1: why the previewed new name would fail
+    IssueColumn failures;   // column 3: why the last batch failed for the row
 
     int count() const { return static_cast<int>(names.size()); }
 

@@ -16,41 +16,53 @@ void EntryTable::Reserve(std::size_t entries, std::size_t nameBytes)
     blob_.reserve(nameBytes);
     ends_.reserve(entries);
     folder_.reserve(entries);
-    std::size_t capacity = 64;
-    while (capacity < entries * 2)
-        capacity <<= 1;
-    if (capacity > slots_.size())
-        Grow(capacity);
-}
-
-void EntryTable::Grow(std::size_t capacity)
-{
-    slots_.assign(capacity, 0);
-    mask_ = capacity - 1;
-    filter_.assign(capacity / 8, 0);  // 64 bits per word: 8 bits per slot
-    filterMask_ = capacity * 8 - 1;
-    for (std::size_t i = 0; i < ends_.size(); ++i)
-        Place(static_cast<std::uint32_t>(i), HashOf(NameAt(i)));
 }
 
 bool EntryTable::Add(std::string_view name, bool isFolder)
 {
-    if (blob_.size() + name.size() > UINT32_MAX || ends_.size() >= UINT32_MAX - 1)
+    if (blob_.size() + name.size() > UINT32_MAX || ends_.size() >= UINT32_MAX / 2)
         return false;
-    if ((ends_.size() + 1) * 2 > slots_.size())
-        Grow(slots_.empty() ? 64 : slots_.size() * 2);
     blob_.append(name);
     ends_.push_back(static_cast<std::uint32_t>(blob_.size()));
     folder_.push_back(isFolder ? 1 : 0);
-    Place(static_cast<std::uint32_t>(ends_.size() - 1), HashOf(name));
     return true;
+}
+
+void EntryTable::Build()
+{
+    const std::size_t n = ends_.size();
+    // At most 70 % of the slots are taken, which keeps probes short at 8 bytes a slot.
+    capacity_ = n + n * 3 / 7 + 64;
+    slots_.assign(capacity_, 0);
+    std::size_t filterBits = 1024;
+    while (filterBits < n * 16)
+        filterBits <<= 1;
+    filter_.assign(filterBits / 64, 0);
+    filterMask_ = filterBits - 1;
+    // The hash of entry i + 16 is taken, and its slot fetched, while entry i is placed.
+    constexpr std::size_t kAheadHere = 16;
+    std::uint64_t ahead[kAheadHere];
+    auto look = [&](std::size_t i) {
+        const std::uint64_t hash = HashOf(NameAt(i));
+        const std::uint64_t* slots = slots_.data();
+        __builtin_prefetch(slots + SlotOf(hash), 1);
+        return hash;
+    };
+    for (std::size_t i = 0; i < n && i < kAheadHere; ++i)
+        ahead[i % kAheadHere] = look(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t hash = ahead[i % kAheadHere];
+        if (i + kAheadHere < n)
+            ahead[i % kAheadHere] = look(i + kAheadHere);
+        Place(static_cast<std::uint32_t>(i), hash);
+    }
 }
 
 void EntryTable::Place(std::uint32_t index, std::uint64_t hash)
 {
-    std::size_t i = hash & mask_;
+    std::size_t i = SlotOf(hash);
     while (slots_[i] != 0)
-        i = (i + 1) & mask_;
+        i = i + 1 == capacity_ ? 0 : i + 1;
     slots_[i] = (hash & 0xFFFFFFFF00000000ULL) | (std::uint64_t{index} + 1);
     const std::uint64_t bit = (hash >> 32) & filterMask_;
     filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
@@ -64,7 +76,7 @@ int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
     if (!((filter_[bit >> 6] >> (bit & 63)) & 1))
         return -1;
     const std::uint64_t print = hash & 0xFFFFFFFF00000000ULL;
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = SlotOf(hash);; i = i + 1 == capacity_ ? 0 : i + 1) {
         const std::uint64_t slot = slots_[i];
         if (slot == 0)
             return -1;
@@ -121,6 +133,7 @@ const FolderSnapshots::Folder& FolderSnapshots::Relist(const std::string& folder
                 visit(name, isFolder, isListedFile);
         },
         info, tick);
+    f.entries.Build();
     f.state = listed && fits ? Folder::Listed : Folder::Unreadable;
     f.nameMax = info.nameMax;
     f.generation = nextGeneration++;
@@ -503,6 +516,9 @@ bool NothingConflicts(const FolderColumn& folders,
                     conflict.store(true, std::memory_order_relaxed);
             }
         });
+        for (const auto* f : listing)
+            if (f)
+                std::vector<unsigned char>().swap(f->claimed);
         if (conflict.load())
             return false;
         snapshots.verifiedSources = signature;

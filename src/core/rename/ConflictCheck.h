@@ -26,7 +26,10 @@ public:
     }
     void Reserve(std::size_t entries, std::size_t nameBytes);
     // False when the names no longer fit the table's 32-bit offsets (4 GiB of names).
+    // Entries added are found once Build has run.
     bool Add(std::string_view name, bool isFolder);
+    // Makes the table of the entries added so far, in one pass.
+    void Build();
     // -1 when there is no such entry, 0 for a file (or link), 1 for a folder.
     int Find(std::string_view name, std::uint64_t hash) const
     {
@@ -51,7 +54,10 @@ public:
     std::size_t size() const { return ends_.size(); }
 
 private:
-    void Grow(std::size_t capacity);
+    std::size_t SlotOf(std::uint64_t hash) const
+    {
+        return static_cast<std::size_t>(((hash & 0xFFFFFFFFULL) * capacity_) >> 32);
+    }
     void Place(std::uint32_t index, std::uint64_t hash);
     std::string blob_;                 // every name, back to back
     std::vector<std::uint32_t> ends_;  // where each name ends in blob_
@@ -59,7 +65,7 @@ private:
     // 0 for a free slot, else the upper 32 bits of the hash above the entry's number + 1:
     // a probe reads one word and compares names only when the fingerprints agree.
     LargeTable<std::uint64_t> slots_;
-    std::size_t mask_ = 0;
+    std::size_t capacity_ = 0;
     // One bit per 8 slots' worth of hashes, small enough to stay in the cache: a name
     // whose bit is clear is not listed, which is the usual answer for a new name.
     LargeTable<std::uint64_t> filter_;

@@ -30,9 +30,9 @@ int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress,
 
     undo.names.assign(static_cast<std::size_t>(count), std::string());
     undo.ordered = options.ordered;
-    files.conflicts.assign(static_cast<std::size_t>(count), RowIssue{});
+    files.conflicts.Reset(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        files.failures[i] = out.issues[i];
+        files.failures.Set(i, out.issues[i]);
         if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
             undo.names[i] = std::move(files.names[i]);
             files.names[i] = files.newNames[i];

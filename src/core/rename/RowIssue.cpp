@@ -78,3 +78,72 @@ std::string FailureText(const RowIssue& issue)
     default: return ConflictText(issue);
     }
 }
+
+IssueColumn& IssueColumn::operator=(const std::vector<RowIssue>& issues)
+{
+    problems_.resize(issues.size());
+    details_.clear();
+    bool anyDetail = false;
+    for (std::size_t r = 0; r < issues.size(); ++r) {
+        problems_[r] = static_cast<std::uint8_t>(issues[r].problem);
+        anyDetail = anyDetail || issues[r].detail != 0;
+    }
+    if (anyDetail) {
+        details_.resize(issues.size());
+        for (std::size_t r = 0; r < issues.size(); ++r)
+            details_[r] = issues[r].detail;
+    }
+    return *this;
+}
+
+void IssueColumn::Set(std::size_t r, RowIssue issue)
+{
+    problems_[r] = static_cast<std::uint8_t>(issue.problem);
+    if (issue.detail != 0 && details_.empty())
+        details_.assign(problems_.size(), 0);
+    if (!details_.empty())
+        details_[r] = issue.detail;
+}
+
+void IssueColumn::Reset(std::size_t count)
+{
+    problems_.assign(count, 0);
+    std::vector<std::int32_t>().swap(details_);
+}
+
+void IssueColumn::PushClear()
+{
+    problems_.push_back(0);
+    if (!details_.empty())
+        details_.push_back(0);
+}
+
+void IssueColumn::clear()
+{
+    std::vector<std::uint8_t>().swap(problems_);
+    std::vector<std::int32_t>().swap(details_);
+}
+
+void IssueColumn::Compact(const std::vector<char>& remove)
+{
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < problems_.size(); ++in) {
+        if (remove[in])
+            continue;
+        problems_[out] = problems_[in];
+        if (!details_.empty())
+            details_[out] = details_[in];
+        ++out;
+    }
+    problems_.resize(out);
+    if (!details_.empty())
+        details_.resize(out);
+}
+
+std::vector<RowIssue> IssueColumn::ToVector() const
+{
+    std::vector<RowIssue> issues(size());
+    for (std::size_t r = 0; r < size(); ++r)
+        issues[r] = (*this)[r];
+    return issues;
+}

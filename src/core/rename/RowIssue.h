@@ -2,8 +2,10 @@
 // Why a row cannot be renamed (predicted by the preview) or was not renamed (reported by a
 // batch): a small code with one number of detail, kept per row beside the list's cells
 // and turned into text only when a tool tip is shown.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class RowProblem : std::uint8_t {
     None,
@@ -33,6 +35,39 @@ struct RowIssue {
 
     explicit operator bool() const { return problem != RowProblem::None; }
     bool operator==(const RowIssue&) const = default;
+};
+
+// One issue per row, as the list keeps them: the problem as one byte, and the details in
+// a column of their own that exists only once some row has a detail, so that a list without
+// issues costs one byte a row.
+class IssueColumn {
+public:
+    IssueColumn() = default;
+    IssueColumn(const std::vector<RowIssue>& issues) { *this = issues; }  // NOLINT: on purpose
+    IssueColumn& operator=(const std::vector<RowIssue>& issues);
+
+    RowIssue operator[](std::size_t r) const
+    {
+        return {static_cast<RowProblem>(problems_[r]), details_.empty() ? 0 : details_[r]};
+    }
+    void Set(std::size_t r, RowIssue issue);
+    std::size_t size() const { return problems_.size(); }
+    bool empty() const { return problems_.empty(); }
+
+    // `count` rows, none with an issue.
+    void Reset(std::size_t count);
+    void PushClear();
+    void reserve(std::size_t n) { problems_.reserve(n); }
+    void clear();
+    // Keeps the rows whose flag is clear, in order; remove.size() == size().
+    void Compact(const std::vector<char>& remove);
+
+    std::vector<RowIssue> ToVector() const;
+    bool operator==(const std::vector<RowIssue>& issues) const { return ToVector() == issues; }
+
+private:
+    std::vector<std::uint8_t> problems_;
+    std::vector<std::int32_t> details_;  // empty, or one per row
 };
 
 // The issue of a failed system call (an errno value other than 0).

@@ -22,7 +22,7 @@ int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress&
     const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
 
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        files.failures[i] = out.issues[i];
+        files.failures.Set(i, out.issues[i]);
         if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
             files.names[i] = targets[i];
             files.renameStates[i] = RenameState::Undone;

@@ -200,7 +200,7 @@ void MarkConflicts(MainWindow& window, int n)
                 lastMarked = r;
     if (NothingConflicts(files.folders, files.names, files.newNames, n, snapshots)) {
         if (snapshots.rowsMayBeMarked)
-            std::fill(files.conflicts.begin(), files.conflicts.end(), RowIssue{});
+            files.conflicts.Reset(files.conflicts.size());
         snapshots.rowsMayBeMarked = false;
     } else {
         const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
@@ -224,7 +224,7 @@ void RuleChanged(MainWindow& window)
         if (files.ShownNewName(r).empty() && !files.conflicts[i])
             continue;
         files.SetShownNew(r, false);
-        files.conflicts[i] = {};
+        files.conflicts.Set(i, {});
         if (first < 0)
             first = r;
         last = r;
