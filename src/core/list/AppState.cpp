@@ -41,3 +41,10 @@ void AppendRow(AppState& state, std::string name, std::uint32_t folderId)
     TrimUndoForAppend(state);
     state.files.AppendRowInFolder(std::move(name), folderId);
 }
+
+void AppendRows(AppState& state, std::size_t count, std::uint32_t folderId,
+                const std::function<std::string(std::size_t)>& nameOf)
+{
+    TrimUndoForAppend(state);
+    state.files.AppendRowsInFolder(count, folderId, nameOf);
+}

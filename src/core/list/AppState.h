@@ -47,3 +47,6 @@ void RemoveRows(AppState& state, const std::vector<char>& remove);
 void AppendRow(AppState& state, std::string name, std::string_view folder);
 // The same for a folder already interned in state.files.folders.
 void AppendRow(AppState& state, std::string name, std::uint32_t folderId);
+// Appends `count` rows of one folder, row k named nameOf(k).
+void AppendRows(AppState& state, std::size_t count, std::uint32_t folderId,
+                const std::function<std::string(std::size_t)>& nameOf);

@@ -107,6 +107,23 @@ void FileList::AppendRowInFolder(std::string name, std::uint32_t folderId)
     failures.PushClear();
 }
 
+void FileList::AppendRowsInFolder(std::size_t count, std::uint32_t folderId,
+                                  const std::function<std::string(std::size_t)>& nameOf)
+{
+    const std::size_t total = names.size() + count;
+    names.reserve(total);
+    for (std::size_t k = 0; k < count; ++k)
+        names.push_back(nameOf(k));
+    newNames.resize(total);
+    folders.PushIds(folderId, count);
+    shownNew.resize(total, 0);
+    renameStates.resize(total, RenameState::None);
+    stateIcons.resize(total, StateIcon::None);
+    tagStates.resize(total, TagState::None);
+    conflicts.Resize(total);
+    failures.Resize(total);
+}
+
 const std::string& FileList::ShownNewName(int r) const
 {
     static const std::string none;

@@ -8,6 +8,7 @@
 // state cells are one-byte codes turned into text when shown, and the shown new name is a
 // flag over newNames.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,7 @@ public:
     std::uint32_t Intern(std::string_view folder);
     void push_back(std::string_view folder) { ids_.push_back(Intern(folder)); }
     void PushId(std::uint32_t id) { ids_.push_back(id); }
+    void PushIds(std::uint32_t id, std::size_t count) { ids_.insert(ids_.end(), count, id); }
     void reserve(std::size_t n) { ids_.reserve(n); }
     void clear();
     // Keeps the rows whose flag is clear, in order; flags.size() == size().
@@ -81,6 +83,9 @@ struct FileList {
     void AppendRow(std::string name, std::string_view folder);
     // Appends a row of a folder already interned in `folders`.
     void AppendRowInFolder(std::string name, std::uint32_t folderId);
+    // Appends `count` rows of one folder, row k named nameOf(k), column by column.
+    void AppendRowsInFolder(std::size_t count, std::uint32_t folderId,
+                            const std::function<std::string(std::size_t)>& nameOf);
     void RemoveRow(int r);
     // Removes every row whose flag is set, in one pass; flags.size() == count().
     void RemoveRows(const std::vector<char>& remove);

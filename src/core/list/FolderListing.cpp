@@ -51,7 +51,7 @@ namespace {
 // The first 8 bytes of a name with ASCII letters made upper case, as one big-endian number
 // padded with zero bytes: ordering by it agrees with FileNameLess wherever it differs, so
 // the sort compares whole names only for names that share their first 8 bytes.
-std::uint64_t SortKey(const std::string& name)
+std::uint64_t SortKey(std::string_view name)
 {
     std::uint64_t key = 0;
     const std::size_t n = std::min<std::size_t>(name.size(), 8);
@@ -60,24 +60,36 @@ std::uint64_t SortKey(const std::string& name)
     return key;
 }
 
-void SortFileNames(std::vector<std::string>& names)
+// The numbers of `numbers` ordered by the names that nameAt gives for them.
+template <typename NameAt>
+void SortByName(std::vector<std::uint32_t>& numbers, const NameAt& nameAt)
 {
     struct Entry {
         std::uint64_t key;
-        std::uint32_t index;
+        std::uint32_t number;
     };
-    std::vector<Entry> order(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        order[i] = {SortKey(names[i]), static_cast<std::uint32_t>(i)};
-    std::sort(order.begin(), order.end(), [&names](const Entry& a, const Entry& b) {
+    std::vector<Entry> order(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        order[i] = {SortKey(nameAt(numbers[i])), numbers[i]};
+    std::sort(order.begin(), order.end(), [&nameAt](const Entry& a, const Entry& b) {
         if (a.key != b.key)
             return a.key < b.key;
-        return FileNameLess(names[a.index], names[b.index]);
+        return FileNameLess(nameAt(a.number), nameAt(b.number));
     });
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = order[i].number;
+}
+
+void SortFileNames(std::vector<std::string>& names)
+{
+    std::vector<std::uint32_t> order(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    SortByName(order, [&names](std::uint32_t i) -> std::string_view { return names[i]; });
     std::vector<std::string> sorted;
     sorted.reserve(names.size());
-    for (const Entry& e : order)
-        sorted.push_back(std::move(names[e.index]));
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(names[i]));
     names = std::move(sorted);
 }
 }  // namespace
@@ -112,25 +124,50 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
     const std::string withSlash = WithTrailingSlash(folder);
     if (withSlash.empty())  // no folder chosen
         return 0;
-    // One pass over the folder gives both the rows and the listing that the preview's
-    // check of the new names works from.
-    std::vector<std::string> names;
-    state.snapshots.Relist(withSlash, FileCollector(names), progress.tick);
+    // One pass over the folder gives both the listing that the preview's check of new names
+    // works from and the rows: the files are taken by their numbers in that listing, sorted
+    // by name, and each name is copied once, into its row.
+    std::vector<std::uint32_t> files;
+    std::uint32_t seen = 0;
+    const auto& listing = state.snapshots.Relist(
+        withSlash,
+        [&](std::string_view name, bool, bool isListedFile) {
+            if (isListedFile && !IsTemporaryFileName(name))
+                files.push_back(seen);
+            ++seen;
+        },
+        progress.tick);
     if (progress.tick)
         progress.tick();
-    SortFileNames(names);
-    state.files.Reserve(static_cast<std::size_t>(state.files.count()) + names.size());
+    std::vector<std::string> spare;  // the names, when the listing could not keep them all
+    std::function<std::string_view(std::uint32_t)> nameAt = [&listing](std::uint32_t i) {
+        return listing.entries.NameAt(i);
+    };
+    if (listing.entries.size() != seen) {
+        spare = ListFolderFiles(withSlash, progress.tick);
+        files.resize(spare.size());
+        for (std::size_t i = 0; i < spare.size(); ++i)
+            files[i] = static_cast<std::uint32_t>(i);
+        nameAt = [&spare](std::uint32_t i) -> std::string_view { return spare[i]; };
+    } else {
+        SortByName(files, [&listing](std::uint32_t i) { return listing.entries.NameAt(i); });
+    }
+
     const std::uint32_t folderId = state.files.folders.Intern(withSlash);
-    const std::size_t total = names.size();
+    const std::size_t total = files.size();
+    state.files.Reserve(static_cast<std::size_t>(state.files.count()) + total);
+    // Rows go in by twentieths when the caller shows progress, else in one block; each
+    // block is whole before the progress is told.
     const bool inBlocks = total > progress.inBlocksAbove && progress.rowsAdded;
-    std::size_t next = inBlocks ? 1 : 20;  // the next twentieth to report
-    for (std::size_t i = 0; i < total; ++i) {
-        AppendRow(state, std::move(names[i]), folderId);
-        if (inBlocks && (i + 1) * 20 >= next * total) {
-            const int blocks = static_cast<int>((i + 1) * 20 / total);
-            progress.rowsAdded(state.files.count(), blocks);
-            next = static_cast<std::size_t>(blocks) + 1;
-        }
+    const int blocks = inBlocks ? 20 : 1;
+    std::size_t done = 0;
+    for (int block = 1; block <= blocks; ++block) {
+        const std::size_t end = total * static_cast<std::size_t>(block) / static_cast<std::size_t>(blocks);
+        AppendRows(state, end - done, folderId,
+                   [&](std::size_t k) { return std::string(nameAt(files[done + k])); });
+        done = end;
+        if (inBlocks)
+            progress.rowsAdded(state.files.count(), block);
     }
     return static_cast<int>(total);
 }

@@ -118,6 +118,13 @@ void IssueColumn::PushClear()
         details_.push_back(0);
 }
 
+void IssueColumn::Resize(std::size_t count)
+{
+    problems_.resize(count, 0);
+    if (!details_.empty())
+        details_.resize(count, 0);
+}
+
 void IssueColumn::clear()
 {
     std::vector<std::uint8_t>().swap(problems_);
