@@ -476,29 +476,65 @@ bool NothingConflicts(const FolderColumn& folders,
         }
     }
 
-    // A signature of the rows' sources: their names and the listings they were found in,
+    // One pass over the rows: every new name is valid, fits and is not listed; the hash of
+    // each new name that differs from the row's name, mixed with its folder's number, goes
+    // to the share of its top bits (one share per thread) for the next step; and a
+    // signature of the rows' sources, their names and the listings they were found in, is
     // taken piece by piece and then over the pieces in order.
     const unsigned pieces = RowRangePieces(rows);
+    const unsigned shares = pieces;
     std::vector<std::uint64_t> pieceSignatures(pieces);
+    std::vector<std::vector<std::uint64_t>> wantedHashes(static_cast<std::size_t>(pieces) * shares);
+    std::atomic<bool> conflict{false};
     ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned piece) {
+        std::vector<std::uint64_t>* out = &wantedHashes[static_cast<std::size_t>(piece) * shares];
+        for (unsigned share = 0; share < shares; ++share)
+            out[share].reserve((end - begin) / shares + (end - begin) / 16 + 16);
         std::uint64_t signature = 0xcbf29ce484222325ULL;
-        std::uint32_t last = UINT32_MAX;
+        std::uint32_t lastFolder = UINT32_MAX;
+        // The hash of row i + kAhead is taken, and its memory fetched, while row i is
+        // checked.
+        std::uint64_t ahead[kAhead];
+        auto look = [&](std::size_t i) {
+            const std::uint64_t hash = EntryTable::HashOf(targets[i]);
+            listing[folders.IdOf(i)]->entries.Prefetch(hash);
+            return hash;
+        };
+        for (std::size_t i = begin; i < end && i < begin + kAhead; ++i)
+            ahead[i % kAhead] = look(i);
         for (std::size_t i = begin; i < end; ++i) {
+            const std::uint64_t hash = ahead[i % kAhead];
+            if (i + kAhead < end)
+                ahead[i % kAhead] = look(i + kAhead);
+            if ((i & 4095) == 0 && conflict.load(std::memory_order_relaxed))
+                return;
             const std::uint32_t id = folders.IdOf(i);
-            if (id != last) {
-                last = id;
-                signature = (signature ^ listing[id]->generation ^ (std::uint64_t{id} << 40)) *
+            const FolderSnapshots::Folder& folder = *listing[id];
+            if (id != lastFolder) {
+                lastFolder = id;
+                signature = (signature ^ folder.generation ^ (std::uint64_t{id} << 40)) *
                             0x100000001b3ULL;
             }
-            signature = (signature ^ EntryTable::HashOf(names[i])) * 0x100000001b3ULL;
+            const std::string& from = names[i];
+            signature = (signature ^ EntryTable::HashOf(from)) * 0x100000001b3ULL;
+            const std::string& to = targets[i];
+            if (to == from)
+                continue;
+            if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax ||
+                folder.entries.IndexOf(to, hash) >= 0) {
+                conflict.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const std::uint64_t h = hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
+            out[((h >> 40) * shares) >> 24].push_back(h);
         }
         pieceSignatures[piece] = signature;
     });
+    if (conflict.load())
+        return false;
     std::uint64_t signature = rows;
     for (const std::uint64_t s : pieceSignatures)
         signature = (signature ^ s) * 0x100000001b3ULL;
-
-    std::atomic<bool> conflict{false};
 
     // Every row's file is listed, is no folder and belongs to no other row.
     if (signature != snapshots.verifiedSources) {
@@ -524,54 +560,12 @@ bool NothingConflicts(const FolderColumn& folders,
         snapshots.verifiedSources = signature;
     }
 
-    // Every new name is valid, fits and is not listed. The hash of each row's new name,
-    // mixed with its folder's number, is kept for the next step (0 for a row that keeps
-    // its name).
-    LargeTable<std::uint64_t> wantedHashes(rows);
-    ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned) {
-        // The hash of row i + kAhead is taken, and its memory fetched, while row i is
-        // checked.
-        std::uint64_t ahead[kAhead];
-        auto look = [&](std::size_t i) {
-            const std::uint64_t hash = EntryTable::HashOf(targets[i]);
-            listing[folders.IdOf(i)]->entries.Prefetch(hash);
-            return hash;
-        };
-        for (std::size_t i = begin; i < end && i < begin + kAhead; ++i)
-            ahead[i % kAhead] = look(i);
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::uint64_t hash = ahead[i % kAhead];
-            if (i + kAhead < end)
-                ahead[i % kAhead] = look(i + kAhead);
-            if ((i & 4095) == 0 && conflict.load(std::memory_order_relaxed))
-                return;
-            const std::string& to = targets[i];
-            if (to == names[i]) {
-                wantedHashes[i] = 0;
-                continue;
-            }
-            const std::uint32_t id = folders.IdOf(i);
-            const FolderSnapshots::Folder& folder = *listing[id];
-            if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax ||
-                folder.entries.IndexOf(to, hash) >= 0) {
-                conflict.store(true, std::memory_order_relaxed);
-                return;
-            }
-            const std::uint64_t h = hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
-            wantedHashes[i] = h == 0 ? 1 : h;
-        }
-    });
-    if (conflict.load())
-        return false;
-
-    // No two rows want the same name in the same folder. The hashes are cut by their top
-    // bits into one share per thread, and each thread puts its share into a table of its
-    // own, as 32-bit fingerprints in open addressing (the slot gives further bits of the
-    // hash): the same fingerprint met again is taken as a second row wanting the same
-    // name. Rarely it is two names that merely share it; then the plan decides, so the
-    // shortcut never clears a conflict. The tables go back at the end, so they cost no
-    // memory between previews.
-    const unsigned shares = RowRangePieces(rows);
+    // No two rows want the same name in the same folder. Each thread puts one share of the
+    // hashes into a table of its own, as 32-bit fingerprints in open addressing (the slot
+    // gives further bits of the hash): the same fingerprint met again is taken as a second
+    // row wanting the same name. Rarely it is two names that merely share it; then the
+    // plan decides, so the shortcut never clears a conflict. The tables go back at the
+    // end, so they cost no memory between previews.
     std::size_t capacity = 64;
     while (capacity < 2 * rows / shares + 64)
         capacity <<= 1;
@@ -590,33 +584,23 @@ bool NothingConflicts(const FolderColumn& folders,
                 wanted[slot] = print;
                 return ++filled * 4 < capacity * 3;  // a share far over its part: give up
             };
-            // Each hash waits in a ring of kAhead while its slot is fetched.
-            std::uint64_t ring[kAhead];
-            std::size_t head = 0, waiting = 0;
-            for (std::size_t i = 0; i < rows; ++i) {
-                const std::uint64_t h = wantedHashes[i];
-                if (h == 0 || (((h >> 40) * shares) >> 24) != share)
-                    continue;
-                __builtin_prefetch(&wanted[h & mask], 1);
-                if (waiting < kAhead) {
-                    ring[(head + waiting++) % kAhead] = h;
-                    continue;
+            for (unsigned piece = 0; piece < pieces; ++piece) {
+                const auto& hashes = wantedHashes[static_cast<std::size_t>(piece) * shares + share];
+                const std::size_t n = hashes.size();
+                const std::uint32_t* table = wanted.data();
+                for (std::size_t k = 0; k < n && k < kAhead; ++k)
+                    __builtin_prefetch(table + (hashes[k] & mask), 1);
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (k + kAhead < n)
+                        __builtin_prefetch(table + (hashes[k + kAhead] & mask), 1);
+                    if (!insert(hashes[k])) {
+                        conflict.store(true, std::memory_order_relaxed);
+                        return;
+                    }
                 }
-                const std::uint64_t oldest = ring[head];
-                ring[head] = h;
-                head = (head + 1) % kAhead;
-                if (!insert(oldest)) {
-                    conflict.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                if ((i & 4095) == 0 && conflict.load(std::memory_order_relaxed))
+                if (conflict.load(std::memory_order_relaxed))
                     return;
             }
-            for (std::size_t k = 0; k < waiting; ++k)
-                if (!insert(ring[(head + k) % kAhead])) {
-                    conflict.store(true, std::memory_order_relaxed);
-                    return;
-                }
         },
         1);
     return !conflict.load();
