@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -274,6 +278,88 @@ TEST_F(TagRuleTest, CacheNoticesChangedFiles)
     Run("#1");
     EXPECT_EQ(NewName("a.mp3"), "Same size.mp3");
     EXPECT_EQ(cache.size(), 0u);
+}
+
+// A list large enough to be read on several threads, many rows sharing each file, gives
+// every row what reading that row alone gives, and opens each distinct file once.
+TEST(TagRuleLargeList, SameAsEachRowAlone)
+{
+    testutil::TempDir dir;
+    const char* sources[] = {"id3v2_tool.mp3", "mid3v2_v24_utf8.mp3", "mutagen_v23_utf16.mp3",
+                             "eyed3_v24.mp3",  "ffmpeg_v23.mp3",      "kid3_v1_gbk.mp3",
+                             "base.mp3"};
+    constexpr int kDistinct = 700;
+    std::vector<std::string> names;
+    for (int k = 0; k < kDistinct; ++k) {
+        names.push_back("s" + std::to_string(k) + (k % 2 ? ".mp3" : ".MP3"));
+        testutil::WriteFile(dir.file(names.back()), Fixture(sources[k % std::size(sources)]));
+    }
+    testutil::WriteFile(dir.file("notes.txt"), Fixture("id3v2_tool.mp3"));  // tagged, not an MP3 by name
+    constexpr int kRows = 70001;
+    FileList files;
+    for (int r = 0; r < kRows; ++r) {
+        std::string name = r % 1000 == 3   ? "notes.txt"
+                           : r % 997 == 5 ? "gone.mp3"  // listed, never there
+                                          : names[static_cast<std::size_t>(r) * 7919 % kDistinct];
+        files.AppendRow(std::move(name), dir.folder());
+        // What a row had before, kept where its file cannot be read.
+        files.newNames.back() = "earlier" + std::to_string(r % 5);
+        files.tagStates.back() = static_cast<TagState>(r % 3);
+    }
+    // The same path on two neighbouring rows.
+    files.names[1] = files.names[0];
+
+    const TagNamingOptions cases[] = {
+        {"#1-#3-#2", false, CodePage::Auto},
+        {"#2 #4 #6", true, CodePage::ShiftJis},
+        {"#5#1", true, CodePage::Windows1251},
+    };
+    std::size_t undecodableSeen = 0;
+    for (const TagNamingOptions& options : cases) {
+        SCOPED_TRACE(options.pattern);
+        // Each row alone, in a list of its own with a cache of its own.
+        std::vector<std::string> names1(kRows);
+        std::vector<TagState> states1(kRows);
+        std::size_t undecodable1 = 0;
+        std::map<std::pair<std::string, int>, std::tuple<std::string, TagState, std::size_t>> alone;
+        for (int r = 0; r < kRows; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            auto [it, fresh] = alone.try_emplace({files.names[i], r % 15});
+            if (fresh) {
+                FileList one;
+                one.AppendRow(files.names[i], dir.folder());
+                one.newNames[0] = files.newNames[i];
+                one.tagStates[0] = files.tagStates[i];
+                TagCache own;
+                const std::size_t undecodable = ApplyTagNamingRule(options, one, own);
+                it->second = {one.newNames[0], one.tagStates[0], undecodable};
+            }
+            names1[i] = std::get<0>(it->second);
+            states1[i] = std::get<1>(it->second);
+            undecodable1 += std::get<2>(it->second);
+        }
+
+        FileList all = files;
+        TagCache cache;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_EQ(ApplyTagNamingRule(options, all, cache), undecodable1);
+            // Only the distinct MP3 files that are there are opened, on the first pass only.
+            EXPECT_EQ(cache.filesOpened(), static_cast<std::size_t>(kDistinct));
+            EXPECT_EQ(cache.size(), static_cast<std::size_t>(kDistinct));
+            int wrong = 0;
+            for (std::size_t i = 0; i < kRows && wrong < 5; ++i) {
+                if (all.newNames[i] != names1[i] || all.tagStates[i] != states1[i]) {
+                    ADD_FAILURE() << "row " << i << " " << all.names[i] << ": " << all.newNames[i]
+                                  << " instead of " << names1[i];
+                    ++wrong;
+                }
+            }
+        }
+        undecodableSeen += undecodable1;
+    }
+    // The comparison covers the count of undecodable bytes too.
+    EXPECT_GT(undecodableSeen, 0u);
 }
 
 }  // namespace

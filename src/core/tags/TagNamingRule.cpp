@@ -1,9 +1,19 @@
 #include "tags/TagNamingRule.h"
 
 #include "list/FileList.h"
+#include "platform/RowRanges.h"
 #include "tags/GenreTable.h"
 #include "tags/TagCache.h"
 #include "tags/TagPattern.h"
+
+#include <vector>
+
+namespace {
+
+// Rows per piece below which the names are built on one thread.
+constexpr std::size_t kRowsPerPiece = 4096;
+
+}  // namespace
 
 std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCache& cache)
 {
@@ -12,31 +22,56 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
             name.clear();
         return 0;
     }
-    std::size_t undecodable = 0;
     const TagNamePattern pattern = ParseTagPattern(options.pattern);
-    TagRecord record;
-    std::string path;
-    for (int r = 0; r < files.count(); ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        if (!HasExtension(files.names[i], "MP3")) {
+    const auto count = static_cast<std::size_t>(files.count());
+
+    // The rows named like MP3 files, whose tags are looked up all at once.
+    std::vector<std::size_t> mp3Rows;
+    mp3Rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (HasExtension(files.names[i], "MP3")) {
+            mp3Rows.push_back(i);
+        } else {
             files.tagStates[i] = TagState::NotMp3;
             files.newNames[i].clear();
-            continue;
-        }
-        path.assign(files.folders[i]).append(files.names[i]);
-        std::size_t rowUndecodable = 0;
-        switch (cache.Read(path, options.preferV1, record, options.codePage, &rowUndecodable)) {
-        case TagCache::Result::Unreadable:
-            break;
-        case TagCache::Result::NoTag:
-            files.tagStates[i] = TagState::NoTag;
-            files.newNames[i].clear();
-            break;
-        case TagCache::Result::Found:
-            files.newNames[i] = BuildTagName(pattern, record);
-            undecodable += rowUndecodable;
-            break;
         }
     }
-    return undecodable;
+    std::vector<TagCache::Lookup> lookups;
+    cache.ReadMany(
+        mp3Rows.size(),
+        [&](std::size_t k, std::string& path) {
+            const std::size_t i = mp3Rows[k];
+            path.append(files.folders[i]).append(files.names[i]);
+        },
+        options.preferV1, options.codePage, lookups);
+
+    // Each row's name and state from its lookup; a row that cannot be read keeps both.
+    std::vector<std::size_t> undecodable(RowRangePieces(mp3Rows.size(), kRowsPerPiece), 0);
+    ForEachRowRange(
+        mp3Rows.size(),
+        [&](std::size_t begin, std::size_t end, unsigned piece) {
+            std::size_t sum = 0;
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::size_t i = mp3Rows[k];
+                const TagCache::Lookup& lookup = lookups[k];
+                switch (lookup.result) {
+                case TagCache::Result::Unreadable:
+                    break;
+                case TagCache::Result::NoTag:
+                    files.tagStates[i] = TagState::NoTag;
+                    files.newNames[i].clear();
+                    break;
+                case TagCache::Result::Found:
+                    files.newNames[i] = BuildTagName(pattern, *lookup.record);
+                    sum += lookup.undecodable;
+                    break;
+                }
+            }
+            undecodable[piece] = sum;
+        },
+        kRowsPerPiece);
+    std::size_t total = 0;
+    for (std::size_t sum : undecodable)
+        total += sum;
+    return total;
 }

@@ -1,0 +1,373 @@
+// The MP3 tab as the window runs it, against the system calls it cannot avoid, measured in
+// the same run on the same folder of N small tagged MP3 files (copies of the fixtures of
+// the tests) added to an offscreen main window:
+//   the first preview on the tab (an edit of the pattern with nothing of the files' tags
+//   remembered) against one pass of open, the 10-byte header, the ID3v2 tag, the last 128
+//   bytes and close over every file; the next preview with the files unchanged (what is
+//   remembered is checked with one stat per file) against one pass of stat over every file.
+// N is TQ_BENCH_FILES (default 10000); the folder is made under TQ_BENCH_DIR (default the
+// temporary folder, a local disk). Ratios are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "list/AppState.h"
+#include "list/FileList.h"
+#include "tags/TagCache.h"
+#include "tags/TagNamingRule.h"
+#include "main/AddFilesUi.h"
+#include "main/MainWindow.h"
+#include "ui_MainWindow.h"
+#include "widgets/Prompts.h"
+
+namespace {
+
+int FileCount()
+{
+    const char* text = std::getenv("TQ_BENCH_FILES");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 10000;
+}
+
+int Iterations()
+{
+    const char* text = std::getenv("TQ_BENCH_ITERATIONS");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 10;
+}
+
+std::filesystem::path ScratchRoot()
+{
+    const char* dir = std::getenv("TQ_BENCH_DIR");
+    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+// The fixtures of the tests, found from this source file's place in the tree.
+std::filesystem::path FixtureFolder()
+{
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data";
+}
+
+std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Never shows a dialog.
+class QuietPrompts : public Prompts {
+public:
+    bool Message(QWidget*, const QString&, const QString&, int) override { return true; }
+    QString PickFolder(QWidget*, const QString&) override { return {}; }
+    QStringList PickFiles(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return {};
+    }
+    bool PickFont(QWidget*, QFont&) override { return false; }
+    bool PickColour(QWidget*, QColor&) override { return false; }
+    int RunModal(QDialog&) override { return 0; }
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+};
+
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Wall time, and the process's CPU time (user and system, every thread) for the same span.
+class Timer {
+public:
+    void Start()
+    {
+        start_ = std::chrono::steady_clock::now();
+        cpuStart_ = ProcessCpuSeconds();
+    }
+    double Stop()
+    {
+        cpu = ProcessCpuSeconds() - cpuStart_;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    double cpu = 0;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    double cpuStart_ = 0;
+};
+
+// Seconds per iteration of each benchmark, wall and CPU, for the ratios printed at the end.
+std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+std::map<std::string, double>& CpuSeconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+void Record(benchmark::State& st, const char* name, double seconds, double cpu)
+{
+    st.SetIterationTime(seconds);
+    Seconds()[name] += seconds / static_cast<double>(st.max_iterations);
+    CpuSeconds()[name] += cpu / static_cast<double>(st.max_iterations);
+}
+
+const QString kPatterns[2] = {QStringLiteral("#1-#3-#2"), QStringLiteral("#2-#1-#3")};
+
+struct Fixture {
+    Fixture() : count(FileCount())
+    {
+        std::random_device rd;
+        root = ScratchRoot() / ("tq-bench-mp3-" + std::to_string(rd()));
+        folder = root / "files";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(root / "program");
+        const char* sources[] = {"id3v2_tool.mp3", "mid3v2_v24_utf8.mp3", "mutagen_v23_utf16.mp3",
+                                 "eyed3_v24.mp3",  "ffmpeg_v23.mp3",      "kid3_v1_gbk.mp3"};
+        std::vector<std::string> contents;
+        for (const char* s : sources)
+            contents.push_back(Slurp(FixtureFolder() / s));
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "song%05d.mp3", i);
+            std::ofstream(folder / name, std::ios::binary)
+                << contents[static_cast<std::size_t>(i) % contents.size()];
+        }
+        state.programFolder = (root / "program").string() + "/";
+        window = std::make_unique<MainWindow>(state, prompts);
+        window->resize(900, 600);
+        window->show();
+        QCoreApplication::processEvents();
+        // After the window has loaded its (default) settings: the preview follows every
+        // change.
+        state.settings.autoPreview = 1;
+        AddFolder(*window, folder.string(), true);
+        QCoreApplication::processEvents();
+        for (int r = 0; r < state.files.count(); ++r)
+            paths.push_back(state.files.PathOf(r));
+        SetPattern(kPatterns[0], true);
+        window->ui().选择夹->setCurrentIndex(4);
+        QCoreApplication::processEvents();
+    }
+    ~Fixture()
+    {
+        window.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    void SetPattern(const QString& text, bool quiet = false)
+    {
+        auto* box = window->ui().MP3命名规则编辑框;
+        box->blockSignals(quiet);
+        box->setText(text);
+        box->blockSignals(false);
+    }
+    // Drops what the tab remembers of every file, the way a tag writer does for one file.
+    void ForgetAll()
+    {
+        for (const std::string& path : paths)
+            window->ForgetCachedTags(path);
+    }
+    // The next pattern edit, as typed: the preview of every row, then the pending events.
+    // False when the rows did not get the names of the pattern.
+    bool Edit()
+    {
+        flip = !flip;
+        SetPattern(kPatterns[flip ? 1 : 0]);
+        QCoreApplication::processEvents();
+        // Row 0 holds a copy of the first fixture, whose title, artist and album are set.
+        return state.files.count() == count && !state.files.newNames[0].empty() &&
+               state.files.newNames[0] != lastName && (lastName = state.files.newNames[0], true);
+    }
+
+    const int count;
+    std::filesystem::path root;
+    std::filesystem::path folder;
+    std::vector<std::string> paths;
+    AppState state;
+    QuietPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+    bool flip = false;
+    std::string lastName;
+};
+
+std::unique_ptr<Fixture>& SharedSlot()
+{
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
+Fixture& Shared()
+{
+    if (!SharedSlot())
+        SharedSlot() = std::make_unique<Fixture>();
+    return *SharedSlot();
+}
+
+// What any reader of the tags must do: open, read the 10-byte header, the ID3v2 tag it
+// announces and the last 128 bytes (ID3v1), close; every file in turn.
+void BM_RawOpenRead(benchmark::State& st)
+{
+    auto& f = Shared();
+    std::string buffer(1 << 16, '\0');
+    Timer t;
+    for (auto _ : st) {
+        t.Start();
+        for (const std::string& path : f.paths) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            unsigned char header[10] = {};
+            if (::pread(fd, header, 10, 0) == 10 && header[0] == 'I') {
+                const std::size_t size = (header[6] << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
+                benchmark::DoNotOptimize(::pread(fd, buffer.data(), std::min(size, buffer.size()), 10));
+            }
+            const off_t end = ::lseek(fd, 0, SEEK_END);
+            benchmark::DoNotOptimize(::pread(fd, buffer.data(), 128, end - 128));
+            ::close(fd);
+        }
+        { const double wall = t.Stop(); Record(st, "raw open+read", wall, t.cpu); }
+    }
+}
+
+// What checking that a file did not change costs at the least: one stat per file.
+void BM_RawStat(benchmark::State& st)
+{
+    auto& f = Shared();
+    Timer t;
+    for (auto _ : st) {
+        t.Start();
+        struct stat sb {};
+        for (const std::string& path : f.paths)
+            benchmark::DoNotOptimize(::stat(path.c_str(), &sb));
+        { const double wall = t.Stop(); Record(st, "raw stat", wall, t.cpu); }
+    }
+}
+
+// The same stat relative to the folder, opened once: what is left without the walk of the
+// folder's path.
+void BM_RawFstatat(benchmark::State& st)
+{
+    auto& f = Shared();
+    std::vector<std::string> names;
+    for (int r = 0; r < f.state.files.count(); ++r)
+        names.push_back(f.state.files.names[static_cast<std::size_t>(r)]);
+    const int dir = ::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Timer t;
+    for (auto _ : st) {
+        t.Start();
+        struct stat sb {};
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(::fstatat(dir, name.c_str(), &sb, 0));
+        { const double wall = t.Stop(); Record(st, "raw fstatat", wall, t.cpu); }
+    }
+    ::close(dir);
+}
+
+// The rule alone over a copy of the rows, with a cache of its own that already knows every
+// file: what the window adds around it is the rest of the next preview.
+void BM_RuleWarmAlone(benchmark::State& st)
+{
+    auto& f = Shared();
+    FileList files = f.state.files;
+    TagCache cache;
+    const TagNamingOptions options{"#1-#3-#2", false, f.state.settings.tagCodePage};
+    ApplyTagNamingRule(options, files, cache);
+    Timer t;
+    for (auto _ : st) {
+        t.Start();
+        ApplyTagNamingRule(options, files, cache);
+        { const double wall = t.Stop(); Record(st, "rule alone, warm", wall, t.cpu); }
+    }
+}
+
+// A pattern edit with nothing remembered of the files: every tag read.
+void BM_TabFirstPreview(benchmark::State& st)
+{
+    auto& f = Shared();
+    Timer t;
+    for (auto _ : st) {
+        f.ForgetAll();
+        t.Start();
+        const bool ok = f.Edit();
+        { const double wall = t.Stop(); Record(st, "first preview", wall, t.cpu); }
+        if (!ok)
+            st.SkipWithError("the edit did not preview");
+    }
+}
+
+// A pattern edit right after another, the files unchanged.
+void BM_TabNextPreview(benchmark::State& st)
+{
+    auto& f = Shared();
+    f.Edit();
+    Timer t;
+    for (auto _ : st) {
+        t.Start();
+        const bool ok = f.Edit();
+        { const double wall = t.Stop(); Record(st, "next preview", wall, t.cpu); }
+        if (!ok)
+            st.SkipWithError("the edit did not preview");
+    }
+}
+
+void Ratios()
+{
+    auto& s = Seconds();
+    auto& c = CpuSeconds();
+    std::printf("\nN = %d MP3 files              wall ms     cpu ms\n", FileCount());
+    for (const auto& [name, value] : s)
+        std::printf("%-24s %10.2f %10.2f\n", name.c_str(), value * 1000, c[name] * 1000);
+    auto ratio = [&](const char* label, const char* a, const char* b) {
+        if (s[b] > 0 && c[b] > 0)
+            std::printf("%-32s wall %6.2fx   cpu %6.2fx\n", label, s[a] / s[b], c[a] / c[b]);
+    };
+    ratio("first preview / raw open+read", "first preview", "raw open+read");
+    ratio("next preview / raw stat", "next preview", "raw stat");
+    std::printf("next preview                     wall %6.2f ms\n", s["next preview"] * 1000);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawOpenRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_RawStat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_RawFstatat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_RuleWarmAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_TabFirstPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_TabNextPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Ratios();
+    SharedSlot().reset();
+    return 0;
+}
