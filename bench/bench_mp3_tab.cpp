@@ -303,6 +303,21 @@ void BM_RuleWarmAlone(benchmark::State& st)
     }
 }
 
+// The rule alone over a copy of the rows with an empty cache of its own.
+void BM_RuleColdAlone(benchmark::State& st)
+{
+    auto& f = Shared();
+    FileList files = f.state.files;
+    const TagNamingOptions options{"#1-#3-#2", false, f.state.settings.tagCodePage};
+    Timer t;
+    for (auto _ : st) {
+        TagCache cache;
+        t.Start();
+        ApplyTagNamingRule(options, files, cache);
+        { const double wall = t.Stop(); Record(st, "rule alone, cold", wall, t.cpu); }
+    }
+}
+
 // A pattern edit with nothing remembered of the files: every tag read.
 void BM_TabFirstPreview(benchmark::State& st)
 {
@@ -356,6 +371,7 @@ BENCHMARK(BM_RawOpenRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_RawStat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 BENCHMARK(BM_RawFstatat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 BENCHMARK(BM_RuleWarmAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_RuleColdAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 BENCHMARK(BM_TabFirstPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 BENCHMARK(BM_TabNextPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 
