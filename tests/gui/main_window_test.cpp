@@ -4,6 +4,11 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "main/ListViewUi.h"
 #include "gui/GuiTestUtil.h"
 
@@ -240,3 +245,43 @@ TEST_F(MainWindowTest, ReadOnlyProgramFolderStillCloses)
 }
 
 }  // namespace
+
+// A folder of more than 100,000 files comes in by twentieths: the rows appear block by
+// block while status pane 1 fills with the renaming's "■" blocks and pane 0 counts the
+// rows; at the end every row is there in order and pane 1 is empty again.
+TEST_F(MainWindowTest, AddingALargeFolderShowsProgressBlockByBlock)
+{
+    testutil::TempDir d;
+    const int count = 100020;
+    char name[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "t%06d.txt", i);
+        const int fd = ::open((d.folder() + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    struct Step {
+        int rows;
+        QString blocks, counted;
+    };
+    std::vector<Step> steps;
+    QObject::connect(&window->model(), &QAbstractItemModel::rowsInserted, window.get(),
+                     [&](const QModelIndex&, int, int last) {
+                         steps.push_back({last + 1, Pane(1), Pane(0)});
+                     });
+    prompts.folders.push_back(QString::fromUtf8(d.folder().c_str()));
+    ui().选择目录动作->trigger();
+
+    ASSERT_EQ(steps.size(), 20u);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const int expectedRows = static_cast<int>(static_cast<long long>(count) * (k + 1) / 20);
+        EXPECT_EQ(steps[k].rows, expectedRows) << "block " << k;
+        EXPECT_EQ(steps[k].blocks, QString(static_cast<int>(k + 1), QChar(0x25A0))) << "block " << k;
+        EXPECT_EQ(steps[k].counted, QString::number(expectedRows) + QString::fromUtf8("个文件"));
+    }
+    EXPECT_EQ(files().count(), count);
+    EXPECT_EQ(window->model().rowCount(), count);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("t000000.txt"));
+    EXPECT_EQ(Cell(count - 1, 0), QStringLiteral("t100019.txt"));
+    EXPECT_TRUE(Pane(1).isEmpty());
+}

@@ -49,9 +49,9 @@ AddProgress WindowAddProgress(MainWindow& window, bool& shown)
     progress.tick = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     progress.rowsAdded = [&window, &shown](int rowCount, int blocks) {
         shown = true;
-        window.model().ShowAppendedRows(rowCount);
         window.statusPane(1)->setText(Utf8ToQt(ProgressBlocks(blocks)));
         window.statusPane(0)->setText(QString::number(rowCount) + QString::fromUtf8("个文件"));
+        window.model().ShowAppendedRows(rowCount);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     return progress;
