@@ -59,10 +59,18 @@ struct Fixture {
     std::unique_ptr<MainWindow> window;
 };
 
+// Made on first use, removed (with its folder) before the application object goes.
+std::unique_ptr<Fixture>& SharedSlot()
+{
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
 Fixture& Shared()
 {
-    static Fixture fixture;
-    return fixture;
+    if (!SharedSlot())
+        SharedSlot() = std::make_unique<Fixture>();
+    return *SharedSlot();
 }
 
 void BM_RawCopyNames(benchmark::State& st)
@@ -223,6 +231,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "BM_PreviewAllRows", "BM_PreviewWithoutMarks");
     PrintRatio(reporter, "BM_ConflictCheck", "BM_PreviewWithoutMarks");
     std::fflush(stdout);
+    SharedSlot().reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 // check that stops the run with a message when an invariant fails.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,17 +11,26 @@
 
 namespace fuzz {
 
-// A folder of this process for scratch files, on tmpfs when there is one.
+// A folder of this process for scratch files, on tmpfs when there is one; removed with
+// what it holds when the process ends normally.
 inline const std::string& ScratchFolder()
 {
-    static const std::string folder = [] {
+    struct Scratch {
+        std::string folder;
+        ~Scratch()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    };
+    static const Scratch scratch{[] {
         const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string pattern = std::string(base) + "/tq-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
         return pattern + "/";
-    }();
-    return folder;
+    }()};
+    return scratch.folder;
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)

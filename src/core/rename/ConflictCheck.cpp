@@ -521,7 +521,7 @@ bool NothingConflicts(const FolderColumn& folders,
             if (to == from)
                 continue;
             if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax ||
-                folder.entries.IndexOf(to, hash) >= 0) {
+                (folder.entries.MayHold(hash) && folder.entries.IndexOf(to, hash) >= 0)) {
                 conflict.store(true, std::memory_order_relaxed);
                 return;
             }

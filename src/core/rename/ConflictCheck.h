@@ -43,6 +43,15 @@ public:
         if (filter)
             __builtin_prefetch(filter + (((hash >> 32) & filterMask_) >> 6));
     }
+    // False when no entry can have this hash (most names that are not listed).
+    bool MayHold(std::uint64_t hash) const
+    {
+        const std::uint64_t* filter = filter_.data();
+        if (!filter)
+            return false;
+        const std::uint64_t bit = (hash >> 32) & filterMask_;
+        return (filter[bit >> 6] >> (bit & 63)) & 1;
+    }
     // The entry's number (0 to size() - 1), or -1.
     int IndexOf(std::string_view name, std::uint64_t hash) const;
     bool IsFolder(int index) const { return folder_[static_cast<std::size_t>(index)] != 0; }

@@ -283,9 +283,15 @@ RowIssue NameIssue(std::string_view name)
         return {RowProblem::EmptyName};
     if (name == "." || name == "..")
         return {RowProblem::DotName};
-    if (name.find('/') != std::string_view::npos)
+    // One pass for both bytes: this runs for every row of every preview.
+    bool slash = false, nul = false;
+    for (const char c : name) {
+        slash = slash || c == '/';
+        nul = nul || c == '\0';
+    }
+    if (slash)
         return {RowProblem::SlashInName};
-    if (name.find('\0') != std::string_view::npos)
+    if (nul)
         return {RowProblem::NulInName};
     return {};
 }
