@@ -487,7 +487,9 @@ bool NothingConflicts(const FolderColumn& folders,
     std::vector<std::vector<std::uint64_t>> wantedHashes(static_cast<std::size_t>(pieces) * shares);
     std::atomic<bool> conflict{false};
     ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned piece) {
-        std::vector<std::uint64_t>* out = &wantedHashes[static_cast<std::size_t>(piece) * shares];
+        // Filled here and handed over at the end: vectors of neighbouring pieces share a
+        // cache line, which every push_back would otherwise pass between the cores.
+        std::vector<std::vector<std::uint64_t>> out(shares);
         for (unsigned share = 0; share < shares; ++share)
             out[share].reserve((end - begin) / shares + (end - begin) / 16 + 16);
         std::uint64_t signature = 0xcbf29ce484222325ULL;
@@ -528,6 +530,8 @@ bool NothingConflicts(const FolderColumn& folders,
             const std::uint64_t h = hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
             out[((h >> 40) * shares) >> 24].push_back(h);
         }
+        for (unsigned share = 0; share < shares; ++share)
+            wantedHashes[static_cast<std::size_t>(piece) * shares + share] = std::move(out[share]);
         pieceSignatures[piece] = signature;
     });
     if (conflict.load())
