@@ -438,6 +438,24 @@ TEST(ConflictCheckTest, ShortcutOnALargeListFindsEveryKindOfConflict)
     EXPECT_FALSE(NothingConflicts(files.folders, files.names, files.newNames, count + 1, snapshots));
 }
 
+// Short names are hashed from machine words read at both ends: every byte of every length
+// counts, so two names that differ anywhere are told apart by the hash (and the lookups
+// that start from it stay short).
+TEST(ConflictCheckTest, NameHashSeesEveryByteOfEveryLength)
+{
+    for (std::size_t length = 0; length <= 24; ++length) {
+        const std::string base(length, 'a');
+        const std::uint64_t hash = EntryTable::HashOf(base);
+        for (std::size_t length2 = 0; length2 < length; ++length2)
+            EXPECT_NE(EntryTable::HashOf(std::string(length2, 'a')), hash) << length << " " << length2;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string changed = base;
+            changed[at] = 'b';
+            EXPECT_NE(EntryTable::HashOf(changed), hash) << "length " << length << " byte " << at;
+        }
+    }
+}
+
 TEST(ConflictCheckTest, TextsNameTheReasonAndTheOtherRowCountedFromOne)
 {
     EXPECT_EQ(ConflictText(Is(RowProblem::SameNewName, 11)), "与第 12 行的新文件名相同");

@@ -3,6 +3,7 @@
 // each folder instead of the disk, so every row that the batch would fail is marked with
 // the reason it would fail for, in the order the batch would meet it.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,35 @@
 // about as much as hashing them and an entry costs about 20 bytes beyond its name.
 class EntryTable {
 public:
+    // Names of up to 16 bytes (most file names) are hashed from two machine words with one
+    // wide multiplication; longer ones by the standard library's hash.
     static std::uint64_t HashOf(std::string_view name)
     {
-        return std::hash<std::string_view>()(name);
+        const std::size_t n = name.size();
+        if (n > 16)
+            return std::hash<std::string_view>()(name);
+        std::uint64_t a = 0, b = 0;
+        if (n >= 8) {
+            std::memcpy(&a, name.data(), 8);
+            std::memcpy(&b, name.data() + n - 8, 8);  // overlaps a for 8 to 15 bytes
+        } else if (n >= 4) {
+            std::uint32_t x, y;
+            std::memcpy(&x, name.data(), 4);
+            std::memcpy(&y, name.data() + n - 4, 4);
+            a = x;
+            b = y;
+        } else if (n > 0) {
+            a = static_cast<unsigned char>(name[0]) |
+                (std::uint64_t{static_cast<unsigned char>(name[n / 2])} << 8) |
+                (std::uint64_t{static_cast<unsigned char>(name[n - 1])} << 16);
+        }
+        __extension__ typedef unsigned __int128 Wide;
+        const Wide m = static_cast<Wide>(a ^ 0x9E3779B97F4A7C15ULL) *
+                       (b ^ 0xC2B2AE3D27D4EB4FULL ^ (std::uint64_t{n} << 56));
+        std::uint64_t h = static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 32);
     }
     void Reserve(std::size_t entries, std::size_t nameBytes);
     // False when the names no longer fit the table's 32-bit offsets (4 GiB of names).
