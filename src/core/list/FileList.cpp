@@ -96,22 +96,13 @@ void FileList::AppendRow(std::string name, std::string_view folder)
 
 void FileList::AppendRowInFolder(std::string name, std::uint32_t folderId)
 {
-    names.push_back(std::move(name));
-    newNames.emplace_back();
-    folders.PushId(folderId);
-    shownNew.push_back(0);
-    renameStates.push_back(RenameState::None);
-    stateIcons.push_back(StateIcon::None);
-    tagStates.push_back(TagState::None);
-    conflicts.PushClear();
-    failures.PushClear();
+    AppendRowsInFolder(1, folderId, [&name](std::size_t) { return std::move(name); });
 }
 
 void FileList::AppendRowsInFolder(std::size_t count, std::uint32_t folderId,
                                   const std::function<std::string(std::size_t)>& nameOf)
 {
     const std::size_t total = names.size() + count;
-    names.reserve(total);
     for (std::size_t k = 0; k < count; ++k)
         names.push_back(nameOf(k));
     newNames.resize(total);

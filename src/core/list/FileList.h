@@ -48,7 +48,6 @@ public:
     // The number of `folder`, adding it to the table when new.
     std::uint32_t Intern(std::string_view folder);
     void push_back(std::string_view folder) { ids_.push_back(Intern(folder)); }
-    void PushId(std::uint32_t id) { ids_.push_back(id); }
     void PushIds(std::uint32_t id, std::size_t count) { ids_.insert(ids_.end(), count, id); }
     void reserve(std::size_t n) { ids_.reserve(n); }
     void clear();

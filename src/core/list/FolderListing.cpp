@@ -150,7 +150,7 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
             files[i] = static_cast<std::uint32_t>(i);
         nameAt = [&spare](std::uint32_t i) -> std::string_view { return spare[i]; };
     } else {
-        SortByName(files, [&listing](std::uint32_t i) { return listing.entries.NameAt(i); });
+        SortByName(files, nameAt);
     }
 
     const std::uint32_t folderId = state.files.folders.Intern(withSlash);

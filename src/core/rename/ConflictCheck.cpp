@@ -11,6 +11,33 @@
 #include "platform/FileSystem.h"
 #include "platform/RowRanges.h"
 
+namespace {
+
+// How many items ahead a lookup's memory is fetched, so that the cache misses of that many
+// items overlap.
+constexpr std::size_t kAhead = 16;
+
+// Calls use(i, look(i)) for i from begin to end - 1 in order, look(i + kAhead) having been
+// called before use(i, ...): look takes an item's hash and fetches the memory that using the
+// item will read. use returns false to stop; then so does this.
+template <typename Look, typename Use>
+bool WithLookAhead(std::size_t begin, std::size_t end, const Look& look, const Use& use)
+{
+    std::uint64_t ahead[kAhead];
+    for (std::size_t i = begin; i < end && i < begin + kAhead; ++i)
+        ahead[i % kAhead] = look(i);
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::uint64_t value = ahead[i % kAhead];
+        if (i + kAhead < end)
+            ahead[i % kAhead] = look(i + kAhead);
+        if (!use(i, value))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void EntryTable::Reserve(std::size_t entries, std::size_t nameBytes)
 {
     blob_.reserve(nameBytes);
@@ -39,23 +66,20 @@ void EntryTable::Build()
         filterBits <<= 1;
     filter_.assign(filterBits / 64, 0);
     filterMask_ = filterBits - 1;
-    // The hash of entry i + 16 is taken, and its slot fetched, while entry i is placed.
-    constexpr std::size_t kAheadHere = 16;
-    std::uint64_t ahead[kAheadHere];
-    auto look = [&](std::size_t i) {
-        const std::uint64_t hash = HashOf(NameAt(i));
-        const std::uint64_t* slots = slots_.data();
-        __builtin_prefetch(slots + SlotOf(hash), 1);
-        return hash;
-    };
-    for (std::size_t i = 0; i < n && i < kAheadHere; ++i)
-        ahead[i % kAheadHere] = look(i);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t hash = ahead[i % kAheadHere];
-        if (i + kAheadHere < n)
-            ahead[i % kAheadHere] = look(i + kAheadHere);
-        Place(static_cast<std::uint32_t>(i), hash);
-    }
+    // The hash of each entry is taken, and its slot fetched, a few entries before it is
+    // placed.
+    WithLookAhead(
+        0, n,
+        [this](std::size_t i) {
+            const std::uint64_t hash = HashOf(NameAt(i));
+            const std::uint64_t* slots = slots_.data();
+            __builtin_prefetch(slots + SlotOf(hash), 1);
+            return hash;
+        },
+        [this](std::size_t i, std::uint64_t hash) {
+            Place(static_cast<std::uint32_t>(i), hash);
+            return true;
+        });
 }
 
 void EntryTable::Place(std::uint32_t index, std::uint64_t hash)
@@ -91,6 +115,9 @@ int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
 const FolderSnapshots::Folder& FolderSnapshots::Get(const std::string& folder)
 {
     const char* path = folder.empty() ? "." : folder.c_str();
+    // The clock is read before the folder's time, as a new listing needs it.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
     struct stat st;
     const bool exists = stat(path, &st) == 0;
     const auto found = folders_.find(folder);
@@ -101,25 +128,30 @@ const FolderSnapshots::Folder& FolderSnapshots::Get(const std::string& folder)
             f.mtimeNsec == st.st_mtim.tv_nsec)
             return f;
     }
-    return Relist(folder, {});
+    return ListAnew(folder, {}, {}, now, exists ? &st : nullptr);
 }
 
 const FolderSnapshots::Folder& FolderSnapshots::Relist(const std::string& folder,
                                                        const FolderEntryVisitor& visit,
                                                        const std::function<void()>& tick)
 {
-    const char* path = folder.empty() ? "." : folder.c_str();
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st;
+    const bool exists = stat(folder.empty() ? "." : folder.c_str(), &st) == 0;
+    return ListAnew(folder, visit, tick, now, exists ? &st : nullptr);
+}
+
+const FolderSnapshots::Folder& FolderSnapshots::ListAnew(const std::string& folder,
+                                                         const FolderEntryVisitor& visit,
+                                                         const std::function<void()>& tick,
+                                                         const timespec& now, const struct stat* st)
+{
     Folder& f = folders_[folder];
     const std::size_t before = f.entries.size();
     f = Folder{};
     f.entries.Reserve(before, before * 16);  // a folder listed again is about as large
-    // The clock and the folder's time are read before the listing: a change made from
-    // then on leaves a later time than the one kept, provided the kept time lies further
-    // back than the file system's clock can tell apart.
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st;
-    if (stat(path, &st) != 0) {
+    if (!st) {
         f.state = Folder::Missing;
         return f;
     }
@@ -137,12 +169,14 @@ const FolderSnapshots::Folder& FolderSnapshots::Relist(const std::string& folder
     f.state = listed && fits ? Folder::Listed : Folder::Unreadable;
     f.nameMax = info.nameMax;
     f.generation = nextGeneration++;
-    f.device = st.st_dev;
-    f.inode = st.st_ino;
-    f.mtimeSec = st.st_mtim.tv_sec;
-    f.mtimeNsec = st.st_mtim.tv_nsec;
-    const long long age = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000LL +
-                          (now.tv_nsec - st.st_mtim.tv_nsec);
+    f.device = st->st_dev;
+    f.inode = st->st_ino;
+    f.mtimeSec = st->st_mtim.tv_sec;
+    f.mtimeNsec = st->st_mtim.tv_nsec;
+    // A change made after `now` leaves a later time than the one kept, provided the kept
+    // time lies further back than the file system's clock can tell apart.
+    const long long age = (static_cast<long long>(now.tv_sec) - st->st_mtim.tv_sec) * 1'000'000'000LL +
+                          (now.tv_nsec - st->st_mtim.tv_nsec);
     f.trusted = age > info.timeGranularityNs;
     return f;
 }
@@ -442,14 +476,6 @@ std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& fo
     return Simulation(plan, folders, names, snapshots).Run();
 }
 
-namespace {
-
-// How many rows ahead a lookup's memory is fetched, so that the cache misses of that many
-// rows overlap.
-constexpr std::size_t kAhead = 16;
-
-}  // namespace
-
 bool NothingConflicts(const FolderColumn& folders,
                       const std::vector<std::string>& names,
                       const std::vector<std::string>& targets, int planned,
@@ -494,42 +520,41 @@ bool NothingConflicts(const FolderColumn& folders,
             out[share].reserve((end - begin) / shares + (end - begin) / 16 + 16);
         std::uint64_t signature = 0xcbf29ce484222325ULL;
         std::uint32_t lastFolder = UINT32_MAX;
-        // The hash of row i + kAhead is taken, and its memory fetched, while row i is
-        // checked.
-        std::uint64_t ahead[kAhead];
-        auto look = [&](std::size_t i) {
-            const std::uint64_t hash = EntryTable::HashOf(targets[i]);
-            listing[folders.IdOf(i)]->entries.Prefetch(hash);
-            return hash;
-        };
-        for (std::size_t i = begin; i < end && i < begin + kAhead; ++i)
-            ahead[i % kAhead] = look(i);
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::uint64_t hash = ahead[i % kAhead];
-            if (i + kAhead < end)
-                ahead[i % kAhead] = look(i + kAhead);
-            if ((i & 4095) == 0 && conflict.load(std::memory_order_relaxed))
-                return;
-            const std::uint32_t id = folders.IdOf(i);
-            const FolderSnapshots::Folder& folder = *listing[id];
-            if (id != lastFolder) {
-                lastFolder = id;
-                signature = (signature ^ folder.generation ^ (std::uint64_t{id} << 40)) *
-                            0x100000001b3ULL;
-            }
-            const std::string& from = names[i];
-            signature = (signature ^ EntryTable::HashOf(from)) * 0x100000001b3ULL;
-            const std::string& to = targets[i];
-            if (to == from)
-                continue;
-            if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax ||
-                (folder.entries.MayHold(hash) && folder.entries.IndexOf(to, hash) >= 0)) {
-                conflict.store(true, std::memory_order_relaxed);
-                return;
-            }
-            const std::uint64_t h = hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
-            out[((h >> 40) * shares) >> 24].push_back(h);
-        }
+        // The hash of each row's new name is taken, and its listing's filter fetched, a few
+        // rows before the row is checked.
+        const bool clear = WithLookAhead(
+            begin, end,
+            [&](std::size_t i) {
+                const std::uint64_t hash = EntryTable::HashOf(targets[i]);
+                listing[folders.IdOf(i)]->entries.Prefetch(hash);
+                return hash;
+            },
+            [&](std::size_t i, std::uint64_t hash) {
+                if ((i & 4095) == 0 && conflict.load(std::memory_order_relaxed))
+                    return false;
+                const std::uint32_t id = folders.IdOf(i);
+                const FolderSnapshots::Folder& folder = *listing[id];
+                if (id != lastFolder) {
+                    lastFolder = id;
+                    signature = (signature ^ folder.generation ^ (std::uint64_t{id} << 40)) *
+                                0x100000001b3ULL;
+                }
+                const std::string& from = names[i];
+                signature = (signature ^ EntryTable::HashOf(from)) * 0x100000001b3ULL;
+                const std::string& to = targets[i];
+                if (to == from)
+                    return true;
+                if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax ||
+                    (folder.entries.MayHold(hash) && folder.entries.IndexOf(to, hash) >= 0)) {
+                    conflict.store(true, std::memory_order_relaxed);
+                    return false;
+                }
+                const std::uint64_t h = hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
+                out[((h >> 40) * shares) >> 24].push_back(h);
+                return true;
+            });
+        if (!clear)
+            return;
         for (unsigned share = 0; share < shares; ++share)
             wantedHashes[static_cast<std::size_t>(piece) * shares + share] = std::move(out[share]);
         pieceSignatures[piece] = signature;
@@ -590,17 +615,17 @@ bool NothingConflicts(const FolderColumn& folders,
             };
             for (unsigned piece = 0; piece < pieces; ++piece) {
                 const auto& hashes = wantedHashes[static_cast<std::size_t>(piece) * shares + share];
-                const std::size_t n = hashes.size();
                 const std::uint32_t* table = wanted.data();
-                for (std::size_t k = 0; k < n && k < kAhead; ++k)
-                    __builtin_prefetch(table + (hashes[k] & mask), 1);
-                for (std::size_t k = 0; k < n; ++k) {
-                    if (k + kAhead < n)
-                        __builtin_prefetch(table + (hashes[k + kAhead] & mask), 1);
-                    if (!insert(hashes[k])) {
-                        conflict.store(true, std::memory_order_relaxed);
-                        return;
-                    }
+                const bool clear = WithLookAhead(
+                    0, hashes.size(),
+                    [&](std::size_t k) {
+                        __builtin_prefetch(table + (hashes[k] & mask), 1);
+                        return hashes[k];
+                    },
+                    [&](std::size_t, std::uint64_t h) { return insert(h); });
+                if (!clear) {
+                    conflict.store(true, std::memory_order_relaxed);
+                    return;
                 }
                 if (conflict.load(std::memory_order_relaxed))
                     return;

@@ -3,12 +3,15 @@
 // each folder instead of the disk, so every row that the batch would fail is marked with
 // the reason it would fail for, in the order the batch would meet it.
 #include <cstdint>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/FileSystem.h"
 #include "platform/LargeTables.h"
@@ -147,6 +150,11 @@ public:
     std::uint64_t nextGeneration = 1;
 
 private:
+    // Lists `folder` into its entry; `now` and `st` (null when the folder cannot be stat'ed)
+    // were read, in that order, before.
+    const Folder& ListAnew(const std::string& folder, const FolderEntryVisitor& visit,
+                           const std::function<void()>& tick, const timespec& now,
+                           const struct stat* st);
     std::unordered_map<std::string, Folder> folders_;
 };
 

@@ -111,13 +111,6 @@ void IssueColumn::Reset(std::size_t count)
     std::vector<std::int32_t>().swap(details_);
 }
 
-void IssueColumn::PushClear()
-{
-    problems_.push_back(0);
-    if (!details_.empty())
-        details_.push_back(0);
-}
-
 void IssueColumn::Resize(std::size_t count)
 {
     problems_.resize(count, 0);

@@ -56,7 +56,6 @@ public:
 
     // `count` rows, none with an issue.
     void Reset(std::size_t count);
-    void PushClear();
     // Grows or shrinks to `count` rows; rows added have no issue.
     void Resize(std::size_t count);
     void reserve(std::size_t n) { problems_.reserve(n); }
