@@ -37,32 +37,22 @@
 #include "main/RulePanelUi.h"
 #include "main/ToolbarUi.h"
 #include "ui_MainWindow.h"
-#include "widgets/Prompts.h"
+#include "CommandBench.h"
 
 namespace {
 
+using namespace benchkit;
+
 int FileCount()
 {
-    const char* text = std::getenv("TQ_BENCH_FILES");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 100000;
+    return EnvCount("TQ_BENCH_FILES", 100000);
 }
 
 // Whole-command runs are long at a million rows: a few iterations say enough.
 // TQ_BENCH_ITERATIONS overrides it (for profiling one command).
 int Iterations()
 {
-    const char* text = std::getenv("TQ_BENCH_ITERATIONS");
-    const int n = text ? std::atoi(text) : 0;
-    if (n > 0)
-        return n;
-    return FileCount() > 200000 ? 1 : 3;
-}
-
-std::filesystem::path ScratchRoot()
-{
-    const char* dir = std::getenv("TQ_BENCH_DIR");
-    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+    return EnvCount("TQ_BENCH_ITERATIONS", FileCount() > 200000 ? 1 : 3);
 }
 
 // Names of 12 bytes: "f0000000.txt".
@@ -87,62 +77,6 @@ long ResidentBytes()
 int RenameNoReplace(int dir, const char* from, const char* to)
 {
     return static_cast<int>(syscall(SYS_renameat2, dir, from, dir, to, 1 /* RENAME_NOREPLACE */));
-}
-
-// Answers every question with yes (the undo asks first); never shows a dialog.
-class YesPrompts : public Prompts {
-public:
-    bool Message(QWidget*, const QString&, const QString&, int) override { return true; }
-    QString PickFolder(QWidget*, const QString&) override { return {}; }
-    QStringList PickFiles(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return {};
-    }
-    bool PickFont(QWidget*, QFont&) override { return false; }
-    bool PickColour(QWidget*, QColor&) override { return false; }
-    int RunModal(QDialog&) override { return 0; }
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-
-// Seconds per iteration of each benchmark, for the ratios printed at the end.
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-double ProcessCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Wall time, and the process's CPU time (user and system) for the same span: on a machine
-// shared with other work the CPU time is the steadier of the two.
-class Timer {
-public:
-    void Start()
-    {
-        start_ = std::chrono::steady_clock::now();
-        cpuStart_ = ProcessCpuSeconds();
-    }
-    double Stop()
-    {
-        cpu = ProcessCpuSeconds() - cpuStart_;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-    double cpu = 0;
-
-private:
-    std::chrono::steady_clock::time_point start_;
-    double cpuStart_ = 0;
-};
-
-std::map<std::string, double>& CpuSeconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
 }
 
 struct Fixture {
@@ -212,25 +146,9 @@ struct Fixture {
     std::unique_ptr<MainWindow> window;
 };
 
-// Made on first use, removed before the application object goes.
-std::unique_ptr<Fixture>& SharedSlot()
-{
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 Fixture& Shared()
 {
-    if (!SharedSlot())
-        SharedSlot() = std::make_unique<Fixture>();
-    return *SharedSlot();
-}
-
-void Record(benchmark::State& st, const char* name, double seconds, double cpu)
-{
-    st.SetIterationTime(seconds);
-    Seconds()[name] += seconds / static_cast<double>(st.max_iterations);
-    CpuSeconds()[name] += cpu / static_cast<double>(st.max_iterations);
+    return benchkit::Shared<Fixture>();
 }
 
 // The physical limit of listing: one readdir pass keeping every name.
@@ -404,6 +322,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Ratios();
-    SharedSlot().reset();
+    benchkit::SharedSlot<Fixture>().reset();
     return 0;
 }

@@ -38,28 +38,20 @@
 #include "main/AddFilesUi.h"
 #include "main/MainWindow.h"
 #include "ui_MainWindow.h"
-#include "widgets/Prompts.h"
+#include "CommandBench.h"
 
 namespace {
 
+using namespace benchkit;
+
 int FileCount()
 {
-    const char* text = std::getenv("TQ_BENCH_FILES");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 10000;
+    return EnvCount("TQ_BENCH_FILES", 10000);
 }
 
 int Iterations()
 {
-    const char* text = std::getenv("TQ_BENCH_ITERATIONS");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 10;
-}
-
-std::filesystem::path ScratchRoot()
-{
-    const char* dir = std::getenv("TQ_BENCH_DIR");
-    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+    return EnvCount("TQ_BENCH_ITERATIONS", 10);
 }
 
 // The fixtures of the tests, found from this source file's place in the tree.
@@ -72,68 +64,6 @@ std::string Slurp(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Never shows a dialog.
-class QuietPrompts : public Prompts {
-public:
-    bool Message(QWidget*, const QString&, const QString&, int) override { return true; }
-    QString PickFolder(QWidget*, const QString&) override { return {}; }
-    QStringList PickFiles(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return {};
-    }
-    bool PickFont(QWidget*, QFont&) override { return false; }
-    bool PickColour(QWidget*, QColor&) override { return false; }
-    int RunModal(QDialog&) override { return 0; }
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-
-double ProcessCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Wall time, and the process's CPU time (user and system, every thread) for the same span.
-class Timer {
-public:
-    void Start()
-    {
-        start_ = std::chrono::steady_clock::now();
-        cpuStart_ = ProcessCpuSeconds();
-    }
-    double Stop()
-    {
-        cpu = ProcessCpuSeconds() - cpuStart_;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-    double cpu = 0;
-
-private:
-    std::chrono::steady_clock::time_point start_;
-    double cpuStart_ = 0;
-};
-
-// Seconds per iteration of each benchmark, wall and CPU, for the ratios printed at the end.
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-std::map<std::string, double>& CpuSeconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-void Record(benchmark::State& st, const char* name, double seconds, double cpu)
-{
-    st.SetIterationTime(seconds);
-    Seconds()[name] += seconds / static_cast<double>(st.max_iterations);
-    CpuSeconds()[name] += cpu / static_cast<double>(st.max_iterations);
 }
 
 const QString kPatterns[2] = {QStringLiteral("#1-#3-#2"), QStringLiteral("#2-#1-#3")};
@@ -209,23 +139,15 @@ struct Fixture {
     std::filesystem::path folder;
     std::vector<std::string> paths;
     AppState state;
-    QuietPrompts prompts;
+    YesPrompts prompts;
     std::unique_ptr<MainWindow> window;
     bool flip = false;
     std::string lastName;
 };
 
-std::unique_ptr<Fixture>& SharedSlot()
-{
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 Fixture& Shared()
 {
-    if (!SharedSlot())
-        SharedSlot() = std::make_unique<Fixture>();
-    return *SharedSlot();
+    return benchkit::Shared<Fixture>();
 }
 
 // What any reader of the tags must do: open, read the 10-byte header, the ID3v2 tag it
@@ -237,17 +159,8 @@ void BM_RawOpenRead(benchmark::State& st)
     Timer t;
     for (auto _ : st) {
         t.Start();
-        for (const std::string& path : f.paths) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            unsigned char header[10] = {};
-            if (::pread(fd, header, 10, 0) == 10 && header[0] == 'I') {
-                const std::size_t size = (header[6] << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
-                benchmark::DoNotOptimize(::pread(fd, buffer.data(), std::min(size, buffer.size()), 10));
-            }
-            const off_t end = ::lseek(fd, 0, SEEK_END);
-            benchmark::DoNotOptimize(::pread(fd, buffer.data(), 128, end - 128));
-            ::close(fd);
-        }
+        for (const std::string& path : f.paths)
+            RawTagRead(path, buffer);
         { const double wall = t.Stop(); Record(st, "raw open+read", wall, t.cpu); }
     }
 }
@@ -384,6 +297,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Ratios();
-    SharedSlot().reset();
+    benchkit::SharedSlot<Fixture>().reset();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "list/FileList.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
+#include "CommandBench.h"
 
 #include <benchmark/benchmark.h>
 #include <taglib/mpegfile.h>
@@ -78,17 +79,8 @@ void BM_RawOpenRead(benchmark::State& state)
     FileList& files = TheCorpus().files();
     std::string buffer(1 << 16, '\0');
     for (auto _ : state) {
-        for (int r = 0; r < files.count(); ++r) {
-            const int fd = ::open(files.PathOf(r).c_str(), O_RDONLY | O_CLOEXEC);
-            unsigned char header[10] = {};
-            if (::pread(fd, header, 10, 0) == 10 && header[0] == 'I') {
-                const std::size_t size = (header[6] << 21) | (header[7] << 14) | (header[8] << 7) | header[9];
-                benchmark::DoNotOptimize(::pread(fd, buffer.data(), std::min(size, buffer.size()), 10));
-            }
-            const off_t end = ::lseek(fd, 0, SEEK_END);
-            benchmark::DoNotOptimize(::pread(fd, buffer.data(), 128, end - 128));
-            ::close(fd);
-        }
+        for (int r = 0; r < files.count(); ++r)
+            benchkit::RawTagRead(files.PathOf(r), buffer);
     }
     state.SetItemsProcessed(state.iterations() * files.count());
 }

@@ -20,6 +20,7 @@
 #include "main/RulePanelUi.h"
 #include "rename/RowIssue.h"
 #include "ui_MainWindow.h"
+#include "CommandBench.h"
 
 namespace {
 
@@ -60,17 +61,9 @@ struct Fixture {
 };
 
 // Made on first use, removed (with its folder) before the application object goes.
-std::unique_ptr<Fixture>& SharedSlot()
-{
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
 Fixture& Shared()
 {
-    if (!SharedSlot())
-        SharedSlot() = std::make_unique<Fixture>();
-    return *SharedSlot();
+    return benchkit::Shared<Fixture>();
 }
 
 void BM_RawCopyNames(benchmark::State& st)
@@ -231,7 +224,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "BM_PreviewAllRows", "BM_PreviewWithoutMarks");
     PrintRatio(reporter, "BM_ConflictCheck", "BM_PreviewWithoutMarks");
     std::fflush(stdout);
-    SharedSlot().reset();
+    benchkit::SharedSlot<Fixture>().reset();
     benchmark::Shutdown();
     return 0;
 }
