@@ -6,7 +6,11 @@
 //   bytes and close over every file; the next preview with the files unchanged (what is
 //   remembered is checked with one stat per file) against one pass of stat over every file.
 // N is TQ_BENCH_FILES (default 10000); the folder is made under TQ_BENCH_DIR (default the
-// temporary folder, a local disk). Ratios are printed at the end.
+// temporary folder, a local disk). Each file gets a title of its own, as in a collection of
+// songs, so that every row's new name is free; with TQ_BENCH_SAME_NAMES=1 the files are
+// plain copies of six fixtures instead, and every new name is wanted by a sixth of the rows
+// (the preview then marks every row, through the full rename plan). Ratios are printed at
+// the end.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -33,6 +37,11 @@
 
 #include "list/AppState.h"
 #include "list/FileList.h"
+#include "platform/InputFile.h"
+#include "tags/Id3v1Reader.h"
+#include "tags/Id3v2Frames.h"
+#include "tags/Id3v2Reader.h"
+#include "tags/Id3v2Writer.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
 #include "main/AddFilesUi.h"
@@ -66,6 +75,34 @@ std::string Slurp(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool SameNames()
+{
+    const char* v = std::getenv("TQ_BENCH_SAME_NAMES");
+    return v && std::string(v) == "1";
+}
+
+// One fixture as the files of a collection are made from it: its tags, and its bytes after
+// the ID3v2 tag (the audio, and the ID3v1 tag where it has one).
+struct Song {
+    TagRecord tags;
+    std::string rest;
+};
+
+Song SongOf(const std::filesystem::path& path, const std::string& content)
+{
+    Song song;
+    InputFile file;
+    if (file.open(path.string())) {
+        if (!ReadId3v2(file, song.tags))
+            ReadId3v1(file, song.tags);
+    }
+    std::size_t skip = 0;
+    if (const auto header = ParseId3v2Header(std::string_view(content).substr(0, 10)))
+        skip = static_cast<std::size_t>(std::min<std::uint64_t>(Id3v2TagLength(*header), content.size()));
+    song.rest = content.substr(skip);
+    return song;
+}
+
 const QString kPatterns[2] = {QStringLiteral("#1-#3-#2"), QStringLiteral("#2-#1-#3")};
 
 struct Fixture {
@@ -79,13 +116,24 @@ struct Fixture {
         const char* sources[] = {"id3v2_tool.mp3", "mid3v2_v24_utf8.mp3", "mutagen_v23_utf16.mp3",
                                  "eyed3_v24.mp3",  "ffmpeg_v23.mp3",      "kid3_v1_gbk.mp3"};
         std::vector<std::string> contents;
-        for (const char* s : sources)
+        std::vector<Song> songs;
+        for (const char* s : sources) {
             contents.push_back(Slurp(FixtureFolder() / s));
+            songs.push_back(SongOf(FixtureFolder() / s, contents.back()));
+        }
+        const bool same = SameNames();
         for (int i = 0; i < count; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "song%05d.mp3", i);
-            std::ofstream(folder / name, std::ios::binary)
-                << contents[static_cast<std::size_t>(i) % contents.size()];
+            const std::size_t k = static_cast<std::size_t>(i) % contents.size();
+            std::ofstream out(folder / name, std::ios::binary);
+            if (same) {
+                out << contents[k];
+                continue;
+            }
+            TagRecord tags = songs[k].tags;
+            tags.title += " " + std::to_string(i);
+            out << BuildId3v2Tag(tags).value_or(std::string()) << songs[k].rest;
         }
         state.programFolder = (root / "program").string() + "/";
         window = std::make_unique<MainWindow>(state, prompts);

@@ -1,4 +1,6 @@
 #include "list/FileList.h"
+#include "platform/FolderWatch.h"
+#include "tags/Id3v2Writer.h"
 #include "tags/TagCache.h"
 #include "tags/TagNamingRule.h"
 #include "tags/TagPattern.h"
@@ -6,9 +8,13 @@
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -278,6 +284,180 @@ TEST_F(TagRuleTest, CacheNoticesChangedFiles)
     Run("#1");
     EXPECT_EQ(NewName("a.mp3"), "Same size.mp3");
     EXPECT_EQ(cache.size(), 0u);
+}
+
+// ---- Files the folder's watch vouches for ---------------------------------------------
+
+// A small MP3 file whose ID3v2 tag holds `title`: titles of one length give files of one size.
+std::string Song(const std::string& title)
+{
+    TagRecord r;
+    r.title = title;
+    return BuildId3v2Tag(r).value() + "\xff\xfb\x90\x00audio";
+}
+
+// Whether the kernel reports the changes to the entries of `folder` here (a local disk file
+// system, inotify at hand); where it does not, the cache stats every file.
+bool Watchable(const std::string& folder)
+{
+    FolderWatch watch;
+    FolderId id;
+    return watch.Add(folder, id) >= 0;
+}
+
+void PutTimeBack(const std::string& path, const std::filesystem::file_time_type& time)
+{
+    std::filesystem::last_write_time(path, time);
+}
+
+class WatchedTagRuleTest : public TagRuleTest {
+protected:
+    void SetUp() override
+    {
+        if (!Watchable(dir.folder()))
+            GTEST_SKIP() << "no change notifications for " << dir.folder();
+    }
+    // Runs the rule and tells how many files it stat'ed.
+    std::size_t StatsOf(const std::string& pattern)
+    {
+        const std::size_t before = cache.filesStamped();
+        Run(pattern);
+        return cache.filesStamped() - before;
+    }
+};
+
+// Unchanged files are neither opened nor stat'ed again; every way of changing one is seen,
+// including a rewrite that keeps the size and puts the time back, which no stat can see.
+TEST_F(WatchedTagRuleTest, UnchangedFilesCostNothingAndEveryChangeIsSeen)
+{
+    Add("a.mp3", Song("Title 0"));
+    Add("b.mp3", Song("Other"));
+    Run("#2");
+    const std::size_t opened = cache.filesOpened();
+    EXPECT_EQ(StatsOf("#2"), 0u);
+    EXPECT_EQ(cache.filesOpened(), opened);
+    EXPECT_EQ(NewName("a.mp3"), "Title 0.mp3");
+
+    const std::string path = dir.file("a.mp3");
+    const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+        {"rewritten in place, same size, time put back",
+         [&](const std::string& bytes) {
+             const auto time = std::filesystem::last_write_time(path);
+             std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+             out.close();
+             PutTimeBack(path, time);
+         }},
+        {"truncated and written", [&](const std::string& bytes) { testutil::WriteFile(path, bytes); }},
+        {"a new file renamed over it",
+         [&](const std::string& bytes) {
+             testutil::WriteFile(dir.file("a.tmp"), bytes);
+             std::filesystem::rename(dir.file("a.tmp"), path);
+         }},
+        {"moved in from another folder",
+         [&](const std::string& bytes) {
+             testutil::TempDir other;
+             testutil::WriteFile(other.file("a.mp3"), bytes);
+             std::filesystem::rename(other.file("a.mp3"), path);
+         }},
+        {"through a descriptor opened before the first run",
+         [&](const std::string& bytes) {
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+             ::close(fd);
+         }},
+    };
+    int n = 0;
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const std::string title = "Title " + std::to_string(++n);
+        change(Song(title));
+        Run("#2");
+        EXPECT_EQ(NewName("a.mp3"), title + ".mp3");
+        EXPECT_EQ(NewName("b.mp3"), "Other.mp3");
+        // Trusted again from then on.
+        EXPECT_EQ(StatsOf("#2"), 0u);
+    }
+
+    std::filesystem::remove(path);
+    Run("#2");
+    EXPECT_EQ(NewName("a.mp3"), "Title 5.mp3");  // the row keeps what it had
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+// A symbolic link, or a file with a second hard link, can change with no notice in the
+// folder watched: such files are stat'ed on every run.
+TEST_F(WatchedTagRuleTest, LinkedFilesAreCheckedEveryTime)
+{
+    testutil::TempDir elsewhere;
+    testutil::WriteFile(elsewhere.file("target.mp3"), Song("Linked 1"));
+    testutil::WriteFile(elsewhere.file("hard.mp3"), Song("Hard 1"));
+    std::filesystem::create_symlink(elsewhere.file("target.mp3"), dir.file("link.mp3"));
+    std::filesystem::create_hard_link(elsewhere.file("hard.mp3"), dir.file("hard.mp3"));
+    files.AppendRow("link.mp3", dir.folder());
+    files.AppendRow("hard.mp3", dir.folder());
+    Add("plain.mp3", Song("Plain"));
+    Run("#2");
+    EXPECT_EQ(StatsOf("#2"), 2u);
+
+    testutil::WriteFile(elsewhere.file("target.mp3"), Song("Linked 22"));
+    testutil::WriteFile(elsewhere.file("hard.mp3"), Song("Hard 22"));
+    Run("#2");
+    EXPECT_EQ(NewName("link.mp3"), "Linked 22.mp3");
+    EXPECT_EQ(NewName("hard.mp3"), "Hard 22.mp3");
+    EXPECT_EQ(NewName("plain.mp3"), "Plain.mp3");
+}
+
+// The watch is on a folder, not on its path: when the path comes to lead to another folder
+// (a link pointed elsewhere, a folder above renamed and made anew), nothing the old folder's
+// watch said counts.
+TEST_F(WatchedTagRuleTest, PathLeadingToAnotherFolderIsSeen)
+{
+    std::filesystem::create_directories(dir.path() / "one");
+    std::filesystem::create_directories(dir.path() / "two");
+    std::filesystem::create_directories(dir.path() / "up" / "in");
+    testutil::WriteFile(dir.file("one/s.mp3"), Song("One"));
+    testutil::WriteFile(dir.file("two/s.mp3"), Song("Two"));
+    testutil::WriteFile(dir.file("up/in/s.mp3"), Song("Old"));
+    std::filesystem::create_directory_symlink("one", dir.path() / "via");
+    files.AppendRow("s.mp3", dir.file("via") + "/");
+    files.AppendRow("s.mp3", dir.file("up/in") + "/");
+    Run("#2");
+    ASSERT_EQ(files.newNames, (std::vector<std::string>{"One.mp3", "Old.mp3"}));
+    ASSERT_EQ(StatsOf("#2"), 0u);
+
+    std::filesystem::remove(dir.path() / "via");
+    std::filesystem::create_directory_symlink("two", dir.path() / "via");
+    std::filesystem::rename(dir.path() / "up", dir.path() / "gone");
+    std::filesystem::create_directories(dir.path() / "up" / "in");
+    testutil::WriteFile(dir.file("up/in/s.mp3"), Song("New"));
+    Run("#2");
+    EXPECT_EQ(files.newNames, (std::vector<std::string>{"Two.mp3", "New.mp3"}));
+}
+
+// When the kernel's queue of notifications overflows, what was lost may have been a change
+// to any file: every file is stat'ed again.
+TEST_F(WatchedTagRuleTest, LostNotificationsMakeEveryFileCheckedAgain)
+{
+    int queue = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+    if (queue <= 0 || queue > 1'000'000)
+        GTEST_SKIP() << "notification queue of " << queue;
+    Add("a.mp3", Song("Before"));
+    Add("x.mp3", Song("x"));
+    Add("y.mp3", Song("y"));
+    Run("#2");
+    ASSERT_EQ(StatsOf("#2"), 0u);
+
+    // Fills the queue with changes of two other files in turn (the kernel merges only a
+    // repeat of the last one), so that the change of a.mp3 comes after it is full.
+    for (int k = 0; k < queue + 16; ++k)
+        ::utimensat(AT_FDCWD, dir.file(k % 2 ? "x.mp3" : "y.mp3").c_str(), nullptr, 0);
+    testutil::WriteFile(dir.file("a.mp3"), Song("After!"));
+    Run("#2");
+    EXPECT_EQ(NewName("a.mp3"), "After!.mp3");
+    EXPECT_EQ(NewName("x.mp3"), "x.mp3");
 }
 
 // A list large enough to be read on several threads, many rows sharing each file, gives

@@ -247,9 +247,7 @@ bool WriteSingleLine(const std::string& path, const std::string& line)
     return std::fclose(f) == 0 && ok;
 }
 
-namespace {
-// File systems whose time stamps come from the kernel's clock at its tick or finer.
-bool HasFineTimes(unsigned long type)
+bool IsLocalDiskFileSystem(unsigned long type)
 {
     switch (type) {
     case 0xEF53:      // ext2, ext3, ext4
@@ -266,7 +264,6 @@ bool HasFineTimes(unsigned long type)
         return false;
     }
 }
-}  // namespace
 
 bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entry,
                        FolderListingInfo& info, const std::function<void()>& tick)
@@ -281,7 +278,7 @@ bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entr
         if (fs.f_namelen > 0)
             info.nameMax = static_cast<long>(fs.f_namelen);
         // A tick is at most 10 ms (HZ 100); five ticks leave room for the coarse clock.
-        if (HasFineTimes(static_cast<unsigned long>(fs.f_type)))
+        if (IsLocalDiskFileSystem(static_cast<unsigned long>(fs.f_type)))
             info.timeGranularityNs = 50'000'000;
     }
     unsigned read = 0;

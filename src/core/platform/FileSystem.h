@@ -85,6 +85,13 @@ bool ReadFirstLine(const std::string& path, std::string& line);
 // Replaces the content of a text file (creating it) by `line` and a CR LF line break.
 bool WriteSingleLine(const std::string& path, const std::string& line);
 
+// Whether statfs's f_type names a file system kept by this kernel on its own disks or in
+// its memory (ext2/3/4, xfs, btrfs, tmpfs, f2fs, zfs, bcachefs, overlayfs, ramfs): its time
+// stamps come from the kernel's clock at its tick or finer, and every change to it passes
+// through this kernel, so that its change notifications miss none. Network, FUSE, FAT and
+// unknown file systems are not.
+bool IsLocalDiskFileSystem(unsigned long type);
+
 // What a listing of a folder learnt about the folder's file system.
 struct FolderListingInfo {
     long nameMax = 255;  // the longest name in bytes the file system takes

@@ -18,12 +18,20 @@ FileStamp StampOf(const struct stat& st)
 
 }  // namespace
 
-bool StampFile(const std::string& path, FileStamp& stamp)
+bool StampFile(const std::string& path, FileStamp& stamp, bool* plain)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    // The entry itself first: a symbolic link costs a second call, a file only the one.
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode))
         return false;
     stamp = StampOf(st);
+    if (plain)
+        *plain = !link && st.st_nlink == 1;
     return true;
 }
 
@@ -37,7 +45,14 @@ bool InputFile::open(const std::string& path)
     close();
     // O_NONBLOCK: a FIFO listed under an .mp3 name must not hang the preview waiting for a
     // writer; it is refused below like every other file that is not a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Without following a symbolic link first, to learn whether the path names the file
+    // itself; a link costs a second open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    bool link = false;
+    if (fd < 0 && errno == ELOOP) {
+        link = true;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0)
         return false;
     struct stat st {};
@@ -47,6 +62,7 @@ bool InputFile::open(const std::string& path)
     }
     fd_ = fd;
     stamp_ = StampOf(st);
+    plain_ = !link && st.st_nlink == 1;
     return true;
 }
 
@@ -56,6 +72,7 @@ void InputFile::close()
         ::close(fd_);
     fd_ = -1;
     stamp_ = {};
+    plain_ = false;
 }
 
 std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, std::string& out) const

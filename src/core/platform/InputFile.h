@@ -14,8 +14,9 @@ struct FileStamp {
 };
 
 // Stamps the file at `path` (following symbolic links); false when it cannot be stat'ed
-// or is not a regular file.
-bool StampFile(const std::string& path, FileStamp& stamp);
+// or is not a regular file. With `plain`, it gets whether the path names the file itself
+// (not a symbolic link to it) and the file has no other hard link.
+bool StampFile(const std::string& path, FileStamp& stamp, bool* plain = nullptr);
 
 // Read-only file handle; reads take an offset and never move a shared position.
 class InputFile {
@@ -33,6 +34,9 @@ public:
     // Size and stamp as of open().
     std::uint64_t size() const { return stamp_.size; }
     const FileStamp& stamp() const { return stamp_; }
+    // Whether the path opened named the file itself, not a symbolic link to it, and the
+    // file had no other hard link when it was opened.
+    bool plain() const { return plain_; }
 
     // Reads up to n bytes at offset into out (resized to what was read: fewer at the end
     // of the file or on a read error). Returns out.size().
@@ -41,4 +45,5 @@ public:
 private:
     int fd_ = -1;
     FileStamp stamp_;
+    bool plain_ = false;
 };

@@ -9,6 +9,10 @@ namespace {
 // Distinct files per piece below which the reading stays on one thread: opening and
 // reading a small file costs some microseconds, so a few hundred files already gain.
 constexpr std::size_t kFilesPerPiece = 256;
+// Paths per piece below which they are looked up on one thread.
+constexpr std::size_t kLookupsPerPiece = 2048;
+// How many items ahead the entry of a known path is fetched into the cache.
+constexpr std::size_t kAhead = 8;
 
 }  // namespace
 
@@ -16,10 +20,15 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
 {
     Lookup& out = work.lookup;
     out = Lookup{};
+    Entry& entry = *work.entry;
+    const std::uint64_t token = entry.folder->token;
     // A file the cache knows nothing of is read anyway: opening it gives its stamp, and a
-    // separate stat would cost a system call more than the reading itself needs.
+    // separate stat would cost a system call more than the reading itself needs. A file
+    // the folder's watch vouches for keeps the stamp it had.
     InputFile file;
     FileStamp stamp;
+    bool plain = false;
+    const bool vouched = !work.fresh && entry.trust != 0 && entry.trust == token;
     if (work.fresh) {
         if (!file.open(*work.path)) {
             work.drop = true;
@@ -27,11 +36,16 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
         }
         opened_.fetch_add(1, std::memory_order_relaxed);
         stamp = file.stamp();
-    } else if (!StampFile(*work.path, stamp)) {
-        work.drop = true;
-        return;
+        plain = file.plain();
+    } else if (vouched) {
+        stamp = entry.stamp;
+    } else {
+        stamped_.fetch_add(1, std::memory_order_relaxed);
+        if (!StampFile(*work.path, stamp, &plain)) {
+            work.drop = true;
+            return;
+        }
     }
-    Entry& entry = *work.entry;
     if (work.fresh || !(entry.stamp == stamp) || entry.page != page) {
         entry.stamp = stamp;
         entry.page = page;
@@ -40,6 +54,10 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
         entry.v2Record.reset();
         entry.v1Undecodable = entry.v2Undecodable = 0;
     }
+    // The watch was on before this stamp was taken: from now on it reports every change
+    // that passes through the file's name, and a file with one name has no other way in.
+    if (!vouched)
+        entry.trust = plain ? token : 0;
 
     bool openFailed = false;
     // Looks at one tag, reading the file only when the entry does not know it yet.
@@ -57,6 +75,7 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
                 // Changed between the stat and the open: what was known is of another
                 // version of the file.
                 if (!(file.stamp() == entry.stamp)) {
+                    entry.trust = file.plain() ? token : 0;
                     entry.stamp = file.stamp();
                     entry.v1 = entry.v2 = Known::Unknown;
                     entry.v1Record.reset();
@@ -104,27 +123,56 @@ void TagCache::ReadMany(std::size_t count,
                         const std::function<void(std::size_t, std::string&)>& pathOf,
                         bool preferV1, CodePage page, std::vector<Lookup>& lookups)
 {
-    // One piece of work per distinct path, found in the map one item after the other, so
-    // that two items of the same path never read at once.
+    TakeNotifications();
+    // The known paths are looked up on every core first: a lookup is a few cache misses
+    // that the cores take in parallel. Nothing is changed meanwhile.
+    std::vector<Node*>& found = found_;
+    found.assign(count, nullptr);
+    ForEachRowRange(
+        count,
+        [&](std::size_t begin, std::size_t end, unsigned) {
+            std::string path;
+            for (std::size_t k = begin; k < end; ++k) {
+                path.clear();
+                pathOf(k, path);
+                if (auto it = entries_.find(path); it != entries_.end())
+                    found[k] = &*it;
+            }
+        },
+        kLookupsPerPiece);
+
+    // Then one piece of work per distinct path, taken one item after the other, so that
+    // two items of the same path never read at once; paths not known are added here.
     const std::uint64_t batch = ++batches_;
-    std::vector<Work> works;
-    std::vector<std::size_t> slotOf(count);
+    std::vector<Work>& works = works_;
+    std::vector<std::size_t>& slotOf = slotOf_;
+    works.clear();
+    slotOf.resize(count);
     std::string path;
     for (std::size_t k = 0; k < count; ++k) {
-        path.clear();
-        pathOf(k, path);
-        auto it = entries_.find(path);
+        if (k + kAhead < count && found[k + kAhead])
+            __builtin_prefetch(&found[k + kAhead]->second, 1);
+        Node* node = found[k];
         bool fresh = false;
-        if (it == entries_.end()) {
-            it = entries_.try_emplace(path).first;
-            fresh = true;
+        if (!node) {
+            path.clear();
+            pathOf(k, path);
+            auto [it, made] = entries_.try_emplace(path);
+            node = &*it;
+            fresh = made;
+            if (made)
+                it->second.folder = &FolderOf(path);
         }
-        Entry& entry = it->second;
+        Entry& entry = node->second;
+        if (entry.folder->batch != batch) {
+            entry.folder->batch = batch;
+            CheckFolder(*entry.folder);
+        }
         if (fresh || entry.batch != batch) {
             entry.batch = batch;
             entry.slot = works.size();
             Work work;
-            work.path = &it->first;
+            work.path = &node->first;
             work.entry = &entry;
             work.fresh = fresh;
             works.push_back(work);
@@ -132,8 +180,8 @@ void TagCache::ReadMany(std::size_t count,
         slotOf[k] = entry.slot;
     }
 
-    // Each distinct file stat'ed and read on its own; entries do not move while the map is
-    // left alone.
+    // Each distinct file stat'ed and read on its own; entries and folders do not move while
+    // the maps are left alone.
     ForEachRowRange(
         works.size(),
         [&](std::size_t begin, std::size_t end, unsigned) {
@@ -159,4 +207,94 @@ void TagCache::Forget(const std::string& path)
 void TagCache::Clear()
 {
     entries_.clear();
+    for (const auto& [watch, folders] : watched_)
+        watch_.Remove(watch);
+    watched_.clear();
+    folders_.clear();
+}
+
+TagCache::Folder& TagCache::FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    auto [it, made] = folders_.try_emplace(folder);
+    if (made)
+        it->second.path = std::move(folder);
+    return it->second;
+}
+
+void TagCache::CheckFolder(Folder& folder)
+{
+    if (folder.watch >= 0) {
+        FolderId now;
+        if (IdentifyFolder(folder.path, now) && now == folder.id)
+            return;
+        // The path leads to another folder now (or to none): what the watch saw is of the
+        // folder that was there.
+        Unwatch(folder);
+    }
+    FolderId id;
+    const int watch = watch_.Add(folder.path, id);
+    if (watch < 0)
+        return;
+    folder.watch = watch;
+    folder.id = id;
+    folder.token = ++tokens_;
+    watched_[watch].push_back(&folder);
+}
+
+void TagCache::Unwatch(Folder& folder)
+{
+    auto it = watched_.find(folder.watch);
+    if (it != watched_.end()) {
+        std::erase(it->second, &folder);
+        if (it->second.empty()) {
+            watch_.Remove(folder.watch);
+            watched_.erase(it);
+        }
+    }
+    folder.watch = -1;
+    folder.token = 0;
+}
+
+void TagCache::TakeNotifications()
+{
+    std::string path;
+    watch_.Drain([&](FolderWatch::Event event, int watch, std::string_view name) {
+        if (event == FolderWatch::Event::Lost) {
+            for (auto& [key, folder] : folders_)
+                if (folder.watch >= 0)
+                    folder.token = ++tokens_;
+            return;
+        }
+        auto it = watched_.find(watch);
+        if (it == watched_.end())
+            return;  // a watch already given up
+        switch (event) {
+        case FolderWatch::Event::EntryChanged:
+            for (const Folder* folder : it->second) {
+                path.assign(folder->path).append(name);
+                // What was read is dropped, not only checked again: a rewrite that kept
+                // the size and put the time back would pass the stamp.
+                if (auto entry = entries_.find(path); entry != entries_.end()) {
+                    entry->second.trust = 0;
+                    entry->second.stamp = FileStamp{};
+                }
+            }
+            break;
+        case FolderWatch::Event::FolderMoved:
+            for (Folder* folder : it->second)
+                folder->token = ++tokens_;
+            break;
+        case FolderWatch::Event::WatchEnded:
+            for (Folder* folder : it->second) {
+                folder->watch = -1;
+                folder->token = 0;
+            }
+            watched_.erase(it);
+            break;
+        case FolderWatch::Event::Lost:
+            break;
+        }
+    });
 }

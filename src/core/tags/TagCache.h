@@ -1,7 +1,12 @@
 #pragma once
 // Remembers the tags read from each file, keyed by path and checked against the file's
 // size, modification time and inode and the code page the legacy texts were read in, so
-// that previewing the MP3 rule again over unchanged files only stats them.
+// that previewing the MP3 rule again over unchanged files only stats them. Where the
+// kernel reports every change to a folder's entries (a watch on a local disk file system),
+// a file that is no symbolic link and has a single link is not even stat'ed again until a
+// change to its name is reported; one stat per folder checks that its path still leads to
+// the folder watched.
+#include "platform/FolderWatch.h"
 #include "platform/InputFile.h"
 #include "tags/TagRecord.h"
 #include "text/CodePage.h"
@@ -38,6 +43,7 @@ public:
     // Reads the tags of `count` items at once: pathOf(k, path) writes item k's path, and
     // lookups[k] gets what Read(path, preferV1, ...) would give for it. Each distinct path
     // is stat'ed and read once, the distinct files spread over the machine's cores.
+    // `pathOf` is called from several threads at once, and more than once for an item.
     void ReadMany(std::size_t count, const std::function<void(std::size_t, std::string&)>& pathOf,
                   bool preferV1, CodePage page, std::vector<Lookup>& lookups);
 
@@ -47,12 +53,27 @@ public:
     void Clear();
 
     std::size_t size() const { return entries_.size(); }
-    // How many files Read and ReadMany have opened so far.
+    // How many files Read and ReadMany have opened so far, and how many they have stat'ed.
     std::size_t filesOpened() const { return opened_.load(std::memory_order_relaxed); }
+    std::size_t filesStamped() const { return stamped_.load(std::memory_order_relaxed); }
 
 private:
     enum class Known : unsigned char { Unknown, Absent, Present };
+    // A folder holding files of the cache, with the watch on it when there is one.
+    struct Folder {
+        std::string path;       // ends in "/", or empty for the working folder
+        int watch = -1;
+        FolderId id;            // what the watch is on
+        // Changes whenever what the watch said so far stops counting (a new watch, lost
+        // notifications, the folder moved); 0 while there is no watch.
+        std::uint64_t token = 0;
+        std::uint64_t batch = 0;  // the ReadMany call that last checked the folder
+    };
     struct Entry {
+        Folder* folder = nullptr;
+        // The folder's token when the stamp was last taken under its watch, while no change
+        // to the file has been reported since; 0 when the file must be stat'ed.
+        std::uint64_t trust = 0;
         FileStamp stamp;
         CodePage page = CodePage::Auto;
         Known v1 = Known::Unknown;
@@ -75,11 +96,32 @@ private:
         Lookup lookup;
     };
 
-    // Stats the file and brings its entry up to date, reading only what the entry lacks;
-    // touches no other entry and not the map, so that distinct files may run at once.
+    // Stats the file (unless its folder's watch vouches for it) and brings its entry up to
+    // date, reading only what the entry lacks; touches no other entry, no folder and not the
+    // maps, so that distinct files may run at once.
     void Resolve(Work& work, bool preferV1, CodePage page);
+    // What the watches reported since the last call, applied to the entries and folders.
+    void TakeNotifications();
+    // The folder of `path`, made on first sight.
+    Folder& FolderOf(const std::string& path);
+    // Once per ReadMany call for each folder it meets: checks that the folder's path still
+    // leads to the folder watched, and watches it when it is not watched yet.
+    void CheckFolder(Folder& folder);
+    void Unwatch(Folder& folder);
 
     std::unordered_map<std::string, Entry> entries_;
+    // ReadMany's work lists, kept from one call to the next so that a preview of many
+    // files does not allocate (and fault in) them anew each time.
+    using Node = std::pair<const std::string, Entry>;
+    std::vector<Node*> found_;
+    std::vector<Work> works_;
+    std::vector<std::size_t> slotOf_;
+    std::unordered_map<std::string, Folder> folders_;
+    // The folders each watch is on: one folder reached by two paths shares a watch.
+    std::unordered_map<int, std::vector<Folder*>> watched_;
+    FolderWatch watch_;
+    std::uint64_t tokens_ = 0;
     std::atomic<std::size_t> opened_{0};
+    std::atomic<std::size_t> stamped_{0};
     std::uint64_t batches_ = 0;
 };
