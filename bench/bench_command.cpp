@@ -99,6 +99,9 @@ struct Fixture {
                 ::close(fd);
         }
         state.programFolder = (root / "program").string() + "/";
+        // The journal the program keeps of every batch, on the same disk as the files, as
+        // the state folder in the home folder usually is.
+        state.journalFolder = std::getenv("NOJ") ? std::string() : (root / "journal").string() + "/";
         window = std::make_unique<MainWindow>(state, prompts);
         window->resize(900, 600);
         window->show();
@@ -228,8 +231,12 @@ void BM_WindowPreviewKeystroke(benchmark::State& st)
     f.SetFind(QStringLiteral("f"));
 }
 
-// renameat2(RENAME_NOREPLACE) over every name, there and back; one pass timed each way.
-void BM_RawRenameLoop(benchmark::State& st)
+// The raw loop and the window's commands over the same names in turn, in every iteration,
+// so that the state of the machine and of the folder drifts alike for both: first
+// renameat2(RENAME_NOREPLACE) over every name in row order ("f…" → "g…") and back newest
+// first, the order undo takes; then, on the list added and previewed anew, clicking rename
+// and undo (answering yes), each timed on its own.
+void BM_RenameAndUndo(benchmark::State& st)
 {
     auto& f = Shared();
     std::vector<std::string> from, to;
@@ -239,50 +246,46 @@ void BM_RawRenameLoop(benchmark::State& st)
     }
     const int dir = ::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY);
     Timer t;
+    std::map<std::string, std::pair<double, double>> sums;
+    auto add = [&](const char* name, double wall) {
+        sums[name].first += wall;
+        sums[name].second += t.cpu;
+    };
     for (auto _ : st) {
         t.Start();
         for (std::size_t i = 0; i < from.size(); ++i)
             RenameNoReplace(dir, from[i].c_str(), to[i].c_str());
-        const double there = t.Stop();
-        const double thereCpu = t.cpu;
+        add("renameat2 f->g", t.Stop());
         t.Start();
-        for (std::size_t i = 0; i < from.size(); ++i)
+        for (std::size_t i = from.size(); i-- > 0;)
             RenameNoReplace(dir, to[i].c_str(), from[i].c_str());
-        const double back = t.Stop();
-        Record(st, "renameat2 loop", (there + back) / 2, (thereCpu + t.cpu) / 2);
-    }
-    ::close(dir);
-}
+        add("renameat2 g->f reversed", t.Stop());
 
-// Clicking rename on the previewed list, then undo (answering yes), each timed.
-void BM_WindowRenameAndUndo(benchmark::State& st)
-{
-    auto& f = Shared();
-    Timer t;
-    double renameSeconds = 0, undoSeconds = 0, renameCpu = 0, undoCpu = 0;
-    for (auto _ : st) {
         f.Clear();
         f.Add();
         t.Start();
         const int renamed = RenameAllRows(*f.window);
         QCoreApplication::processEvents();
         const double r = t.Stop();
-        renameCpu += t.cpu;
+        add("rename", r);
         t.Start();
         const int undone = UndoLastBatch(*f.window);
         QCoreApplication::processEvents();
         const double u = t.Stop();
-        undoCpu += t.cpu;
+        add("undo", u);
         if (renamed != f.count || undone != f.count)
             st.SkipWithError("not every row was renamed and undone");
         st.SetIterationTime(r + u);
-        renameSeconds += r;
-        undoSeconds += u;
     }
-    Seconds()["rename"] = renameSeconds / static_cast<double>(st.max_iterations);
-    Seconds()["undo"] = undoSeconds / static_cast<double>(st.max_iterations);
-    CpuSeconds()["rename"] = renameCpu / static_cast<double>(st.max_iterations);
-    CpuSeconds()["undo"] = undoCpu / static_cast<double>(st.max_iterations);
+    ::close(dir);
+    const auto n = static_cast<double>(st.max_iterations);
+    for (const auto& [name, sum] : sums) {
+        Seconds()[name] = sum.first / n;
+        CpuSeconds()[name] = sum.second / n;
+    }
+    Seconds()["renameat2 loop"] = (Seconds()["renameat2 f->g"] + Seconds()["renameat2 g->f reversed"]) / 2;
+    CpuSeconds()["renameat2 loop"] =
+        (CpuSeconds()["renameat2 f->g"] + CpuSeconds()["renameat2 g->f reversed"]) / 2;
 }
 
 void Ratios()
@@ -300,6 +303,9 @@ void Ratios()
     ratio("add folder / readdir", "add folder", "readdir");
     ratio("rename / renameat2 loop", "rename", "renameat2 loop");
     ratio("undo / renameat2 loop", "undo", "renameat2 loop");
+    // Each command against the raw loop over its own names in its own order.
+    ratio("rename / same renames raw", "rename", "renameat2 f->g");
+    ratio("undo / same renames raw", "undo", "renameat2 g->f reversed");
     std::printf("memory per row beyond names %6.1f bytes\n", s["memory per row (bytes)"]);
     std::fflush(stdout);
 }
@@ -310,8 +316,7 @@ BENCHMARK(BM_RawReaddir)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_WindowAddFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 BENCHMARK(BM_ResidentPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowPreviewKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
-BENCHMARK(BM_RawRenameLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
-BENCHMARK(BM_WindowRenameAndUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_RenameAndUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "rename/ConflictCheck.h"
 
 namespace {
 
@@ -136,12 +138,12 @@ class IdentityLookup {
 public:
     ~IdentityLookup() { Close(); }
 
-    FileIdentity Get(const std::string& folder, const std::string& name, std::size_t rows)
+    FileIdentity Get(std::string_view folder, std::string_view name, std::size_t rows)
     {
         if (folder != folder_ || fd_ < 0) {
             Close();
             folder_ = folder;
-            fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             struct stat st;
             if (fd_ >= 0 && rows >= kListAtRows && fstat(fd_, &st) == 0) {
                 device_ = static_cast<std::uint64_t>(st.st_dev);
@@ -149,16 +151,18 @@ public:
             }
         }
         if (listed_) {
-            const auto it = inodes_.find(name);
-            return it == inodes_.end() ? FileIdentity{} : FileIdentity{device_, it->second};
+            const int e = names_.IndexOf(name, EntryTable::HashOf(name));
+            return e < 0 ? FileIdentity{} : FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
         }
-        return IdentityOf(fd_, name);
+        return IdentityOf(fd_, std::string(name));
     }
 
 private:
     static constexpr std::size_t kListAtRows = 64;
 
-    void Read(const std::string& probe)
+    // One pass over the folder gives every entry's inode (the folder's device is the
+    // entries' device but for a mount point, which the probe catches).
+    void Read(std::string_view probe)
     {
         const int copy = dup(fd_);
         DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
@@ -167,13 +171,21 @@ private:
                 close(copy);
             return;
         }
-        while (const dirent* entry = readdir(dir))
-            inodes_.emplace(entry->d_name, static_cast<std::uint64_t>(entry->d_ino));
+        bool whole = true;
+        while (const dirent* entry = readdir(dir)) {
+            if (!names_.Add(entry->d_name, false)) {
+                whole = false;
+                break;
+            }
+            inodes_.push_back(static_cast<std::uint64_t>(entry->d_ino));
+        }
         closedir(dir);
-        const auto it = inodes_.find(probe);
-        listed_ = it != inodes_.end() && IdentityOf(fd_, probe) == FileIdentity{device_, it->second};
-        if (!listed_)
-            inodes_.clear();
+        if (!whole)
+            return;
+        names_.Build();
+        const int e = names_.IndexOf(probe, EntryTable::HashOf(probe));
+        listed_ = e >= 0 && IdentityOf(fd_, std::string(probe)) ==
+                                FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
     }
 
     void Close()
@@ -182,6 +194,7 @@ private:
             close(fd_);
         fd_ = -1;
         listed_ = false;
+        names_ = EntryTable();
         inodes_.clear();
     }
 
@@ -189,8 +202,38 @@ private:
     int fd_ = -1;
     bool listed_ = false;
     std::uint64_t device_ = 0;
-    std::unordered_map<std::string, std::uint64_t> inodes_;
+    EntryTable names_;
+    std::vector<std::uint64_t> inodes_;  // by entry number in names_
 };
+
+template <typename Number>
+void AppendNumber(std::string& out, Number n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    // Most fields need no escape at all: one copy.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char ch) { return NeedsEscape(static_cast<unsigned char>(ch)); })) {
+        out.append(bytes);
+        return;
+    }
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+}
 
 // Removes the oldest complete journals beyond the number kept.
 void PruneJournals(const std::string& folder)
@@ -235,19 +278,9 @@ void RemoveStalePlans(const std::string& folder)
 
 std::string EscapeJournalField(const std::string& bytes)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (NeedsEscape(c)) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
+    AppendEscaped(out, bytes);
     return out;
 }
 
@@ -343,6 +376,16 @@ JournalWriter::~JournalWriter()
 bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& moves,
                           const std::string& undoes)
 {
+    std::vector<JournalMoveView> views;
+    views.reserve(moves.size());
+    for (const JournalMove& m : moves)
+        views.push_back({m.row, m.folder, m.from, m.to});
+    return Begin(kind, views, undoes);
+}
+
+bool JournalWriter::Begin(JournalKind kind, std::span<const JournalMoveView> moves,
+                          const std::string& undoes)
+{
     if (fd_ >= 0 || folder_.empty() || !MakeFolders(folder_))
         return false;
     PruneJournals(folder_);
@@ -374,25 +417,67 @@ bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& move
         text += ' ' + undoes;
     text += '\n';
     // Identities: one per row (the later moves of a row start from a name that does not
-    // exist yet), looked up in each folder as it comes.
-    std::unordered_map<std::string, std::size_t> rowsInFolder;
+    // exist yet), looked up in each folder as it comes. Rows are small numbers: tables by
+    // row number, not maps.
+    int lastRow = -1;
+    for (const auto& move : moves)
+        lastRow = std::max(lastRow, move.row);
+    std::vector<char> seen(static_cast<std::size_t>(lastRow + 1), 0);
+    std::unordered_map<std::string_view, std::size_t> rowsInFolder;
     {
-        std::unordered_map<int, char> seen;
-        for (const auto& move : moves)
-            if (seen.try_emplace(move.row, 0).second)
-                ++rowsInFolder[move.folder];
+        std::size_t* count = nullptr;
+        std::string_view folder;
+        for (const auto& move : moves) {
+            if (move.row < 0 || std::exchange(seen[static_cast<std::size_t>(move.row)], 1))
+                continue;
+            if (!count || move.folder != folder) {
+                folder = move.folder;
+                count = &rowsInFolder[folder];
+            }
+            ++*count;
+        }
     }
     IdentityLookup lookup;
-    std::unordered_map<int, FileIdentity> rowIdentity;
+    std::vector<FileIdentity> rowIdentity(seen.size());
+    std::fill(seen.begin(), seen.end(), 0);
+    std::size_t rows = 0;
+    std::string_view folder;
+    std::string_view escapedOf;  // the folder whose escaped form escapedFolder holds
+    std::string escapedFolder;
     text.reserve(text.size() + moves.size() * 64);
     for (const auto& move : moves) {
-        auto [slot, first] = rowIdentity.try_emplace(move.row);
-        if (first)
-            slot->second = lookup.Get(move.folder, move.from, rowsInFolder[move.folder]);
-        const FileIdentity identity = slot->second;
-        text += "m " + std::to_string(move.row) + ' ' + std::to_string(identity.device) + ' ' +
-                std::to_string(identity.inode) + ' ' + EscapeJournalField(move.folder) + ' ' +
-                EscapeJournalField(move.from) + ' ' + EscapeJournalField(move.to) + '\n';
+        FileIdentity identity;
+        const auto r = static_cast<std::size_t>(move.row);
+        if (move.row < 0 || !std::exchange(seen[r], 1)) {
+            if (move.folder != folder || rows == 0) {
+                folder = move.folder;
+                const auto it = rowsInFolder.find(folder);
+                rows = it == rowsInFolder.end() ? 1 : it->second;
+            }
+            identity = lookup.Get(move.folder, move.from, rows);
+            if (move.row >= 0)
+                rowIdentity[r] = identity;
+        } else {
+            identity = rowIdentity[r];
+        }
+        text += "m ";
+        AppendNumber(text, move.row);
+        text += ' ';
+        AppendNumber(text, identity.device);
+        text += ' ';
+        AppendNumber(text, identity.inode);
+        text += ' ';
+        if (move.folder != escapedOf) {
+            escapedOf = move.folder;
+            escapedFolder.clear();
+            AppendEscaped(escapedFolder, move.folder);
+        }
+        text += escapedFolder;
+        text += ' ';
+        AppendEscaped(text, move.from);
+        text += ' ';
+        AppendEscaped(text, move.to);
+        text += '\n';
     }
     text += "begin\n";
 

@@ -18,7 +18,9 @@
 // A line without its line break (a write cut short) is ignored.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One move of a batch: the entry `from` of `folder` becomes `to`. The moves of one row
@@ -31,6 +33,14 @@ struct JournalMove {
     std::string to;
 
     bool operator==(const JournalMove&) const = default;
+};
+
+// A planned move as Begin writes it, seen in the caller's own plan.
+struct JournalMoveView {
+    int row = 0;
+    std::string_view folder;
+    std::string_view from;
+    std::string_view to;
 };
 
 enum class JournalKind { Rename, Undo };
@@ -88,6 +98,8 @@ public:
     // Creates the journal with the planned moves (stat'ing each move's source for its
     // identity) and flushes it to the disk. False when it could not be written; the
     // writer then stays inactive and its other calls do nothing.
+    bool Begin(JournalKind kind, std::span<const JournalMoveView> moves,
+               const std::string& undoes = {});
     bool Begin(JournalKind kind, const std::vector<JournalMove>& moves,
                const std::string& undoes = {});
     // Takes over an interrupted batch's journal for its recovery: locks it and appends.

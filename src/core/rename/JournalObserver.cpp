@@ -7,13 +7,16 @@ JournalObserver::JournalObserver(std::string journalFolder, JournalKind kind, st
 
 bool JournalObserver::BatchPlanned(const RenamePlan& plan)
 {
-    std::vector<JournalMove> moves;
+    std::vector<JournalMoveView> moves;
     moves.reserve(plan.moves.size());
     plannedTo_.clear();
-    plannedTo_.reserve(plan.moves.size());
-    for (const auto& m : plan.moves) {
+    plannedTo_.resize(plan.moves.size());
+    for (std::size_t i = 0; i < plan.moves.size(); ++i) {
+        const RenameMove& m = plan.moves[i];
         moves.push_back({m.row, m.folder, m.from, m.to});
-        plannedTo_.push_back(m.to);
+        // Only a temporary name can be changed by the batch, when the disk has it already.
+        if (m.temporary())
+            plannedTo_[i] = m.to;
     }
     journalled_ = !moves.empty() && writer_.Begin(kind_, moves, undoes_);
     return true;
@@ -24,7 +27,7 @@ void JournalObserver::MoveDone(std::size_t index, const RenameMove& move, int er
     if (!journalled_)
         return;
     // A temporary name taken on the disk made the batch pick another one.
-    if (index < plannedTo_.size() && move.to != plannedTo_[index]) {
+    if (move.temporary() && index < plannedTo_.size() && move.to != plannedTo_[index]) {
         writer_.Renamed(index, move.to);
         plannedTo_[index] = move.to;
     }

@@ -26,6 +26,7 @@ private:
     JournalWriter writer_;
     JournalKind kind_;
     std::string undoes_;
-    std::vector<std::string> plannedTo_;  // per move: the name the plan gave its target
+    // per move: the temporary name the plan gave its target (empty for other moves)
+    std::vector<std::string> plannedTo_;
     bool journalled_ = false;
 };
