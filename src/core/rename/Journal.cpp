@@ -376,14 +376,17 @@ JournalWriter::~JournalWriter()
 bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& moves,
                           const std::string& undoes)
 {
-    std::vector<JournalMoveView> views;
-    views.reserve(moves.size());
-    for (const JournalMove& m : moves)
-        views.push_back({m.row, m.folder, m.from, m.to});
-    return Begin(kind, views, undoes);
+    return Begin(
+        kind, moves.size(),
+        [&](std::size_t k) {
+            const JournalMove& m = moves[k];
+            return JournalMoveView{m.row, m.folder, m.from, m.to};
+        },
+        undoes);
 }
 
-bool JournalWriter::Begin(JournalKind kind, std::span<const JournalMoveView> moves,
+bool JournalWriter::Begin(JournalKind kind, std::size_t count,
+                          const std::function<JournalMoveView(std::size_t)>& moveAt,
                           const std::string& undoes)
 {
     if (fd_ >= 0 || folder_.empty() || !MakeFolders(folder_))
@@ -420,21 +423,27 @@ bool JournalWriter::Begin(JournalKind kind, std::span<const JournalMoveView> mov
     // exist yet), looked up in each folder as it comes. Rows are small numbers: tables by
     // row number, not maps.
     int lastRow = -1;
-    for (const auto& move : moves)
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const JournalMoveView move = moveAt(k);
         lastRow = std::max(lastRow, move.row);
+        // The line's fields, their separators and numbers; escapes make it longer.
+        bytes += move.folder.size() + move.from.size() + move.to.size() + 64;
+    }
     std::vector<char> seen(static_cast<std::size_t>(lastRow + 1), 0);
     std::unordered_map<std::string_view, std::size_t> rowsInFolder;
     {
-        std::size_t* count = nullptr;
+        std::size_t* rows = nullptr;
         std::string_view folder;
-        for (const auto& move : moves) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const JournalMoveView move = moveAt(k);
             if (move.row < 0 || std::exchange(seen[static_cast<std::size_t>(move.row)], 1))
                 continue;
-            if (!count || move.folder != folder) {
+            if (!rows || move.folder != folder) {
                 folder = move.folder;
-                count = &rowsInFolder[folder];
+                rows = &rowsInFolder[folder];
             }
-            ++*count;
+            ++*rows;
         }
     }
     IdentityLookup lookup;
@@ -444,8 +453,9 @@ bool JournalWriter::Begin(JournalKind kind, std::span<const JournalMoveView> mov
     std::string_view folder;
     std::string_view escapedOf;  // the folder whose escaped form escapedFolder holds
     std::string escapedFolder;
-    text.reserve(text.size() + moves.size() * 64);
-    for (const auto& move : moves) {
+    text.reserve(text.size() + bytes + 16);
+    for (std::size_t k = 0; k < count; ++k) {
+        const JournalMoveView move = moveAt(k);
         FileIdentity identity;
         const auto r = static_cast<std::size_t>(move.row);
         if (move.row < 0 || !std::exchange(seen[r], 1)) {

@@ -18,7 +18,7 @@
 // A line without its line break (a write cut short) is ignored.
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,7 +98,10 @@ public:
     // Creates the journal with the planned moves (stat'ing each move's source for its
     // identity) and flushes it to the disk. False when it could not be written; the
     // writer then stays inactive and its other calls do nothing.
-    bool Begin(JournalKind kind, std::span<const JournalMoveView> moves,
+    // The same for `count` moves, move k given by `moveAt(k)`: a caller hands over its own
+    // plan without a copy of it.
+    bool Begin(JournalKind kind, std::size_t count,
+               const std::function<JournalMoveView(std::size_t)>& moveAt,
                const std::string& undoes = {});
     bool Begin(JournalKind kind, const std::vector<JournalMove>& moves,
                const std::string& undoes = {});

@@ -7,18 +7,19 @@ JournalObserver::JournalObserver(std::string journalFolder, JournalKind kind, st
 
 bool JournalObserver::BatchPlanned(const RenamePlan& plan)
 {
-    std::vector<JournalMoveView> moves;
-    moves.reserve(plan.moves.size());
-    plannedTo_.clear();
-    plannedTo_.resize(plan.moves.size());
-    for (std::size_t i = 0; i < plan.moves.size(); ++i) {
-        const RenameMove& m = plan.moves[i];
-        moves.push_back({m.row, m.folder, m.from, m.to});
-        // Only a temporary name can be changed by the batch, when the disk has it already.
-        if (m.temporary())
-            plannedTo_[i] = m.to;
-    }
-    journalled_ = !moves.empty() && writer_.Begin(kind_, moves, undoes_);
+    // Only a temporary name can be changed by the batch, when the disk has it already.
+    plannedTemporaries_.clear();
+    for (std::size_t i = 0; i < plan.moves.size(); ++i)
+        if (plan.moves[i].temporary())
+            plannedTemporaries_.emplace(i, plan.moves[i].to);
+    journalled_ = !plan.moves.empty() &&
+                  writer_.Begin(
+                      kind_, plan.moves.size(),
+                      [&](std::size_t k) {
+                          const RenameMove& m = plan.moves[k];
+                          return JournalMoveView{m.row, m.folder, m.from, m.to};
+                      },
+                      undoes_);
     return true;
 }
 
@@ -27,9 +28,12 @@ void JournalObserver::MoveDone(std::size_t index, const RenameMove& move, int er
     if (!journalled_)
         return;
     // A temporary name taken on the disk made the batch pick another one.
-    if (move.temporary() && index < plannedTo_.size() && move.to != plannedTo_[index]) {
-        writer_.Renamed(index, move.to);
-        plannedTo_[index] = move.to;
+    if (move.temporary()) {
+        const auto planned = plannedTemporaries_.find(index);
+        if (planned != plannedTemporaries_.end() && move.to != planned->second) {
+            writer_.Renamed(index, move.to);
+            planned->second = move.to;
+        }
     }
     if (error == 0)
         writer_.Done(index);

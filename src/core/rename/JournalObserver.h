@@ -4,6 +4,7 @@
 // complete when the batch ends. A journal that cannot be written (no state folder, a
 // full disk) does not stop the batch: it then runs as it would without one.
 #include <string>
+#include <unordered_map>
 
 #include "rename/Journal.h"
 #include "rename/RenameExecutor.h"
@@ -26,7 +27,7 @@ private:
     JournalWriter writer_;
     JournalKind kind_;
     std::string undoes_;
-    // per move: the temporary name the plan gave its target (empty for other moves)
-    std::vector<std::string> plannedTo_;
+    // By move number: the temporary name the plan gave a move's target.
+    std::unordered_map<std::size_t, std::string> plannedTemporaries_;
     bool journalled_ = false;
 };
