@@ -436,6 +436,26 @@ TEST_F(WatchedTagRuleTest, PathLeadingToAnotherFolderIsSeen)
     EXPECT_EQ(files.newNames, (std::vector<std::string>{"Two.mp3", "New.mp3"}));
 }
 
+// Watches are a budget the whole user's session shares: past the cache's share, the files of
+// further folders are stat'ed as before, and every file still names its row.
+TEST_F(WatchedTagRuleTest, FoldersPastTheBudgetOfWatchesAreStatted)
+{
+    const std::size_t budget = FolderWatch::Budget();
+    ASSERT_GT(budget, 0u);
+    const std::size_t folders = budget + 5;
+    for (std::size_t k = 0; k < folders; ++k) {
+        const std::filesystem::path folder = dir.path() / std::to_string(k);
+        std::filesystem::create_directory(folder);
+        testutil::WriteFile((folder / "s.mp3").string(), Song("Song " + std::to_string(k)));
+        files.AppendRow("s.mp3", folder.string() + "/");
+    }
+    Run("#2");
+    EXPECT_EQ(StatsOf("#2"), folders - budget);
+    for (std::size_t k = 0; k < folders; k += folders / 7)
+        EXPECT_EQ(files.newNames[k], "Song " + std::to_string(k) + ".mp3");
+    EXPECT_EQ(files.newNames.back(), "Song " + std::to_string(folders - 1) + ".mp3");
+}
+
 // When the kernel's queue of notifications overflows, what was lost may have been a change
 // to any file: every file is stat'ed again.
 TEST_F(WatchedTagRuleTest, LostNotificationsMakeEveryFileCheckedAgain)

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,21 @@ int FolderWatch::Add(const std::string& folder, FolderId& id)
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     return watch;
+}
+
+std::size_t FolderWatch::Budget()
+{
+    static const std::size_t budget = [] {
+        long long limit = 8192;  // the kernel's default before it grew with the memory
+        if (std::FILE* f = std::fopen("/proc/sys/fs/inotify/max_user_watches", "r")) {
+            long long read = 0;
+            if (std::fscanf(f, "%lld", &read) == 1 && read > 0)
+                limit = read;
+            std::fclose(f);
+        }
+        return static_cast<std::size_t>(std::min<long long>(limit / 8, 1024));
+    }();
+    return budget;
 }
 
 void FolderWatch::Remove(int watch)

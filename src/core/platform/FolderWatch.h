@@ -5,6 +5,7 @@
 // a new time stamp or owner, a file made, removed or renamed over. It does not see a write
 // through a memory mapping, nor one through another hard link of the file in another
 // folder; whoever trusts it keeps to files with a single link.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,11 @@ public:
     // Ends a watch; what it saw but was not drained yet is still reported, followed by
     // WatchEnded.
     void Remove(int watch);
+
+    // How many folders one user of the watch should keep watched at most: watches are a
+    // per-user budget of the system (fs.inotify.max_user_watches) that file managers and
+    // editors draw on too, so one program takes an eighth of it and never over 1,024.
+    static std::size_t Budget();
 
     enum class Event {
         EntryChanged,   // `name` in the watched folder was written, made, removed or renamed

@@ -233,6 +233,9 @@ void TagCache::CheckFolder(Folder& folder)
         // folder that was there.
         Unwatch(folder);
     }
+    // Past the budget of watches, the files of further folders are stat'ed as before.
+    if (watched_.size() >= FolderWatch::Budget())
+        return;
     FolderId id;
     const int watch = watch_.Add(folder.path, id);
     if (watch < 0)
