@@ -499,28 +499,46 @@ TEST(JournalledBatch, TakenTemporaryNameIsFollowedByJournalAndRecovery)
 }
 
 // A folder with many rows is read once instead of stat'ed row by row; the identities must
-// be the same as stat gives, and a row whose file is missing has none.
+// be the same as stat gives, and a row whose file is missing has none. The moves of a small
+// folder come between those of the large one, and a row's second move (from a temporary
+// name) comes after them: each row still gets its own file's identity.
 TEST(JournalFile, IdentitiesOfAManyRowFolderMatchStat)
 {
-    TempDir dir, state;
+    TempDir dir, small, state;
     std::vector<JournalMove> moves;
+    std::vector<std::string> sources;
     for (int i = 0; i < 100; ++i) {
         const std::string name = "f" + std::to_string(i);
         if (i != 50)
             WriteFile(dir.file(name), name);
         moves.push_back({i, dir.folder(), name, "g" + std::to_string(i)});
+        sources.push_back(dir.file(name));
+        if (i == 40) {
+            for (int j = 0; j < 3; ++j) {
+                const std::string other = "s" + std::to_string(j);
+                WriteFile(small.file(other), other);
+                moves.push_back({100 + j, small.folder(), other, "t" + std::to_string(j)});
+            }
+        }
     }
+    for (int j = 0; j < 3; ++j)
+        sources.push_back(small.file("s" + std::to_string(j)));
+    moves[0].to = "tmp0";
+    moves.push_back({0, dir.folder(), "tmp0", "g0"});
     JournalWriter writer(state.folder());
     ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
     JournalBatch batch;
     ASSERT_TRUE(ReadJournal(writer.path(), batch));
-    for (int i = 0; i < 100; ++i) {
+    // Identities are kept per move; a row's moves share its file's.
+    ASSERT_EQ(batch.identities.size(), moves.size());
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+        const auto row = static_cast<std::size_t>(moves[m].row);
         struct stat st;
-        if (i == 50) {
-            EXPECT_EQ(batch.identities[50], FileIdentity{});
+        if (row == 50) {
+            EXPECT_EQ(batch.identities[m], FileIdentity{});
             continue;
         }
-        ASSERT_EQ(lstat(dir.file("f" + std::to_string(i)).c_str(), &st), 0);
-        EXPECT_EQ(batch.identities[static_cast<std::size_t>(i)], (FileIdentity{st.st_dev, st.st_ino})) << i;
+        ASSERT_EQ(lstat(sources[row].c_str(), &st), 0);
+        EXPECT_EQ(batch.identities[m], (FileIdentity{st.st_dev, st.st_ino})) << m;
     }
 }

@@ -138,18 +138,25 @@ class IdentityLookup {
 public:
     ~IdentityLookup() { Close(); }
 
-    FileIdentity Get(std::string_view folder, std::string_view name, std::size_t rows)
+    // Makes `folder` the one names are looked up in, unless it is already, listing it
+    // when `rows` of the batch are in it.
+    void Use(std::string_view folder, std::size_t rows, std::string_view probe)
     {
-        if (folder != folder_ || fd_ < 0) {
-            Close();
-            folder_ = folder;
-            fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct stat st;
-            if (fd_ >= 0 && rows >= kListAtRows && fstat(fd_, &st) == 0) {
-                device_ = static_cast<std::uint64_t>(st.st_dev);
-                Read(name);
-            }
+        if (fd_ >= 0 && folder == folder_)
+            return;
+        Close();
+        folder_ = folder;
+        fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (fd_ >= 0 && rows >= kListAtRows && fstat(fd_, &st) == 0) {
+            device_ = static_cast<std::uint64_t>(st.st_dev);
+            Read(probe);
         }
+    }
+
+    // The identity of `name` in the folder in use.
+    FileIdentity Get(std::string_view name) const
+    {
         if (listed_) {
             const int e = names_.IndexOf(name, EntryTable::HashOf(name));
             return e < 0 ? FileIdentity{} : FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
@@ -449,22 +456,31 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     IdentityLookup lookup;
     std::vector<FileIdentity> rowIdentity(seen.size());
     std::fill(seen.begin(), seen.end(), 0);
+    // The folder of the moves met last, compared once per move: its row count, its escaped
+    // form, and whether the lookup may still be in another folder.
     std::size_t rows = 0;
     std::string_view folder;
-    std::string_view escapedOf;  // the folder whose escaped form escapedFolder holds
     std::string escapedFolder;
+    bool lookupToCheck = true;
     text.reserve(text.size() + bytes + 16);
     for (std::size_t k = 0; k < count; ++k) {
         const JournalMoveView move = moveAt(k);
+        if (k == 0 || move.folder != folder) {
+            folder = move.folder;
+            const auto it = rowsInFolder.find(folder);
+            rows = it == rowsInFolder.end() ? 1 : it->second;
+            escapedFolder.clear();
+            AppendEscaped(escapedFolder, folder);
+            lookupToCheck = true;
+        }
         FileIdentity identity;
         const auto r = static_cast<std::size_t>(move.row);
         if (move.row < 0 || !std::exchange(seen[r], 1)) {
-            if (move.folder != folder || rows == 0) {
-                folder = move.folder;
-                const auto it = rowsInFolder.find(folder);
-                rows = it == rowsInFolder.end() ? 1 : it->second;
+            if (lookupToCheck) {
+                lookup.Use(folder, rows, move.from);
+                lookupToCheck = false;
             }
-            identity = lookup.Get(move.folder, move.from, rows);
+            identity = lookup.Get(move.from);
             if (move.row >= 0)
                 rowIdentity[r] = identity;
         } else {
@@ -477,11 +493,6 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
         text += ' ';
         AppendNumber(text, identity.inode);
         text += ' ';
-        if (move.folder != escapedOf) {
-            escapedOf = move.folder;
-            escapedFolder.clear();
-            AppendEscaped(escapedFolder, move.folder);
-        }
         text += escapedFolder;
         text += ' ';
         AppendEscaped(text, move.from);
