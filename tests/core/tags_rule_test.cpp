@@ -386,6 +386,24 @@ TEST_F(WatchedTagRuleTest, UnchangedFilesCostNothingAndEveryChangeIsSeen)
     EXPECT_EQ(cache.size(), 1u);
 }
 
+// While the watches are released (a rename batch runs), changes go unreported: the next run
+// stats every file once, sees what changed, and watches the folder again.
+TEST_F(WatchedTagRuleTest, ReleasedWatchesMakeTheNextRunCheckEveryFile)
+{
+    Add("a.mp3", Song("Before"));
+    Add("b.mp3", Song("Other"));
+    Run("#2");
+    ASSERT_EQ(StatsOf("#2"), 0u);
+    cache.ReleaseWatches();
+    testutil::WriteFile(dir.file("a.mp3"), Song("After, longer"));
+    EXPECT_EQ(StatsOf("#2"), 2u);
+    EXPECT_EQ(NewName("a.mp3"), "After, longer.mp3");
+    EXPECT_EQ(StatsOf("#2"), 0u);
+    testutil::WriteFile(dir.file("a.mp3"), Song("Watched again"));
+    Run("#2");
+    EXPECT_EQ(NewName("a.mp3"), "Watched again.mp3");
+}
+
 // A symbolic link, or a file with a second hard link, can change with no notice in the
 // folder watched: such files are stat'ed on every run.
 TEST_F(WatchedTagRuleTest, LinkedFilesAreCheckedEveryTime)

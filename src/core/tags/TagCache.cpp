@@ -206,11 +206,21 @@ void TagCache::Forget(const std::string& path)
 
 void TagCache::Clear()
 {
+    ReleaseWatches();
     entries_.clear();
-    for (const auto& [watch, folders] : watched_)
-        watch_.Remove(watch);
-    watched_.clear();
     folders_.clear();
+}
+
+void TagCache::ReleaseWatches()
+{
+    for (const auto& [watch, folders] : watched_) {
+        watch_.Remove(watch);
+        for (Folder* folder : folders) {
+            folder->watch = -1;
+            folder->token = 0;
+        }
+    }
+    watched_.clear();
 }
 
 TagCache::Folder& TagCache::FolderOf(const std::string& path)

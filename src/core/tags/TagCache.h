@@ -51,6 +51,10 @@ public:
     // rewritten ID3v1 block keeps the size and a coarse clock may keep the time.
     void Forget(const std::string& path);
     void Clear();
+    // Ends every folder watch, keeping what was read: a batch of renames is about to change
+    // many names, and a watch would have the kernel queue a notification for each of them.
+    // The next read watches the folders again and stats their files once.
+    void ReleaseWatches();
 
     std::size_t size() const { return entries_.size(); }
     // How many files Read and ReadMany have opened so far, and how many they have stat'ed.

@@ -109,6 +109,7 @@ void HistoryWindow::UndoChosen()
     JournalOutcome outcome;
     {
         WaitCursor wait;
+        host_.ReleaseTagWatches();
         outcome = UndoJournalledBatch(host_.state().journalFolder, batch);
         FollowChanges(host_, outcome);
     }

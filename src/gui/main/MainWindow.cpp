@@ -163,6 +163,11 @@ void MainWindow::ForgetCachedTags(const std::string& path)
     ::ForgetCachedTags(*this, path);
 }
 
+void MainWindow::ReleaseTagWatches()
+{
+    ::ReleaseTagWatches(*this);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);

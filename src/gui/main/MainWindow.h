@@ -34,6 +34,7 @@ public:
     void EditRows(const std::function<void(AppState&)>& edit) override;
     void ApplySettings() override;
     void ForgetCachedTags(const std::string& path) override;
+    void ReleaseTagWatches() override;
 
     Ui::MainWindow& ui() { return *ui_; }
     FileListModel& model() { return *model_; }

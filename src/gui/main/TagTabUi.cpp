@@ -54,6 +54,11 @@ void ForgetCachedTags(MainWindow& window, const std::string& path)
     CacheOf(window).Forget(path);
 }
 
+void ReleaseTagWatches(MainWindow& window)
+{
+    CacheOf(window).ReleaseWatches();
+}
+
 void ApplyTagNamingFromTab(MainWindow& window)
 {
     auto& ui = window.ui();

@@ -10,3 +10,5 @@ void ConnectTagTab(MainWindow& window);
 void ApplyTagNamingFromTab(MainWindow& window);
 // Drops what the MP3 tab remembers of a file's tags, after the file was rewritten.
 void ForgetCachedTags(MainWindow& window, const std::string& path);
+// Ends the MP3 tab's watches on folders before a batch renames many of their files.
+void ReleaseTagWatches(MainWindow& window);

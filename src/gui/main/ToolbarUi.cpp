@@ -43,6 +43,7 @@ int RenameAllRows(MainWindow& window)
         WaitCursor wait;
         auto& state = window.state();
         ComputeNewNames(window, state.files.count());
+        window.ReleaseTagWatches();
         renamed = RenameAllJournalled(state, state.settings.orderedRename == 1, ProgressPane(window));
         ShowAllCells(window);
     }
@@ -61,6 +62,7 @@ int UndoLastBatch(MainWindow& window)
     {
         WaitCursor wait;
         auto& state = window.state();
+        window.ReleaseTagWatches();
         undone = UndoLastRenameJournalled(state, ProgressPane(window));
         ShowAllCells(window);
         window.statusPane(1)->clear();

@@ -36,4 +36,6 @@ public:
     virtual void ApplySettings() = 0;
     // Drops what the MP3 tab remembers of a file's tags, after the file was rewritten.
     virtual void ForgetCachedTags(const std::string& path) = 0;
+    // Ends the MP3 tab's folder watches before a batch renames many files.
+    virtual void ReleaseTagWatches() = 0;
 };
