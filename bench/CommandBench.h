@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -114,6 +116,23 @@ F& Shared()
     if (!SharedSlot<F>())
         SharedSlot<F>() = std::make_unique<F>();
     return *SharedSlot<F>();
+}
+
+// The whole program: an offscreen application (unless QT_QPA_PLATFORM names another
+// platform), every benchmark asked for, `ratios` printed, and the fixture of type F removed
+// while the application object still stands.
+template <typename F>
+int RunWindowBenchmarks(int argc, char** argv, void (*ratios)())
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ratios();
+    SharedSlot<F>().reset();
+    return 0;
 }
 
 // What any reader of a file's tags must do: open, read the 10-byte header, the ID3v2 tag

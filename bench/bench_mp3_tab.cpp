@@ -338,13 +338,5 @@ BENCHMARK(BM_TabNextPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Ratios();
-    benchkit::SharedSlot<Fixture>().reset();
-    return 0;
+    return benchkit::RunWindowBenchmarks<Fixture>(argc, argv, Ratios);
 }

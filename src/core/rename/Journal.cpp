@@ -380,71 +380,31 @@ JournalWriter::~JournalWriter()
     }
 }
 
-bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& moves,
-                          const std::string& undoes)
+namespace {
+
+// The plan's "m" lines: each move with its row's identity, the identities looked up in each
+// folder as it comes (the later moves of a row start from a name that does not exist yet).
+// Rows are small numbers: tables by row number, not maps.
+void AppendMoveLines(std::string& text, std::size_t count,
+                     const std::function<JournalMoveView(std::size_t)>& moveAt)
 {
-    return Begin(
-        kind, moves.size(),
-        [&](std::size_t k) {
-            const JournalMove& m = moves[k];
-            return JournalMoveView{m.row, m.folder, m.from, m.to};
-        },
-        undoes);
-}
-
-bool JournalWriter::Begin(JournalKind kind, std::size_t count,
-                          const std::function<JournalMoveView(std::size_t)>& moveAt,
-                          const std::string& undoes)
-{
-    if (fd_ >= 0 || folder_.empty() || !MakeFolders(folder_))
-        return false;
-    PruneJournals(folder_);
-
-    // The plan is written to a private file first and linked under its id only once it
-    // is whole on the disk, so a journal is never seen half-written.
-    // An unnamed file (O_TMPFILE) is invisible to every other process until then; where
-    // the file system lacks it, a named one whose name no journal reader looks at.
-    std::string temp;
-    int fd = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        temp = "/proc/self/fd/" + std::to_string(fd);
-    } else {
-        temp = folder_ + kTempPrefix + std::to_string(getpid()) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this));
-        unlink(temp.c_str());
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-    }
-    const bool unnamed = temp.compare(0, 6, "/proc/") == 0;
-    flock(fd, LOCK_EX);
-
-    std::string text = kMagic;
-    text += "\nbatch ";
-    text += kind == JournalKind::Rename ? "rename" : "undo";
-    text += ' ' + std::to_string(static_cast<long long>(std::time(nullptr)));
-    if (!undoes.empty())
-        text += ' ' + undoes;
-    text += '\n';
-    // Identities: one per row (the later moves of a row start from a name that does not
-    // exist yet), looked up in each folder as it comes. Rows are small numbers: tables by
-    // row number, not maps.
-    int lastRow = -1;
+    // One pass for the text's size, the rows met and each folder's count of rows.
     std::size_t bytes = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const JournalMoveView move = moveAt(k);
-        lastRow = std::max(lastRow, move.row);
-        // The line's fields, their separators and numbers; escapes make it longer.
-        bytes += move.folder.size() + move.from.size() + move.to.size() + 64;
-    }
-    std::vector<char> seen(static_cast<std::size_t>(lastRow + 1), 0);
+    std::vector<char> seen;
     std::unordered_map<std::string_view, std::size_t> rowsInFolder;
     {
         std::size_t* rows = nullptr;
         std::string_view folder;
         for (std::size_t k = 0; k < count; ++k) {
             const JournalMoveView move = moveAt(k);
-            if (move.row < 0 || std::exchange(seen[static_cast<std::size_t>(move.row)], 1))
+            // The line's fields, their separators and numbers; escapes make it longer.
+            bytes += move.folder.size() + move.from.size() + move.to.size() + 64;
+            if (move.row < 0)
+                continue;
+            const auto r = static_cast<std::size_t>(move.row);
+            if (r >= seen.size())
+                seen.resize(r + 1, 0);
+            if (std::exchange(seen[r], 1))
                 continue;
             if (!rows || move.folder != folder) {
                 folder = move.folder;
@@ -500,6 +460,57 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
         AppendEscaped(text, move.to);
         text += '\n';
     }
+}
+
+}  // namespace
+
+bool JournalWriter::Begin(JournalKind kind, const std::vector<JournalMove>& moves,
+                          const std::string& undoes)
+{
+    return Begin(
+        kind, moves.size(),
+        [&](std::size_t k) {
+            const JournalMove& m = moves[k];
+            return JournalMoveView{m.row, m.folder, m.from, m.to};
+        },
+        undoes);
+}
+
+bool JournalWriter::Begin(JournalKind kind, std::size_t count,
+                          const std::function<JournalMoveView(std::size_t)>& moveAt,
+                          const std::string& undoes)
+{
+    if (fd_ >= 0 || folder_.empty() || !MakeFolders(folder_))
+        return false;
+    PruneJournals(folder_);
+
+    // The plan is written to a private file first and linked under its id only once it
+    // is whole on the disk, so a journal is never seen half-written.
+    // An unnamed file (O_TMPFILE) is invisible to every other process until then; where
+    // the file system lacks it, a named one whose name no journal reader looks at.
+    std::string temp;
+    int fd = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        temp = "/proc/self/fd/" + std::to_string(fd);
+    } else {
+        temp = folder_ + kTempPrefix + std::to_string(getpid()) + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        unlink(temp.c_str());
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+    }
+    const bool unnamed = temp.compare(0, 6, "/proc/") == 0;
+    flock(fd, LOCK_EX);
+
+    std::string text = kMagic;
+    text += "\nbatch ";
+    text += kind == JournalKind::Rename ? "rename" : "undo";
+    text += ' ' + std::to_string(static_cast<long long>(std::time(nullptr)));
+    if (!undoes.empty())
+        text += ' ' + undoes;
+    text += '\n';
+    AppendMoveLines(text, count, moveAt);
     text += "begin\n";
 
     bool linked = false;

@@ -46,14 +46,8 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
             return;
         }
     }
-    if (work.fresh || !(entry.stamp == stamp) || entry.page != page) {
-        entry.stamp = stamp;
-        entry.page = page;
-        entry.v1 = entry.v2 = Known::Unknown;
-        entry.v1Record.reset();
-        entry.v2Record.reset();
-        entry.v1Undecodable = entry.v2Undecodable = 0;
-    }
+    if (work.fresh || !(entry.stamp == stamp) || entry.page != page)
+        entry.Restamp(stamp, page);
     // The watch was on before this stamp was taken: from now on it reports every change
     // that passes through the file's name, and a file with one name has no other way in.
     if (!vouched)
@@ -76,11 +70,7 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
                 // version of the file.
                 if (!(file.stamp() == entry.stamp)) {
                     entry.trust = file.plain() ? token : 0;
-                    entry.stamp = file.stamp();
-                    entry.v1 = entry.v2 = Known::Unknown;
-                    entry.v1Record.reset();
-                    entry.v2Record.reset();
-                    entry.v1Undecodable = entry.v2Undecodable = 0;
+                    entry.Restamp(file.stamp(), page);
                 }
             }
             TagRecord read;

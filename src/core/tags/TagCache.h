@@ -89,6 +89,17 @@ private:
         // Which ReadMany call last took this entry, and its place in that call's work.
         std::uint64_t batch = 0;
         std::size_t slot = 0;
+
+        // Another version of the file: nothing read of the old one counts.
+        void Restamp(const FileStamp& now, CodePage readIn)
+        {
+            stamp = now;
+            page = readIn;
+            v1 = v2 = Known::Unknown;
+            v1Record.reset();
+            v2Record.reset();
+            v1Undecodable = v2Undecodable = 0;
+        }
     };
     // What one distinct file needs: its entry (made empty for a path the cache did not
     // know) and the outcome of looking it up.
