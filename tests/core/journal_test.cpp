@@ -167,6 +167,33 @@ TEST(JournalFile, RoundTripsPlanRecordsAndIdentities)
     EXPECT_EQ(batch.FirstFolder(), dir.folder());
 }
 
+// A plan of a few megabytes reaches the file in many writes; it must read back whole and
+// in order, escapes included, with the moves of two folders interleaved.
+TEST(JournalFile, PlanOfManyWritesRoundTrips)
+{
+    TempDir one, two, state;
+    std::vector<JournalMove> moves;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string stem = std::string(90, static_cast<char>('a' + i % 26)) + " " + std::to_string(i);
+        moves.push_back({i, i % 7 == 3 ? two.folder() : one.folder(), stem + "%.txt", "new " + stem});
+    }
+    JournalWriter writer(state.folder());
+    ASSERT_TRUE(writer.Begin(JournalKind::Undo, moves, "12"));
+    writer.Done(19999);
+    writer.Finish();
+    struct stat st;
+    ASSERT_EQ(stat(writer.path().c_str(), &st), 0);
+    ASSERT_GT(st.st_size, 4 * 1024 * 1024);
+    JournalBatch batch;
+    ASSERT_TRUE(ReadJournal(writer.path(), batch));
+    EXPECT_TRUE(batch.begun);
+    EXPECT_TRUE(batch.complete);
+    EXPECT_EQ(batch.kind, JournalKind::Undo);
+    EXPECT_EQ(batch.undoes, "12");
+    EXPECT_EQ(batch.moves, moves);
+    EXPECT_EQ(batch.done.back(), 1);
+}
+
 TEST(JournalFile, TornLastLineIsIgnoredAndResumeStartsANewLine)
 {
     TempDir dir, state;

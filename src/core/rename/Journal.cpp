@@ -382,14 +382,49 @@ JournalWriter::~JournalWriter()
 
 namespace {
 
+// Text on its way into a file, written whenever a piece of it has gathered: the buffer
+// stays small and warm in the cache, where the whole plan of a large batch would be fresh
+// memory to fault in and then a cold copy into the file.
+class ChunkedText {
+public:
+    explicit ChunkedText(int fd) : fd_(fd) { text.reserve(kChunk + kChunk / 4); }
+
+    std::string text;
+
+    // Writes what has gathered once it reaches a piece's size.
+    void Spill()
+    {
+        if (text.size() >= kChunk)
+            Drain();
+    }
+    // Writes everything gathered; false once any write has failed.
+    bool Drain()
+    {
+        ok_ = ok_ && WriteAll(SystemFileOps(), fd_, text);
+        text.clear();
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 256 * 1024;
+    int fd_;
+    bool ok_ = true;
+};
+
+// Whether two views of folder texts name the same folder; the moves of one folder share
+// one text, so the bytes are compared only when the views differ.
+bool SameFolder(std::string_view a, std::string_view b)
+{
+    return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
 // The plan's "m" lines: each move with its row's identity, the identities looked up in each
 // folder as it comes (the later moves of a row start from a name that does not exist yet).
 // Rows are small numbers: tables by row number, not maps.
-void AppendMoveLines(std::string& text, std::size_t count,
+void AppendMoveLines(ChunkedText& out, std::size_t count,
                      const std::function<JournalMoveView(std::size_t)>& moveAt)
 {
-    // One pass for the text's size, the rows met and each folder's count of rows.
-    std::size_t bytes = 0;
+    // One pass for the rows met and each folder's count of rows.
     std::vector<char> seen;
     std::unordered_map<std::string_view, std::size_t> rowsInFolder;
     {
@@ -397,8 +432,6 @@ void AppendMoveLines(std::string& text, std::size_t count,
         std::string_view folder;
         for (std::size_t k = 0; k < count; ++k) {
             const JournalMoveView move = moveAt(k);
-            // The line's fields, their separators and numbers; escapes make it longer.
-            bytes += move.folder.size() + move.from.size() + move.to.size() + 64;
             if (move.row < 0)
                 continue;
             const auto r = static_cast<std::size_t>(move.row);
@@ -406,7 +439,7 @@ void AppendMoveLines(std::string& text, std::size_t count,
                 seen.resize(r + 1, 0);
             if (std::exchange(seen[r], 1))
                 continue;
-            if (!rows || move.folder != folder) {
+            if (!rows || !SameFolder(move.folder, folder)) {
                 folder = move.folder;
                 rows = &rowsInFolder[folder];
             }
@@ -422,10 +455,10 @@ void AppendMoveLines(std::string& text, std::size_t count,
     std::string_view folder;
     std::string escapedFolder;
     bool lookupToCheck = true;
-    text.reserve(text.size() + bytes + 16);
+    std::string& text = out.text;
     for (std::size_t k = 0; k < count; ++k) {
         const JournalMoveView move = moveAt(k);
-        if (k == 0 || move.folder != folder) {
+        if (k == 0 || !SameFolder(move.folder, folder)) {
             folder = move.folder;
             const auto it = rowsInFolder.find(folder);
             rows = it == rowsInFolder.end() ? 1 : it->second;
@@ -459,6 +492,7 @@ void AppendMoveLines(std::string& text, std::size_t count,
         text += ' ';
         AppendEscaped(text, move.to);
         text += '\n';
+        out.Spill();
     }
 }
 
@@ -503,18 +537,20 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     const bool unnamed = temp.compare(0, 6, "/proc/") == 0;
     flock(fd, LOCK_EX);
 
-    std::string text = kMagic;
+    ChunkedText out(fd);
+    std::string& text = out.text;
+    text = kMagic;
     text += "\nbatch ";
     text += kind == JournalKind::Rename ? "rename" : "undo";
     text += ' ' + std::to_string(static_cast<long long>(std::time(nullptr)));
     if (!undoes.empty())
         text += ' ' + undoes;
     text += '\n';
-    AppendMoveLines(text, count, moveAt);
+    AppendMoveLines(out, count, moveAt);
     text += "begin\n";
 
     bool linked = false;
-    if (WriteAll(SystemFileOps(), fd, text) && fdatasync(fd) == 0) {
+    if (out.Drain() && fdatasync(fd) == 0) {
         // Ids grow: one more than the largest present; link() fails on a taken name, which
         // settles a race with another process that picked the same id.
         const auto files = JournalFiles(folder_);
@@ -584,7 +620,7 @@ void JournalWriter::Record(char kind, std::size_t move)
         return;
     pending_ += kind;
     pending_ += ' ';
-    pending_ += std::to_string(move);
+    AppendNumber(pending_, move);
     pending_ += '\n';
     if (++unsynced_ % kRecordsPerWrite == 0)
         Flush(unsynced_ >= kRecordsPerSync);

@@ -17,7 +17,7 @@ bool JournalObserver::BatchPlanned(const RenamePlan& plan)
                       kind_, plan.moves.size(),
                       [&](std::size_t k) {
                           const RenameMove& m = plan.moves[k];
-                          return JournalMoveView{m.row, m.folder, m.from, m.to};
+                          return JournalMoveView{m.row, plan.FolderOf(m), m.from, m.to};
                       },
                       undoes_);
     return true;

@@ -102,9 +102,9 @@ private:
     {
         if (m.kind != MoveKind::FromTemporary && SourceTaken(m))
             return ENOENT;
-        const int err = renamer_.Rename(m.folder, m.from, m.to);
+        const int err = renamer_.Rename(plan_.FolderOf(m), m.from, m.to);
         if (err == 0)
-            Track(m.row, m.folder, m.from, m.to);
+            Track(i, false);
         if (observer_)
             observer_->MoveDone(i, m, err);
         return err;
@@ -117,8 +117,8 @@ private:
         RenameMove& m = plan_.moves[i];
         int err = ENOENT;
         for (int attempt = 0; !SourceTaken(m); ++attempt) {
-            err = renamer_.Rename(m.folder, m.from, m.to);
-            if (err != EEXIST || attempt == 15 || IsFolderEntry(m.folder, m.from) ||
+            err = renamer_.Rename(plan_.FolderOf(m), m.from, m.to);
+            if (err != EEXIST || attempt == 15 || IsFolderEntry(plan_.FolderOf(m), m.from) ||
                 !SourceExists(m))
                 break;
             std::string fresh = TemporaryName(std::random_device{}(), i);
@@ -130,15 +130,15 @@ private:
             m.to = std::move(fresh);
         }
         if (err == 0)
-            Track(m.row, m.folder, m.from, m.to);
+            Track(i, false);
         if (observer_)
             observer_->MoveDone(i, m, err);
         return err;
     }
 
-    static bool SourceExists(const RenameMove& m)
+    bool SourceExists(const RenameMove& m) const
     {
-        return KindOfPath(m.folder + m.from) != PathKind::Missing;
+        return KindOfPath(plan_.FolderOf(m) + m.from) != PathKind::Missing;
     }
 
     // The FromTemporary move `last` failed: every completed move since the row stepped
@@ -151,28 +151,27 @@ private:
             const RenameMove& m = plan_.moves[j];
             if (out_.rows[static_cast<std::size_t>(m.row)] != RowOutcome::Renamed)
                 continue;
-            if (TakeBack(j, m.row, m.folder, m.to, m.from) == 0)
+            if (TakeBack(j) == 0)
                 Fail(m.row, {RowProblem::CycleUndone, cause});
         }
-        const RenameMove& aside = plan_.moves[groupStart_];
-        if (TakeBack(groupStart_, finish.row, finish.folder, finish.from, aside.from) != 0) {
+        // The row's file is under the temporary name its step aside gave it (the move that
+        // failed starts from that name too).
+        if (TakeBack(groupStart_) != 0) {
             out_.rows[static_cast<std::size_t>(finish.row)] = RowOutcome::LeftUnderTemporary;
             out_.issues[static_cast<std::size_t>(finish.row)] = {RowProblem::LeftUnderTemporary};
             out_.stranded.emplace_back(finish.row, finish.from);
         }
     }
 
-    int TakeBack(std::size_t index, int row, const std::string& folder, const std::string& from,
-                 const std::string& to)
+    // Moves the file of move `index` from its new name back to its old one.
+    int TakeBack(std::size_t index)
     {
-        RenameMove back;
-        back.row = row;
-        back.folder = folder;
-        back.from = from;
-        back.to = to;
-        const int err = renamer_.Rename(folder, from, to);
+        const RenameMove& m = plan_.moves[index];
+        RenameMove back = m;
+        std::swap(back.from, back.to);
+        const int err = renamer_.Rename(plan_.FolderOf(m), back.from, back.to);
         if (err == 0)
-            Track(row, folder, from, to);
+            Track(index, true);
         if (observer_)
             observer_->MoveTakenBack(index, back, err);
         return err;
@@ -196,11 +195,11 @@ private:
     {
         if (err != EEXIST)
             return IssueOfError(err);
-        if (IsFolderEntry(m.folder, m.to))
+        if (IsFolderEntry(plan_.FolderOf(m), m.to))
             return {RowProblem::TargetIsFolder};
         if (!locationsBuilt_)
             BuildLocations();
-        const auto it = where_.find(m.folder + m.to);
+        const auto it = where_.find(plan_.FolderOf(m) + m.to);
         if (it == where_.end() || it->second == m.row)
             return {RowProblem::TargetExists};
         const int other = it->second;
@@ -215,21 +214,31 @@ private:
         where_.reserve(names_.size() + moved_.size());
         for (std::size_t r = 0; r < names_.size(); ++r)
             where_.emplace(folders_[r] + names_[r], static_cast<int>(r));
-        for (const Moved& m : moved_)
-            Relocate(m.row, *m.folder + *m.from, *m.folder + *m.to);
+        for (const std::uint32_t entry : moved_)
+            Replay(entry & ~kTakenBack, (entry & kTakenBack) != 0);
         moved_.clear();
         moved_.shrink_to_fit();
     }
 
-    // Where the row's file went. Until the map exists the moves are only listed (pointers
-    // into the plan, whose names no longer change once a move is made), to be replayed.
-    void Track(int row, const std::string& folder, const std::string& from, const std::string& to)
+    // Where the row's file went. Until the map exists the moves are only listed by number
+    // (a move's names no longer change once it is made), to be replayed.
+    void Track(std::size_t index, bool takenBack)
     {
         if (!locationsBuilt_) {
-            moved_.push_back({row, &folder, &from, &to});
+            moved_.push_back(static_cast<std::uint32_t>(index) | (takenBack ? kTakenBack : 0));
             return;
         }
-        Relocate(row, folder + from, folder + to);
+        Replay(index, takenBack);
+    }
+
+    void Replay(std::size_t index, bool takenBack)
+    {
+        const RenameMove& m = plan_.moves[index];
+        const std::string& folder = plan_.FolderOf(m);
+        if (takenBack)
+            Relocate(m.row, folder + m.to, folder + m.from);
+        else
+            Relocate(m.row, folder + m.from, folder + m.to);
     }
 
     void Relocate(int row, const std::string& from, const std::string& to)
@@ -298,12 +307,7 @@ private:
         return std::move(out_);
     }
 
-    struct Moved {
-        int row;
-        const std::string* folder;
-        const std::string* from;
-        const std::string* to;
-    };
+    static constexpr std::uint32_t kTakenBack = 0x8000'0000u;
 
     RenamePlan& plan_;
     const FolderColumn& folders_;
@@ -318,7 +322,7 @@ private:
 
     bool locationsBuilt_ = false;
     std::unordered_map<std::string, int> where_;
-    std::vector<Moved> moved_;
+    std::vector<std::uint32_t> moved_;  // move numbers, kTakenBack set for a move taken back
 
     int done_ = 0;
     int settleNext_ = 0;

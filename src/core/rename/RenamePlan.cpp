@@ -145,7 +145,7 @@ private:
     {
         RenameMove m;
         m.row = r;
-        m.folder = folders_[static_cast<std::size_t>(r)];
+        m.folder = folders_.IdOf(static_cast<std::size_t>(r));
         m.from = from;
         m.to = to;
         m.kind = kind;
@@ -328,6 +328,7 @@ RenamePlan PlanRename(const FolderColumn& folders,
                       const PlanOptions& options)
 {
     RenamePlan plan;
+    plan.folders = folders.table();
     plan.ordered = options.ordered;
     plan.reverse = options.reverse;
     const auto count = names.size();

@@ -24,7 +24,7 @@ enum class MoveKind : std::uint8_t {
 // FromTemporary fails, the executor takes them back so that no file keeps a temporary name.
 struct RenameMove {
     int row = 0;
-    std::string folder;  // ends in "/"
+    std::uint32_t folder = 0;  // the plan's folders[folder]: every move of a folder shares it
     std::string from;
     std::string to;
     MoveKind kind = MoveKind::Direct;
@@ -50,9 +50,12 @@ enum class RowPlan : std::uint8_t {
 struct RenamePlan {
     bool ordered = false;  // chains and cycles resolved (else plain row order)
     bool reverse = false;  // rows taken from the last to the first (undo)
+    std::vector<std::string> folders;  // the rows' folders, each ending in "/", by number
     std::vector<RenameMove> moves;
     std::vector<RowPlan> rows;         // one per row of the list
     std::vector<RowIssue> refusals;    // one per row; set where rows[r] is Refused
+
+    const std::string& FolderOf(const RenameMove& m) const { return folders[m.folder]; }
 };
 
 struct PlanOptions {
