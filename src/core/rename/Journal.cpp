@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -363,6 +366,55 @@ std::string DefaultJournalFolder()
     return {};
 }
 
+// Flushes the journal to the disk whenever asked, on its own thread. Requests made while a
+// flush runs are served by one more flush after it.
+class JournalWriter::Syncer {
+public:
+    explicit Syncer(int fd) : fd_(fd), thread_([this] { Loop(); }) {}
+    ~Syncer()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Syncer(const Syncer&) = delete;
+    Syncer& operator=(const Syncer&) = delete;
+
+    void Ask()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            asked_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return asked_ || stop_; });
+            if (!asked_)
+                return;
+            asked_ = false;
+            lock.unlock();
+            fdatasync(fd_);
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool asked_ = false;
+    bool stop_ = false;
+    std::thread thread_;  // last: started once the rest is ready
+};
+
 JournalWriter::JournalWriter(std::string journalFolder) : folder_(std::move(journalFolder))
 {
     if (!folder_.empty() && folder_.back() != '/')
@@ -376,8 +428,15 @@ JournalWriter::~JournalWriter()
     // would be by a process that stops between two moves.
     if (fd_ >= 0) {
         Flush(false);
-        close(fd_);
+        Close();
     }
+}
+
+void JournalWriter::Close()
+{
+    syncer_.reset();  // any flush under way ends first
+    close(fd_);
+    fd_ = -1;
 }
 
 namespace {
@@ -397,10 +456,16 @@ public:
         if (text.size() >= kChunk)
             Drain();
     }
-    // Writes everything gathered; false once any write has failed.
+    // Writes everything gathered and starts its way to the disk, so that the flush at the
+    // end waits for the last piece only; false once any write has failed.
     bool Drain()
     {
         ok_ = ok_ && WriteAll(SystemFileOps(), fd_, text);
+        if (ok_ && !text.empty()) {
+            sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(text.size()),
+                            SYNC_FILE_RANGE_WRITE);
+            written_ += text.size();
+        }
         text.clear();
         return ok_;
     }
@@ -408,6 +473,7 @@ public:
 private:
     static constexpr std::size_t kChunk = 256 * 1024;
     int fd_;
+    std::size_t written_ = 0;
     bool ok_ = true;
 };
 
@@ -632,7 +698,9 @@ void JournalWriter::Flush(bool sync)
         WriteAll(SystemFileOps(), fd_, pending_);
     pending_.clear();
     if (sync) {
-        fdatasync(fd_);
+        if (!syncer_)
+            syncer_ = std::make_unique<Syncer>(fd_);
+        syncer_->Ask();
         unsynced_ = 0;
     }
 }
@@ -664,9 +732,10 @@ void JournalWriter::Finish()
     if (fd_ < 0)
         return;
     pending_ += "end\n";
-    Flush(true);
-    close(fd_);
-    fd_ = -1;
+    Flush(false);
+    syncer_.reset();
+    fdatasync(fd_);
+    Close();
 }
 
 bool ReadJournal(const std::string& path, JournalBatch& batch)

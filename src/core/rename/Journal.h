@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,8 +126,11 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    class Syncer;
+
     void Record(char kind, std::size_t move);
     void Flush(bool sync);
+    void Close();
 
     std::string folder_;
     std::string id_;
@@ -134,6 +138,9 @@ private:
     int fd_ = -1;
     std::size_t unsynced_ = 0;
     std::string pending_;
+    // The flushes during the batch run beside it on a thread of their own, started at the
+    // first one, so that no move waits for the disk.
+    std::unique_ptr<Syncer> syncer_;
 };
 
 // Reads one journal file; false when it is not one (or cannot be read).
