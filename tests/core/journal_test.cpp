@@ -552,20 +552,28 @@ TEST(JournalFile, IdentitiesOfAManyRowFolderMatchStat)
         sources.push_back(small.file("s" + std::to_string(j)));
     moves[0].to = "tmp0";
     moves.push_back({0, dir.folder(), "tmp0", "g0"});
-    JournalWriter writer(state.folder());
-    ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
-    JournalBatch batch;
-    ASSERT_TRUE(ReadJournal(writer.path(), batch));
-    // Identities are kept per move; a row's moves share its file's.
-    ASSERT_EQ(batch.identities.size(), moves.size());
-    for (std::size_t m = 0; m < moves.size(); ++m) {
-        const auto row = static_cast<std::size_t>(moves[m].row);
-        struct stat st;
-        if (row == 50) {
-            EXPECT_EQ(batch.identities[m], FileIdentity{});
-            continue;
+    // Listed during the batch, listed ahead while the plan was made, or listed ahead in
+    // the wrong folder: the same identities.
+    for (const std::string ahead : {std::string(), dir.folder(), small.folder()}) {
+        SCOPED_TRACE("listed ahead: " + ahead);
+        JournalWriter writer(state.folder());
+        if (!ahead.empty())
+            writer.ListAhead(ahead);
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
+        JournalBatch batch;
+        ASSERT_TRUE(ReadJournal(writer.path(), batch));
+        // Identities are kept per move; a row's moves share its file's.
+        ASSERT_EQ(batch.identities.size(), moves.size());
+        for (std::size_t m = 0; m < moves.size(); ++m) {
+            const auto row = static_cast<std::size_t>(moves[m].row);
+            struct stat st;
+            if (row == 50) {
+                EXPECT_EQ(batch.identities[m], FileIdentity{});
+                continue;
+            }
+            ASSERT_EQ(lstat(sources[row].c_str(), &st), 0);
+            EXPECT_EQ(batch.identities[m], (FileIdentity{st.st_dev, st.st_ino})) << m;
         }
-        ASSERT_EQ(lstat(sources[row].c_str(), &st), 0);
-        EXPECT_EQ(batch.identities[m], (FileIdentity{st.st_dev, st.st_ino})) << m;
+        writer.Finish();
     }
 }

@@ -504,6 +504,105 @@ std::string Brief(const std::string& name)
     return name.rfind(".tq-move-", 0) == 0 ? "T" : name;
 }
 
+// A long batch is renamed in runs of moves made back to back. Failures of every kind at
+// the start of a run, across the boundary between two runs, and at the very end are each
+// told apart as the preview foresaw them, and every move is reported once, in the order
+// it was made, with its own result.
+class LongBatchTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LongBatchTest, FailuresAcrossRunsAreAccountedToTheirOwnRows)
+{
+    const bool ordered = GetParam();
+    TempDir d;
+    constexpr int kRows = 200;
+    auto name = [](char c, int i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%c%03d", c, i);
+        return std::string(text);
+    };
+    AppState state;
+    for (int i = 0; i < kRows; ++i) {
+        WriteFile(d.file(name('f', i)), name('f', i));
+        AppendRow(state, name('f', i), d.folder());
+        state.files.newNames.back() = name('g', i);
+    }
+    WriteFile(d.file("x000"), "outside the list");
+    state.files.newNames[0] = "x000";                  // a file outside the list
+    std::filesystem::create_directory(d.file("dir64"));
+    state.files.newNames[64] = "dir64";                // a folder, first row of a run
+    state.files.newNames[100] = name('g', 99);         // the name row 99 wants
+    state.files.newNames[130] = name('f', 131);        // held by the next row
+    std::remove(d.file(name('f', kRows - 1)).c_str());  // the last row's file has gone
+
+    FolderSnapshots snapshots;
+    const RenamePlan plan = PlanForRows(state.files, kRows, ordered);
+    const std::vector<RowIssue> predicted =
+        PredictPlan(plan, state.files.folders, state.files.names, snapshots);
+    const auto before = Snapshot(d);
+
+    struct Reports : RenameObserver {
+        std::vector<std::size_t> indices;
+        std::vector<std::string> moves;
+        std::map<int, int> failedRows;  // row -> error
+        bool BatchPlanned(const RenamePlan&) override { return true; }
+        void MoveDone(std::size_t i, const RenameMove& m, int error) override
+        {
+            indices.push_back(i);
+            moves.push_back(m.from + ">" + m.to);
+            if (error)
+                failedRows[m.row] = error;
+        }
+    } reports;
+    ScriptedCalls calls;
+    const int renamed = RenameAll(state.files, state.undo, {}, calls, RenameOptions{ordered, &reports});
+
+    const FileList& f = state.files;
+    EXPECT_EQ(Comparable(f.failures[0]).problem, RowProblem::TargetExists);
+    EXPECT_EQ(Comparable(f.failures[64]).problem, RowProblem::TargetIsFolder);
+    EXPECT_EQ(Comparable(f.failures[100]), Comparable({RowProblem::SameNewName, 99}));
+    EXPECT_EQ(Comparable(f.failures[kRows - 1]).problem, RowProblem::SourceMissing);
+    if (ordered)
+        EXPECT_FALSE(f.failures[130]);  // the chain moves row 131 first
+    else
+        EXPECT_EQ(Comparable(f.failures[130]), Comparable({RowProblem::TargetHeld, 131}));
+    int expectedRenamed = 0;
+    std::map<std::string, std::string> expectedDisk = before;
+    for (int r = 0; r < kRows; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        EXPECT_EQ(Comparable(f.failures[i]), Comparable(predicted[i])) << "row " << r;
+        // A row failed by a move has that move's report, and only such a row.
+        if (reports.failedRows.count(r)) {
+            EXPECT_TRUE(f.failures[i]) << "row " << r;
+        }
+        if (f.failures[i]) {
+            EXPECT_EQ(f.names[i], name('f', r)) << "row " << r;
+            continue;
+        }
+        ++expectedRenamed;
+        EXPECT_EQ(f.names[i], f.newNames[i]) << "row " << r;
+        expectedDisk.erase(name('f', r));
+    }
+    for (int r = 0; r < kRows; ++r)
+        if (!f.failures[static_cast<std::size_t>(r)])
+            expectedDisk[f.newNames[static_cast<std::size_t>(r)]] = name('f', r);
+    EXPECT_EQ(renamed, expectedRenamed);
+    EXPECT_EQ(Snapshot(d), expectedDisk);
+    EXPECT_EQ(reports.failedRows.count(64), 1u);
+    // One report per move, in the plan's order, naming that move. The folder has a
+    // sub-folder, so the vanished source is found missing before any rename call.
+    ASSERT_EQ(reports.indices.size(), plan.moves.size());
+    for (std::size_t k = 0; k < reports.indices.size(); ++k) {
+        EXPECT_EQ(reports.indices[k], k);
+        EXPECT_EQ(reports.moves[k], plan.moves[k].from + ">" + plan.moves[k].to);
+    }
+    std::vector<std::string> called = reports.moves;
+    called.erase(std::find(called.begin(), called.end(), name('f', kRows - 1) + ">" + name('g', kRows - 1)));
+    EXPECT_EQ(calls.log, called);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowOrderAndOrdered, LongBatchTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ordered" : "RowOrder"; });
+
 // A 4-cycle whose third member cannot move: the two moves already made are taken back and
 // the first file comes back from its temporary name. No file keeps a temporary name.
 TEST(RenameExecutorTest, FailedCycleIsTakenBackCompletely)

@@ -141,20 +141,31 @@ class IdentityLookup {
 public:
     ~IdentityLookup() { Close(); }
 
+    // Lists `folder` before the batch's plan is known (on another thread while the plan is
+    // made); the first Use of the same folder takes the listing over.
+    void ListAhead(const std::string& folder)
+    {
+        Close();
+        folder_ = folder;
+        fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        read_ = fd_ >= 0 && ReadEntries();
+        ahead_ = true;
+    }
+
     // Makes `folder` the one names are looked up in, unless it is already, listing it
     // when `rows` of the batch are in it.
     void Use(std::string_view folder, std::size_t rows, std::string_view probe)
     {
-        if (fd_ >= 0 && folder == folder_)
+        if (fd_ >= 0 && folder == folder_) {
+            if (std::exchange(ahead_, false))
+                listed_ = read_ && rows >= kListAtRows && ProbeMatches(probe);
             return;
+        }
         Close();
         folder_ = folder;
         fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat st;
-        if (fd_ >= 0 && rows >= kListAtRows && fstat(fd_, &st) == 0) {
-            device_ = static_cast<std::uint64_t>(st.st_dev);
-            Read(probe);
-        }
+        if (fd_ >= 0 && rows >= kListAtRows && ReadEntries())
+            listed_ = ProbeMatches(probe);
     }
 
     // The identity of `name` in the folder in use.
@@ -171,15 +182,20 @@ private:
     static constexpr std::size_t kListAtRows = 64;
 
     // One pass over the folder gives every entry's inode (the folder's device is the
-    // entries' device but for a mount point, which the probe catches).
-    void Read(std::string_view probe)
+    // entries' device but for a mount point, which the probe catches). False when the
+    // folder could not be read whole.
+    bool ReadEntries()
     {
+        struct stat st;
+        if (fstat(fd_, &st) != 0)
+            return false;
+        device_ = static_cast<std::uint64_t>(st.st_dev);
         const int copy = dup(fd_);
         DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
         if (!dir) {
             if (copy >= 0)
                 close(copy);
-            return;
+            return false;
         }
         bool whole = true;
         while (const dirent* entry = readdir(dir)) {
@@ -190,12 +206,17 @@ private:
             inodes_.push_back(static_cast<std::uint64_t>(entry->d_ino));
         }
         closedir(dir);
-        if (!whole)
-            return;
-        names_.Build();
+        if (whole)
+            names_.Build();
+        return whole;
+    }
+
+    // Whether the listing's number for `probe` is the one stat gives.
+    bool ProbeMatches(std::string_view probe) const
+    {
         const int e = names_.IndexOf(probe, EntryTable::HashOf(probe));
-        listed_ = e >= 0 && IdentityOf(fd_, std::string(probe)) ==
-                                FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
+        return e >= 0 && IdentityOf(fd_, std::string(probe)) ==
+                             FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
     }
 
     void Close()
@@ -204,13 +225,17 @@ private:
             close(fd_);
         fd_ = -1;
         listed_ = false;
+        read_ = false;
+        ahead_ = false;
         names_ = EntryTable();
         inodes_.clear();
     }
 
     std::string folder_;
     int fd_ = -1;
-    bool listed_ = false;
+    bool listed_ = false;  // names are looked up in the listing
+    bool read_ = false;    // the listing is whole
+    bool ahead_ = false;   // listed ahead, not yet checked against a probe
     std::uint64_t device_ = 0;
     EntryTable names_;
     std::vector<std::uint64_t> inodes_;  // by entry number in names_
@@ -415,6 +440,41 @@ private:
     std::thread thread_;  // last: started once the rest is ready
 };
 
+// A listing of one folder taken on a thread of its own.
+class JournalWriter::Ahead {
+public:
+    explicit Ahead(std::string folder)
+        : thread_([this, folder = std::move(folder)] { lookup_.ListAhead(folder); })
+    {
+    }
+    ~Ahead()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // The listing, once it is done.
+    IdentityLookup& Take()
+    {
+        thread_.join();
+        return lookup_;
+    }
+
+private:
+    IdentityLookup lookup_;
+    std::thread thread_;  // last: started once the lookup exists
+};
+
+void JournalWriter::ListAhead(std::string folder)
+{
+    if (fd_ >= 0 || folder.empty())
+        return;
+    ahead_.reset();
+    ahead_ = std::make_unique<Ahead>(std::move(folder));
+}
+
 JournalWriter::JournalWriter(std::string journalFolder) : folder_(std::move(journalFolder))
 {
     if (!folder_.empty() && folder_.back() != '/')
@@ -488,7 +548,8 @@ bool SameFolder(std::string_view a, std::string_view b)
 // folder as it comes (the later moves of a row start from a name that does not exist yet).
 // Rows are small numbers: tables by row number, not maps.
 void AppendMoveLines(ChunkedText& out, std::size_t count,
-                     const std::function<JournalMoveView(std::size_t)>& moveAt)
+                     const std::function<JournalMoveView(std::size_t)>& moveAt,
+                     IdentityLookup& lookup)
 {
     // One pass for the rows met and each folder's count of rows.
     std::vector<char> seen;
@@ -512,7 +573,6 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
             ++*rows;
         }
     }
-    IdentityLookup lookup;
     std::vector<FileIdentity> rowIdentity(seen.size());
     std::fill(seen.begin(), seen.end(), 0);
     // The folder of the moves met last, compared once per move: its row count, its escaped
@@ -612,7 +672,11 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     if (!undoes.empty())
         text += ' ' + undoes;
     text += '\n';
-    AppendMoveLines(out, count, moveAt);
+    {
+        std::unique_ptr<Ahead> ahead = std::move(ahead_);
+        IdentityLookup fresh;
+        AppendMoveLines(out, count, moveAt, ahead ? ahead->Take() : fresh);
+    }
     text += "begin\n";
 
     bool linked = false;

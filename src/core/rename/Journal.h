@@ -106,6 +106,10 @@ public:
                const std::string& undoes = {});
     bool Begin(JournalKind kind, const std::vector<JournalMove>& moves,
                const std::string& undoes = {});
+    // Starts listing `folder` for its files' identities on another thread, while the
+    // caller still plans the batch: Begin uses the listing when its first folder of many
+    // rows is this one, and lists as usual otherwise.
+    void ListAhead(std::string folder);
     // Takes over an interrupted batch's journal for its recovery: locks it and appends.
     bool Resume(const JournalBatch& batch);
 
@@ -127,6 +131,7 @@ public:
 
 private:
     class Syncer;
+    class Ahead;
 
     void Record(char kind, std::size_t move);
     void Flush(bool sync);
@@ -141,6 +146,7 @@ private:
     // The flushes during the batch run beside it on a thread of their own, started at the
     // first one, so that no move waits for the disk.
     std::unique_ptr<Syncer> syncer_;
+    std::unique_ptr<Ahead> ahead_;
 };
 
 // Reads one journal file; false when it is not one (or cannot be read).

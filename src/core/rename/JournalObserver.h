@@ -5,6 +5,7 @@
 // full disk) does not stop the batch: it then runs as it would without one.
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "rename/Journal.h"
 #include "rename/RenameExecutor.h"
@@ -13,6 +14,9 @@ class JournalObserver : public RenameObserver {
 public:
     // `undoes`: for an undo, the id of the batch it reverses (may be empty).
     JournalObserver(std::string journalFolder, JournalKind kind, std::string undoes = {});
+
+    // See JournalWriter::ListAhead: called before the batch is planned.
+    void ListAhead(std::string folder) { writer_.ListAhead(std::move(folder)); }
 
     bool BatchPlanned(const RenamePlan& plan) override;
     void MoveDone(std::size_t index, const RenameMove& move, int error) override;

@@ -43,27 +43,66 @@ public:
         }
         if (plan_.ordered)
             SettleAll();  // rows without moves count first: the moves follow no row order
-        for (std::size_t i = 0; i < plan_.moves.size(); ++i)
-            Step(i);
+        const std::size_t count = plan_.moves.size();
+        for (std::size_t i = 0; i < count;) {
+            const std::size_t end = RunEnd(i);
+            if (end - i < 2)
+                Step(i++);
+            else
+                i = Run(i, end);
+        }
         SettleAll();
         return Finish();
     }
 
 private:
+    // Moves [begin, end) are renamed back to back, then accounted for in order, as Step
+    // would have done one by one. The loop of system calls stays as small as a bare one,
+    // and the bookkeeping then finds its code and data still in the cache instead of
+    // fetching them again after every call. Returns `end`.
+    std::size_t Run(std::size_t begin, std::size_t end)
+    {
+        int errors[kRunLength];
+        const std::string& folder = plan_.FolderOf(plan_.moves[begin]);
+        for (std::size_t i = begin; i < end; ++i)
+            errors[i - begin] = renamer_.Rename(folder, plan_.moves[i].from, plan_.moves[i].to);
+        for (std::size_t i = begin; i < end; ++i) {
+            const RenameMove& m = plan_.moves[i];
+            if (!plan_.ordered)
+                SettleUpTo(m.row);
+            Moved(i, m, errors[i - begin]);
+            DirectDone(m, errors[i - begin]);
+        }
+        return end;
+    }
+
+    // The end of the run of moves from `begin` that may be renamed back to back: direct
+    // moves in one folder that wait on no other row's outcome. Every other kind of move
+    // decides something between two calls (a source already taken, a temporary name
+    // taken on the disk, a cycle to take back) and goes alone.
+    std::size_t RunEnd(std::size_t begin) const
+    {
+        const std::size_t limit = std::min(plan_.moves.size(), begin + kRunLength);
+        const std::uint32_t folder = plan_.moves[begin].folder;
+        std::size_t i = begin;
+        while (i < limit) {
+            const RenameMove& m = plan_.moves[i];
+            if (m.kind != MoveKind::Direct || m.folder != folder || m.fromIsTargetOf >= 0)
+                break;
+            ++i;
+        }
+        return i;
+    }
+
     void Step(std::size_t i)
     {
         RenameMove& m = plan_.moves[i];
         if (!plan_.ordered)
             SettleUpTo(m.row);
         switch (m.kind) {
-        case MoveKind::Direct: {
-            const int err = Move(i, m);
-            if (err)
-                Fail(m.row, Classify(err, m));
-            else
-                Arrive(m.row);
-            break;
-        }
+        case MoveKind::Direct:
+            DirectDone(m, Move(i, m));
+            return;
         case MoveKind::ToTemporary: {
             groupStart_ = i;
             groupFailedRow_ = -1;
@@ -91,6 +130,15 @@ private:
             RowFinished(m.row);
     }
 
+    void DirectDone(const RenameMove& m, int err)
+    {
+        if (err)
+            Fail(m.row, Classify(err, m));
+        else
+            Arrive(m.row);
+        RowFinished(m.row);
+    }
+
     // Whether the row's file has gone and another row of the batch has taken its name.
     bool SourceTaken(const RenameMove& m) const
     {
@@ -103,11 +151,17 @@ private:
         if (m.kind != MoveKind::FromTemporary && SourceTaken(m))
             return ENOENT;
         const int err = renamer_.Rename(plan_.FolderOf(m), m.from, m.to);
+        Moved(i, m, err);
+        return err;
+    }
+
+    // What follows a move made: where the file went, and the observer told.
+    void Moved(std::size_t i, const RenameMove& m, int err)
+    {
         if (err == 0)
             Track(i, false);
         if (observer_)
             observer_->MoveDone(i, m, err);
-        return err;
     }
 
     // A temporary name that exists on the disk already (a file outside the plan) is
@@ -308,6 +362,7 @@ private:
     }
 
     static constexpr std::uint32_t kTakenBack = 0x8000'0000u;
+    static constexpr std::size_t kRunLength = 64;
 
     RenamePlan& plan_;
     const FolderColumn& folders_;

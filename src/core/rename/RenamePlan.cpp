@@ -71,8 +71,8 @@ private:
 
     const std::vector<int>& fid_;
     const std::vector<std::string>& names_;
-    std::vector<int> slots_;
-    std::vector<std::uint64_t> hashes_;
+    LargeTable<int> slots_;
+    LargeTable<std::uint64_t> hashes_;
     std::size_t mask_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "list/FileList.h"
+#include "platform/LargeTables.h"
 #include "rename/RowIssue.h"
 
 enum class MoveKind : std::uint8_t {
@@ -51,7 +52,7 @@ struct RenamePlan {
     bool ordered = false;  // chains and cycles resolved (else plain row order)
     bool reverse = false;  // rows taken from the last to the first (undo)
     std::vector<std::string> folders;  // the rows' folders, each ending in "/", by number
-    std::vector<RenameMove> moves;
+    LargeTable<RenameMove> moves;
     std::vector<RowPlan> rows;         // one per row of the list
     std::vector<RowIssue> refusals;    // one per row; set where rows[r] is Refused
 
