@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -472,7 +473,11 @@ void JournalWriter::ListAhead(std::string folder)
     if (fd_ >= 0 || folder.empty())
         return;
     ahead_.reset();
-    ahead_ = std::make_unique<Ahead>(std::move(folder));
+    try {
+        ahead_ = std::make_unique<Ahead>(std::move(folder));
+    } catch (const std::system_error&) {
+        // No thread to be had: Begin lists the folder itself.
+    }
 }
 
 JournalWriter::JournalWriter(std::string journalFolder) : folder_(std::move(journalFolder))
@@ -762,9 +767,17 @@ void JournalWriter::Flush(bool sync)
         WriteAll(SystemFileOps(), fd_, pending_);
     pending_.clear();
     if (sync) {
-        if (!syncer_)
-            syncer_ = std::make_unique<Syncer>(fd_);
-        syncer_->Ask();
+        if (!syncer_) {
+            try {
+                syncer_ = std::make_unique<Syncer>(fd_);
+            } catch (const std::system_error&) {
+                // No thread to be had: the batch waits for the flush itself.
+            }
+        }
+        if (syncer_)
+            syncer_->Ask();
+        else
+            fdatasync(fd_);
         unsynced_ = 0;
     }
 }

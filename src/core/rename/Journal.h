@@ -114,8 +114,9 @@ public:
     bool Resume(const JournalBatch& batch);
 
     // Records one move. Records are written in blocks and the disk is flushed every so
-    // many records and at the end; a killed process may lose the last block, which
-    // recovery makes up for by looking at the files.
+    // many records (on a thread of its own, so that no move waits for it) and at the end;
+    // a killed process may lose the last block, which recovery makes up for by looking at
+    // the files.
     void Done(std::size_t move);
     void Failed(std::size_t move);
     void Reversed(std::size_t move);
