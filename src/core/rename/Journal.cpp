@@ -146,9 +146,7 @@ public:
     // made); the first Use of the same folder takes the listing over.
     void ListAhead(const std::string& folder)
     {
-        Close();
-        folder_ = folder;
-        fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Open(folder);
         read_ = fd_ >= 0 && ReadEntries();
         ahead_ = true;
     }
@@ -162,9 +160,7 @@ public:
                 listed_ = read_ && rows >= kListAtRows && ProbeMatches(probe);
             return;
         }
-        Close();
-        folder_ = folder;
-        fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Open(folder);
         if (fd_ >= 0 && rows >= kListAtRows && ReadEntries())
             listed_ = ProbeMatches(probe);
     }
@@ -218,6 +214,14 @@ private:
         const int e = names_.IndexOf(probe, EntryTable::HashOf(probe));
         return e >= 0 && IdentityOf(fd_, std::string(probe)) ==
                              FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
+    }
+
+    // Makes `folder` the one in use, nothing known of it yet.
+    void Open(std::string_view folder)
+    {
+        Close();
+        folder_ = folder;
+        fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
 
     void Close()

@@ -183,10 +183,7 @@ private:
                 }
             m.to = std::move(fresh);
         }
-        if (err == 0)
-            Track(i, false);
-        if (observer_)
-            observer_->MoveDone(i, m, err);
+        Moved(i, m, err);
         return err;
     }
 

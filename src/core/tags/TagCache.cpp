@@ -205,10 +205,8 @@ void TagCache::ReleaseWatches()
 {
     for (const auto& [watch, folders] : watched_) {
         watch_.Remove(watch);
-        for (Folder* folder : folders) {
-            folder->watch = -1;
-            folder->token = 0;
-        }
+        for (Folder* folder : folders)
+            folder->Unwatched();
     }
     watched_.clear();
 }
@@ -256,8 +254,7 @@ void TagCache::Unwatch(Folder& folder)
             watched_.erase(it);
         }
     }
-    folder.watch = -1;
-    folder.token = 0;
+    folder.Unwatched();
 }
 
 void TagCache::TakeNotifications()
@@ -290,10 +287,8 @@ void TagCache::TakeNotifications()
                 folder->token = ++tokens_;
             break;
         case FolderWatch::Event::WatchEnded:
-            for (Folder* folder : it->second) {
-                folder->watch = -1;
-                folder->token = 0;
-            }
+            for (Folder* folder : it->second)
+                folder->Unwatched();
             watched_.erase(it);
             break;
         case FolderWatch::Event::Lost:

@@ -72,6 +72,13 @@ private:
         // notifications, the folder moved); 0 while there is no watch.
         std::uint64_t token = 0;
         std::uint64_t batch = 0;  // the ReadMany call that last checked the folder
+
+        // The watch has ended: nothing it said counts any more.
+        void Unwatched()
+        {
+            watch = -1;
+            token = 0;
+        }
     };
     struct Entry {
         Folder* folder = nullptr;
