@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "rename/Journal.h"
 #include "rename/JournalRecovery.h"
+#include "rename/JournalStore.h"
 #include "rename/RenameBatch.h"
 
 namespace {
@@ -31,8 +32,10 @@ void PrintOutcome(const JournalOutcome& outcome, std::ostream& out)
 int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& err)
 {
     const std::string folder = CliJournalFolder();
-    const auto all = ReadAllJournals(folder);
-    const JournalBatch* chosen = nullptr;
+    // Batches are chosen from their journals' first and last lines; only the chosen one
+    // is read whole.
+    const auto all = ListJournals(folder);
+    const JournalSummary* chosen = nullptr;
     if (!batchId.empty()) {
         for (const auto& batch : all)
             if (batch.id == batchId)
@@ -44,14 +47,19 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
     } else {
         // The newest rename batch that renamed something and has not been undone yet.
         for (auto it = all.rbegin(); it != all.rend() && !chosen; ++it)
-            if (it->complete && it->kind == JournalKind::Rename && it->RenamedCount() > 0 && !IsUndone(all, it->id))
+            if (it->complete && it->kind == JournalKind::Rename && it->renamed > 0 && !IsUndone(all, it->id))
                 chosen = &*it;
         if (!chosen) {
             err << "tavrel-quillon-cli: 没有可以撤消的批次\n";
             return 1;
         }
     }
-    const JournalOutcome outcome = UndoJournalledBatch(folder, *chosen);
+    JournalBatch batch;
+    if (!ReadJournal(chosen->path, batch) || !batch.complete) {
+        err << "tavrel-quillon-cli: 无法读取批次 " << chosen->id << " 的更名日志：" << chosen->path << '\n';
+        return 1;
+    }
+    const JournalOutcome outcome = UndoJournalledBatch(folder, batch);
     PrintOutcome(outcome, out);
     const int undone = outcome.moved + outcome.already;
     out << PlainText(BatchSummaryText(BatchKind::Undo, outcome.rows, undone).text) << '\n';
@@ -60,16 +68,15 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
 
 int RunHistoryCommand(bool json, std::ostream& out, std::ostream& /*err*/)
 {
-    const std::string folder = CliJournalFolder();
-    const auto all = ReadAllJournals(folder);
-    const auto history = BatchHistory(folder, kJournalsKept);
+    const auto all = ListJournals(CliJournalFolder());
+    const auto history = BatchHistory(all, kJournalsKept);
     if (json) {
         out << "[";
         for (std::size_t i = 0; i < history.size(); ++i) {
             const auto& b = history[i];
             out << (i ? ",\n " : "\n ") << "{\"id\":" << JsonString(b.id)
-                << ",\"time\":" << JsonString(LocalTimeText(b.time)) << ",\"folder\":" << JsonString(b.FirstFolder())
-                << ",\"count\":" << b.RenamedCount()
+                << ",\"time\":" << JsonString(LocalTimeText(b.time)) << ",\"folder\":" << JsonString(b.folder)
+                << ",\"count\":" << b.renamed
                 << ",\"kind\":" << JsonString(b.kind == JournalKind::Rename ? "rename" : "undo")
                 << ",\"undone\":" << (IsUndone(all, b.id) ? "true" : "false") << "}";
         }
@@ -77,7 +84,7 @@ int RunHistoryCommand(bool json, std::ostream& out, std::ostream& /*err*/)
         return 0;
     }
     for (const auto& b : history)
-        out << b.id << '\t' << LocalTimeText(b.time) << '\t' << b.FirstFolder() << '\t' << b.RenamedCount() << '\n';
+        out << b.id << '\t' << LocalTimeText(b.time) << '\t' << b.folder << '\t' << b.renamed << '\n';
     return 0;
 }
 

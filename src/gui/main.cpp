@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "list/AppState.h"
-#include "main/AddFilesUi.h"
 #include "main/MainWindow.h"
-#include "historywindow/HistoryWindow.h"
+#include "main/StartUpUi.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolders.h"
 #include "rename/Journal.h"
@@ -31,15 +30,10 @@ int main(int argc, char** argv)
     state.journalFolder = DefaultJournalFolder();
     QtPrompts prompts;
     MainWindow window(state, prompts);
-    window.show();
-    // A batch that an earlier run left unfinished is finished or rolled back first, before
-    // any file named on the command line is listed.
-    OfferRecovery(window);
-
     // Files and folders named on the command line (a file manager's "open with") are
     // added as if they had been dropped on the window. QApplication has taken its own
     // options out of argv; the rest are paths, kept as the bytes the system gave.
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    AddCommandLinePaths(window, arguments, QFile::encodeName(QDir::currentPath()).toStdString() + "/");
+    StartMainWindow(window, std::vector<std::string>(argv + 1, argv + argc),
+                    QFile::encodeName(QDir::currentPath()).toStdString() + "/");
     return app.exec();
 }

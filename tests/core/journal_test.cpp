@@ -14,6 +14,7 @@
 #include "TestUtil.h"
 #include "rename/Journal.h"
 #include "rename/JournalRecovery.h"
+#include "rename/JournalStore.h"
 #include "rename/JournalledRename.h"
 #include "list/AppState.h"
 
@@ -293,7 +294,7 @@ TEST(JournalRecovery, EveryCutWithLostRecordsRecoversExactlyBothWays)
                 const auto history = BatchHistory(state.folder(), 20);
                 ASSERT_EQ(history.size(), finish ? 1u : 0u);
                 if (finish) {
-                    EXPECT_EQ(history[0].RenamedCount(), 5);
+                    EXPECT_EQ(history[0].renamed, 5);
                 }
             }
         }
@@ -404,14 +405,16 @@ TEST(JournalHistory, NewestFirstUndoRestoresAndSkipsChangedNames)
     auto history = BatchHistory(state.folder(), 20);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].id, second);
-    EXPECT_EQ(history[0].RenamedCount(), 1);
+    EXPECT_EQ(history[0].renamed, 1);
     EXPECT_EQ(history[1].id, first);
-    EXPECT_EQ(history[1].RenamedCount(), 5);
+    EXPECT_EQ(history[1].renamed, 5);
     EXPECT_EQ(BatchHistory(state.folder(), 1).size(), 1u);
 
     // Undo the older batch: "4.txt" now carries another name, so its row is skipped; the
     // swap and the rest of the chain are undone in reverse order.
-    const auto out = UndoJournalledBatch(state.folder(), history[1]);
+    JournalBatch older;
+    ASSERT_TRUE(ReadJournal(history[1].path, older));
+    const auto out = UndoJournalledBatch(state.folder(), older);
     EXPECT_EQ(out.rows, 5);
     EXPECT_EQ(out.moved, 4);
     EXPECT_EQ(out.skipped, 1);
@@ -426,8 +429,9 @@ TEST(JournalHistory, NewestFirstUndoRestoresAndSkipsChangedNames)
     EXPECT_EQ(all[2].kind, JournalKind::Undo);
     EXPECT_EQ(all[2].undoes, first);
     EXPECT_EQ(all[2].id, out.journalId);
-    EXPECT_TRUE(IsUndone(all, first));
-    EXPECT_FALSE(IsUndone(all, second));
+    const auto summaries = ListJournals(state.folder());
+    EXPECT_TRUE(IsUndone(summaries, first));
+    EXPECT_FALSE(IsUndone(summaries, second));
 }
 
 TEST(JournalHistory, OldJournalsArePrunedToTheKeptNumber)
@@ -469,15 +473,17 @@ TEST(JournalledBatch, EngineBatchAndItsUndoAreJournalled)
     auto history = BatchHistory(state.folder(), 20);
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].id, app.undo.journalId);
-    EXPECT_EQ(history[0].RenamedCount(), 5);
-    EXPECT_GT(history[0].moves.size(), 5u);  // the swap goes through a temporary name
+    EXPECT_EQ(history[0].renamed, 5);
+    JournalBatch batch;
+    ASSERT_TRUE(ReadJournal(history[0].path, batch));
+    EXPECT_GT(batch.moves.size(), 5u);  // the swap goes through a temporary name
 
     EXPECT_EQ(UndoLastRenameJournalled(app), 5);
     EXPECT_EQ(Snapshot(dir.path()), kBefore);
     const auto all = ReadAllJournals(state.folder());
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].kind, JournalKind::Undo);
-    EXPECT_TRUE(IsUndone(all, history[0].id));
+    EXPECT_TRUE(IsUndone(ListJournals(state.folder()), history[0].id));
 }
 
 // A batch whose planned temporary name is taken on the disk picks another one: the

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr const char* kMagic = "tavrel-quillon-journal 1";
-constexpr const char* kSuffix = ".journal";
+constexpr const char* kMagic = kJournalMagic;
+constexpr const char* kSuffix = kJournalSuffix;
 constexpr const char* kTempPrefix = "plan-";
 // Records are written in blocks and the disk is flushed every so many records: a kill or a
 // power cut may take the last ones, and recovery finds those moves by the files'
@@ -93,6 +93,8 @@ void SyncFolder(const std::string& folder)
 }
 
 // Journal file names of a folder with their numeric ids, in id order.
+}  // namespace
+
 std::vector<std::pair<std::uint64_t, std::string>> JournalFiles(const std::string& folder)
 {
     std::vector<std::pair<std::uint64_t, std::string>> files;
@@ -113,6 +115,8 @@ std::vector<std::pair<std::uint64_t, std::string>> JournalFiles(const std::strin
     return files;
 }
 
+namespace {
+
 FileIdentity IdentityOf(int dirFd, const std::string& name)
 {
     struct stat st;
@@ -121,19 +125,6 @@ FileIdentity IdentityOf(int dirFd, const std::string& name)
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Whether a journal file ends with its "end" record; only its last bytes are read.
-bool EndsComplete(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    char tail[5] = {};
-    const bool complete = fstat(fd, &st) == 0 && st.st_size >= 5 &&
-                          pread(fd, tail, 5, st.st_size - 5) == 5 && std::string(tail, 5) == "\nend\n";
-    close(fd);
-    return complete;
-}
 
 // The identities of the files of a batch, folder by folder. A folder with many rows is
 // read once (readdir's inode numbers) instead of one stat per row; where readdir's number
@@ -283,7 +274,7 @@ void PruneJournals(const std::string& folder)
         return;
     std::vector<std::string> complete;
     for (const auto& [id, name] : files)
-        if (EndsComplete(folder + name))
+        if (JournalEndsComplete(folder + name))
             complete.push_back(folder + name);
     const std::size_t keep = kJournalsKept - 1;  // room for the batch about to begin
     for (std::size_t i = 0; i + keep < complete.size(); ++i)
@@ -808,15 +799,64 @@ void JournalWriter::Renamed(std::size_t move, const std::string& name)
     pending_ += "t " + std::to_string(move) + ' ' + EscapeJournalField(name) + '\n';
 }
 
-void JournalWriter::Finish()
+void JournalWriter::Finish(int renamedRows)
 {
     if (fd_ < 0)
         return;
-    pending_ += "end\n";
+    pending_ += "end";
+    if (renamedRows >= 0)
+        pending_ += ' ' + std::to_string(renamedRows);
+    pending_ += '\n';
     Flush(false);
     syncer_.reset();
     fdatasync(fd_);
     Close();
+}
+
+bool JournalEndsComplete(const std::string& path)
+{
+    int renamed = -1;
+    return ReadJournalEnd(path, renamed);
+}
+
+bool ReadJournalEnd(const std::string& path, int& renamedRows)
+{
+    renamedRows = -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The "end" record is short; the last block holds it whole when it is there.
+    constexpr std::int64_t kTail = 4096;
+    struct stat st;
+    std::string tail;
+    if (fstat(fd, &st) == 0) {
+        const std::int64_t start = st.st_size > kTail ? st.st_size - kTail : 0;
+        tail.resize(static_cast<std::size_t>(st.st_size - start));
+        const ssize_t n = pread(fd, tail.data(), tail.size(), start);
+        tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        // Unless the block starts the file, its first line may be cut: a line counts only
+        // after a line break seen in the block.
+        if (start > 0) {
+            const auto first = tail.find('\n');
+            tail.erase(0, first == std::string::npos ? tail.size() : first + 1);
+        }
+    }
+    close(fd);
+    // A last line without its line break is a write cut short and does not count.
+    const auto lastBreak = tail.rfind('\n');
+    if (lastBreak == std::string::npos)
+        return false;
+    tail.resize(lastBreak);
+    const auto lineStart = tail.rfind('\n');
+    const std::string line = tail.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    if (line == "end")
+        return true;
+    if (line.compare(0, 4, "end ") != 0)
+        return false;
+    int count = 0;
+    if (ParseNumber(line.substr(4), count))
+        renamedRows = count;
+    return true;
 }
 
 bool ReadJournal(const std::string& path, JournalBatch& batch)
@@ -927,23 +967,6 @@ std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder)
     return all;
 }
 
-bool IsUndone(const std::vector<JournalBatch>& all, const std::string& id)
-{
-    return std::any_of(all.begin(), all.end(), [&id](const JournalBatch& b) {
-        return b.complete && b.kind == JournalKind::Undo && b.undoes == id && b.RenamedCount() > 0;
-    });
-}
-
-std::vector<JournalBatch> BatchHistory(const std::string& journalFolder, std::size_t limit)
-{
-    auto all = ReadAllJournals(journalFolder);
-    std::vector<JournalBatch> history;
-    for (auto it = all.rbegin(); it != all.rend() && history.size() < limit; ++it)
-        if (it->complete && it->RenamedCount() > 0)
-            history.push_back(std::move(*it));
-    return history;
-}
-
 std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolder)
 {
     std::string folder = journalFolder;
@@ -955,6 +978,9 @@ std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolde
     RemoveStalePlans(folder);
     for (const auto& [id, name] : JournalFiles(folder)) {
         const std::string path = folder + name;
+        // A finished batch is told by its last line: its plan is never read here.
+        if (JournalEndsComplete(path))
+            continue;
         JournalBatch batch;
         const bool read = ReadJournal(path, batch);
         if (read && batch.complete)

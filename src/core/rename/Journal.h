@@ -14,7 +14,9 @@
 //   d <move>   the move happened        r <move>   the move was reversed (recovery)
 //   f <move>   the move failed
 //   t <move> <name>   the move's target became <name> (a temporary name was taken)
-//   end                                                 nothing more will move
+//   end [<rows renamed>]                                nothing more will move; the
+//                                                       count lets the history list the
+//                                                       batch without reading its plan
 // A line without its line break (a write cut short) is ignored.
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// The first line of every journal, and the ending of a journal's file name ("<id>.journal").
+inline constexpr const char* kJournalMagic = "tavrel-quillon-journal 1";
+inline constexpr const char* kJournalSuffix = ".journal";
 
 // One move of a batch: the entry `from` of `folder` becomes `to`. The moves of one row
 // follow each other in the plan (through a temporary name when the batch breaks a cycle):
@@ -123,8 +130,9 @@ public:
     // The move's target is `name` instead of the planned one; so is the source of the
     // row's next move that started from the planned name.
     void Renamed(std::size_t move, const std::string& name);
-    // Writes "end", flushes and releases the journal.
-    void Finish();
+    // Writes "end" (with the number of rows the batch renamed, when the caller knows it),
+    // flushes and releases the journal.
+    void Finish(int renamedRows = -1);
 
     bool active() const { return fd_ >= 0; }
     const std::string& id() const { return id_; }
@@ -150,17 +158,19 @@ private:
     std::unique_ptr<Ahead> ahead_;
 };
 
+// The journal files of a folder (ending in "/") with their ids, oldest first.
+std::vector<std::pair<std::uint64_t, std::string>> JournalFiles(const std::string& folder);
+
+// Whether the journal's last whole line is its "end" record; only its last block is read.
+// ReadJournalEnd also gives the number of rows renamed that the record carries, or -1.
+bool JournalEndsComplete(const std::string& path);
+bool ReadJournalEnd(const std::string& path, int& renamedRows);
+
 // Reads one journal file; false when it is not one (or cannot be read).
 bool ReadJournal(const std::string& path, JournalBatch& batch);
 
 // Every journal of the folder, oldest first (by id).
 std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder);
-
-// Complete batches that renamed at least one file, newest first, at most `limit`.
-std::vector<JournalBatch> BatchHistory(const std::string& journalFolder, std::size_t limit);
-
-// Whether a later complete undo batch reverses `id`.
-bool IsUndone(const std::vector<JournalBatch>& all, const std::string& id);
 
 // Batches whose journal has no end and whose process is gone (the file is not locked),
 // oldest first. A journal whose plan never reached the disk whole (no "begin": nothing

@@ -1,5 +1,7 @@
 #include "rename/JournalObserver.h"
 
+#include <algorithm>
+
 JournalObserver::JournalObserver(std::string journalFolder, JournalKind kind, std::string undoes)
     : writer_(std::move(journalFolder)), kind_(kind), undoes_(std::move(undoes))
 {
@@ -47,7 +49,8 @@ void JournalObserver::MoveTakenBack(std::size_t index, const RenameMove& /*back*
         writer_.Reversed(index);
 }
 
-void JournalObserver::BatchDone(const BatchOutcome& /*outcome*/)
+void JournalObserver::BatchDone(const BatchOutcome& outcome)
 {
-    writer_.Finish();
+    const auto renamed = std::count(outcome.rows.begin(), outcome.rows.end(), RowOutcome::Renamed);
+    writer_.Finish(static_cast<int>(renamed));
 }

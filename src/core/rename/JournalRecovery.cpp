@@ -323,7 +323,7 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
         if (row.error != 0 && row.position > 0 && row.position < last)
             Settle(row, last, renamer, writer, false);
     }
-    writer.Finish();
     Tally(rows, before, false, out);
+    writer.Finish(out.moved);
     return out;
 }

@@ -83,8 +83,8 @@ void HistoryWindow::Reload()
     for (int r = 0; r < table->rowCount(); ++r) {
         const auto& batch = batches_[static_cast<std::size_t>(r)];
         table->setItem(r, 0, new QTableWidgetItem(TimeText(batch.time)));
-        table->setItem(r, 1, new QTableWidgetItem(Utf8ToQt(batch.FirstFolder())));
-        auto* count = new QTableWidgetItem(QString::number(batch.RenamedCount()));
+        table->setItem(r, 1, new QTableWidgetItem(Utf8ToQt(batch.folder)));
+        auto* count = new QTableWidgetItem(QString::number(batch.renamed));
         count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(r, 2, count);
     }
@@ -99,13 +99,22 @@ void HistoryWindow::UndoChosen()
                                 MessageFlags::Information);
         return;
     }
-    const JournalBatch batch = batches_[static_cast<std::size_t>(row)];
-    const QString question = QString::fromUtf8("是否真的撤消这一批更名？\r\n\r\n") + TimeText(batch.time) +
-                             QStringLiteral("  ") + Utf8ToQt(batch.FirstFolder()) + QStringLiteral("  ") +
-                             QString::number(batch.RenamedCount()) + QString::fromUtf8(" 个文件");
+    const JournalSummary& chosen = batches_[static_cast<std::size_t>(row)];
+    const QString question = QString::fromUtf8("是否真的撤消这一批更名？\r\n\r\n") + TimeText(chosen.time) +
+                             QStringLiteral("  ") + Utf8ToQt(chosen.folder) + QStringLiteral("  ") +
+                             QString::number(chosen.renamed) + QString::fromUtf8(" 个文件");
     if (!host_.prompts().Message(this, question, QString::fromUtf8("询问："),
                                  MessageFlags::YesNo | MessageFlags::Information))
         return;
+    // The history lists batches from their journals' first and last lines; the undo needs
+    // the whole plan, read now.
+    JournalBatch batch;
+    if (!ReadJournal(chosen.path, batch) || !batch.complete) {
+        host_.prompts().Message(this, QString::fromUtf8("无法读取这一批的更名日志：") + Utf8ToQt(chosen.path),
+                                ProgramCaption(), MessageFlags::Warning);
+        Reload();
+        return;
+    }
     JournalOutcome outcome;
     {
         WaitCursor wait;

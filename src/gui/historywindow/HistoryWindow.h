@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "rename/Journal.h"
+#include "rename/JournalStore.h"
 
 class WindowHost;
 
@@ -24,7 +24,7 @@ public:
 
     Ui::HistoryWindow& ui() { return *ui_; }
     // The batches listed, row by row.
-    const std::vector<JournalBatch>& batches() const { return batches_; }
+    const std::vector<JournalSummary>& batches() const { return batches_; }
 
 private:
     void Reload();
@@ -32,7 +32,7 @@ private:
 
     WindowHost& host_;
     std::unique_ptr<Ui::HistoryWindow> ui_;
-    std::vector<JournalBatch> batches_;
+    std::vector<JournalSummary> batches_;
 };
 
 // Opens the history window modally over the main window.
