@@ -7,12 +7,30 @@
 #include <fstream>
 
 #include "CommandBench.h"
+#include "list/AppState.h"
 #include "main/MainWindow.h"
 #include "main/StartUpUi.h"
 #include "rename/Journal.h"
 #include "rename/JournalStore.h"
 
 namespace {
+
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool painted = false;
+};
+
+// Runs the event loop until the window watched by `paint` has painted.
+void WaitForPaint(const FirstPaint& paint)
+{
+    while (!paint.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
 
 struct Folders {
     Folders()
@@ -39,6 +57,16 @@ struct Folders {
         }
         for (int id = 2; id <= journals; ++id)
             std::filesystem::create_hard_link(first, root / "full" / (std::to_string(id) + ".journal"));
+        // The first window of a process loads fonts and styles: one start before any is
+        // timed, so that neither folder's figure carries it.
+        AppState state;
+        state.programFolder = Folder("program");
+        benchkit::YesPrompts prompts;
+        MainWindow window(state, prompts);
+        FirstPaint paint;
+        window.installEventFilter(&paint);
+        StartMainWindow(window, {}, "/");
+        WaitForPaint(paint);
     }
     ~Folders()
     {
@@ -50,15 +78,6 @@ struct Folders {
     std::filesystem::path root;
 };
 
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        painted = painted || event->type() == QEvent::Paint;
-        return false;
-    }
-    bool painted = false;
-};
 
 // Constructs the main window as main() does and runs the event loop until its first
 // paint; then until the work queued behind that paint (the recovery check) has run.
@@ -77,8 +96,7 @@ void StartToFirstPaint(benchmark::State& st, const char* folderName, const char*
         FirstPaint paint;
         window.installEventFilter(&paint);
         StartMainWindow(window, {}, "/");
-        while (!paint.painted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        WaitForPaint(paint);
         const double toPaint = timer.Stop();
         const double paintCpu = timer.cpu;
         // The recovery check is queued behind the paint: two rounds of events run it.
@@ -117,6 +135,20 @@ void BM_HistoryListing(benchmark::State& st)
 }
 BENCHMARK(BM_HistoryListing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// What a start paid before: every journal read whole to find the interrupted batches.
+void BM_WholeJournalsRead(benchmark::State& st)
+{
+    auto& folders = benchkit::Shared<Folders>();
+    for (auto _ : st) {
+        benchkit::Timer timer;
+        timer.Start();
+        const auto all = ReadAllJournals(folders.Folder("full"));
+        benchmark::DoNotOptimize(all.data());
+        benchkit::Record(st, "whole", timer.Stop(), timer.cpu);
+    }
+}
+BENCHMARK(BM_WholeJournalsRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void Ratios()
 {
     auto& s = benchkit::Seconds();
@@ -127,7 +159,8 @@ void Ratios()
     };
     ratio("paint-full", "paint-empty");
     ratio("settled-full", "settled-empty");
-    std::printf("history listing of the full folder: %.1f ms\n", s["history"] * 1000);
+    std::printf("history listing of the full folder: %.1f ms (every journal read whole: %.0f ms)\n",
+                s["history"] * 1000, s["whole"] * 1000);
 }
 
 }  // namespace
