@@ -27,7 +27,7 @@ const char* HelpText()
       --case-sensitive       区分大小写
       --scope name|ext|all   在文件名、扩展名或全部中查找（默认 name）
   --insert 文本              插入字符（第 2 页）
-      --at 位置 | --at-end   插入到文件名的位置（从 1 起，默认 1）或末尾
+      --at 位置 | --at-end   插入到文件名的第几个字符（从 1 起，默认 1）或末尾
       --ext-insert 文本 [--ext-at 位置 | --ext-at-end]   插入到扩展名
   --case upper|lower|first-upper|first-lower   大小写（第 3 页）
       --scope name|ext|all   改变文件名、扩展名或全部（默认 all）

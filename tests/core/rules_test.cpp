@@ -494,18 +494,18 @@ TEST(InsertRule, PositionsOutsideTheTextGoToTheNearerEnd)
     }
 }
 
-TEST(InsertRule, NeverSplitsACharacter)
+// Positions count characters, whatever their length in bytes.
+TEST(InsertRule, PositionsCountCharacters)
 {
-    const std::string base = kZhong + kWen;  // bytes 1-3 and 4-6
+    const std::string base = kZhong + kWen;  // two characters of three bytes each
     struct Case {
         std::int32_t position;
         std::string expected;
     } const cases[] = {
         {1, "X" + kZhong + kWen},
         {2, kZhong + "X" + kWen},
-        {3, kZhong + "X" + kWen},
-        {4, kZhong + "X" + kWen},
-        {5, kZhong + kWen + "X"},
+        {3, kZhong + kWen + "X"},
+        {4, kZhong + kWen + "X"},
         {7, kZhong + kWen + "X"},
     };
     for (const Case& c : cases) {
@@ -513,6 +513,16 @@ TEST(InsertRule, NeverSplitsACharacter)
         EXPECT_EQ(NewNames(ApplyInsertRule, IntoName("X", c.position), Names{base + ".txt"}),
                   Names{c.expected + ".txt"});
     }
+    const struct {
+        std::int32_t position;
+        const char* expected;
+    } photos[] = {{2, "海X南照片.txt"}, {3, "海南X照片.txt"}, {4, "海南照X片.txt"}, {5, "海南照片X.txt"}};
+    for (const auto& c : photos)
+        EXPECT_EQ(NewNames(ApplyInsertRule, IntoName("X", c.position), Names{"海南照片.txt"}), Names{c.expected})
+            << c.position;
+    // A byte that is not UTF-8 counts as one character and is never split from its text.
+    EXPECT_EQ(NewNames(ApplyInsertRule, IntoName("X", 2), Names{"\xff" + kZhong + ".txt"}),
+              Names{"\xffX" + kZhong + ".txt"});
     // Extensions too: ".中文" holds the dot and two characters.
     EXPECT_EQ(NewNames(ApplyInsertRule, IntoExt("X", 2), Names{"a." + base}), Names{"a." + kZhong + "X" + kWen});
 }

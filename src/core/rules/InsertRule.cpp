@@ -6,12 +6,11 @@
 
 std::size_t InsertOffset(std::string_view text, std::int64_t position)
 {
-    if (position <= 1)
-        return 0;
-    const auto offset = static_cast<std::uint64_t>(position - 1);
-    if (offset >= text.size())
-        return text.size();
-    return NextBoundary(text, static_cast<std::size_t>(offset));
+    // Position p is behind the first p - 1 characters: a user counts "海南照片" as four.
+    std::size_t offset = 0;
+    for (std::int64_t p = 1; p < position && offset < text.size(); ++p)
+        offset += CharLength(text, offset);
+    return offset;
 }
 
 namespace {

@@ -15,7 +15,7 @@ enum class InsertMode { Position, End, None };
 struct InsertOptions {
     std::string nameText;
     InsertMode nameMode = InsertMode::Position;
-    std::int32_t namePosition = 1;  // 1 puts the text in front of the first byte
+    std::int32_t namePosition = 1;  // 1 puts the text in front of the first character
 
     std::string extText;
     InsertMode extMode = InsertMode::Position;
@@ -24,9 +24,9 @@ struct InsertOptions {
     std::int32_t extPosition = 1;
 };
 
-// The byte offset (0-based) at which text inserted at 1-based position lands in text:
-// below 1 is the front, past the end is the end, and a position inside a multi-byte
-// character moves forward to the next character boundary.
+// The byte offset (0-based) at which text inserted at 1-based character position lands in
+// text: below 1 is the front, past the end is the end. Positions count characters, a byte
+// that is not valid UTF-8 as one, so an insertion never splits a character.
 std::size_t InsertOffset(std::string_view text, std::int64_t position);
 
 // Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.
