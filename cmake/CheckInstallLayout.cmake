@@ -13,7 +13,11 @@ foreach(path
     share/icons/hicolor/scalable/apps/tavrel-quillon.svg
     share/icons/hicolor/48x48/apps/tavrel-quillon.png
     share/icons/hicolor/256x256/apps/tavrel-quillon.png
-    share/tavrel-quillon/help/index.html)
+    share/tavrel-quillon/help/index.html
+    share/man/man1/tavrel-quillon.1.gz
+    share/man/man1/tavrel-quillon-cli.1.gz
+    share/doc/tavrel-quillon/copyright
+    share/doc/tavrel-quillon/changelog.gz)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -6,6 +6,8 @@ include(GNUInstallDirs)
 
 set(TQ_APP_ID example.tavrel_quillon.TavrelQuillon)
 set(TQ_DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/data)
+# Debian looks for the copyright and the changelog under the package's name.
+set(TQ_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tavrel-quillon)
 
 install(TARGETS tavrel-quillon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TQ_DATA_DIR}/${TQ_APP_ID}.desktop
@@ -20,6 +22,26 @@ foreach(size 48 64 128 256)
           RENAME tavrel-quillon.png)
 endforeach()
 install(DIRECTORY ${TQ_DATA_DIR}/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tavrel-quillon/help)
+install(FILES ${TQ_DATA_DIR}/debian/copyright DESTINATION ${TQ_DOC_DIR})
+
+# Manual pages and the changelog are installed compressed, as Debian keeps them
+# (gzip -n: no name or time stamp, so that a rebuild gives the same bytes).
+find_program(TQ_GZIP gzip REQUIRED)
+set(TQ_GZIPPED)
+function(tq_install_gzipped source destination)
+  get_filename_component(name ${source} NAME)
+  set(gz ${CMAKE_BINARY_DIR}/gz/${name}.gz)
+  add_custom_command(OUTPUT ${gz}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
+                     COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TQ_GZIP} ${source} ${gz}
+                     DEPENDS ${source} VERBATIM)
+  install(FILES ${gz} DESTINATION ${destination})
+  set(TQ_GZIPPED ${TQ_GZIPPED} ${gz} PARENT_SCOPE)
+endfunction()
+tq_install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/src/gui/tavrel-quillon.1 ${CMAKE_INSTALL_MANDIR}/man1)
+tq_install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/src/cli/tavrel-quillon-cli.1 ${CMAKE_INSTALL_MANDIR}/man1)
+tq_install_gzipped(${TQ_DATA_DIR}/debian/changelog ${TQ_DOC_DIR})
+add_custom_target(gzipped_pages ALL DEPENDS ${TQ_GZIPPED})
 
 # The build tree runs like an unpacked archive: the help document lies beside the executable.
 configure_file(${TQ_DATA_DIR}/help/index.html ${CMAKE_BINARY_DIR}/help/index.html COPYONLY)
@@ -56,6 +78,16 @@ if(TQ_BUILD_TESTS)
            COMMAND ${TQ_APPSTREAMCLI} validate --no-net ${TQ_DATA_DIR}/${TQ_APP_ID}.metainfo.xml)
   # desktop-file-validate reports problems but exits 0 for some of them: any output fails.
   set_tests_properties(desktop_entry_valid PROPERTIES FAIL_REGULAR_EXPRESSION "error|warning")
+  # The Debian package as a user gets it: built with CPack and checked by lintian, which
+  # must report no error (its warnings are printed with the test's output).
+  find_program(TQ_LINTIAN lintian)
+  find_program(TQ_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(TQ_LINTIAN AND TQ_DPKG_SHLIBDEPS)
+    add_test(NAME package_lintian
+             COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DLINTIAN=${TQ_LINTIAN}
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckPackage.cmake)
+    set_tests_properties(package_lintian PROPERTIES RUN_SERIAL ON)
+  endif()
   add_test(NAME install_layout
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                    -DPREFIX=${CMAKE_BINARY_DIR}/install-layout-test -DAPP_ID=${TQ_APP_ID}
