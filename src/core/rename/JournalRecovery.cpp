@@ -202,14 +202,22 @@ void Tally(std::vector<RowPath>& rows, const std::vector<int>& before, bool want
 
 }  // namespace
 
-JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bool& ok,
+JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bool& ok,
                             RenameCalls& calls)
 {
     JournalOutcome out;
     JournalWriter writer({});
-    ok = writer.Resume(batch);
+    ok = writer.Resume(found);
     if (!ok)
         return out;
+    // What the journal says now that no other process can add to it: the batch may have
+    // been finished (by its own process or another recovery) since it was found.
+    JournalBatch batch;
+    if (!ReadJournal(found.path, batch) || batch.complete) {
+        ok = false;
+        out.completeBefore = batch.complete;
+        return out;
+    }
 
     auto rows = RowPaths(batch);
     std::vector<int> before;
