@@ -100,6 +100,10 @@ int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err)
         bool ok = false;
         const auto outcome =
             RecoverBatch(batch, finish ? RecoveryChoice::Finish : RecoveryChoice::Rollback, ok);
+        if (!ok && outcome.completeBefore) {
+            out << "批次 " << batch.id << " 已由另一个进程完成\n";
+            continue;
+        }
         if (!ok) {
             err << "tavrel-quillon-cli: 批次 " << batch.id << " 正由另一个进程处理\n";
             allDone = false;

@@ -285,3 +285,58 @@ TEST(Cli, NameThatIsNotUtf8KeepsItsBytesInJson)
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("\"old\":\"caf\\udce9.txt\",\"new\":\"CAF\\udce9.TXT\""), std::string::npos) << run.out;
 }
+
+// A rename batch and then `undo` across runs brings every file back, whatever the batch's
+// shape: rows through a temporary name (letter case), swaps and cycles of odd and even
+// length (--order, files given in the order that makes the cycle).
+TEST(Cli, UndoOfEveryBatchShape)
+{
+    struct UndoCase {
+        const char* title;
+        Files before;
+        std::vector<std::string> rename;
+        Files after;
+    };
+    const std::vector<UndoCase> cases{
+        {"upper case, name and extension", {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}},
+         {"rename", "--case", "upper", "--scope", "all", "{d}"},
+         {{"A.TXT", "A"}, {"B.TXT", "B"}, {"C.TXT", "C"}}},
+        {"lower case of four", {{"W.txt", "w"}, {"X.txt", "x"}, {"Y.txt", "y"}, {"Z.txt", "z"}},
+         {"rename", "--case", "lower", "--scope", "name", "{d}"},
+         {{"w.txt", "w"}, {"x.txt", "x"}, {"y.txt", "y"}, {"z.txt", "z"}}},
+        {"swap", {{"1.txt", "one"}, {"2.txt", "two"}},
+         {"rename", "--number", "--start", "1", "--order", "{d}/2.txt", "{d}/1.txt"},
+         {{"1.txt", "two"}, {"2.txt", "one"}}},
+        {"cycle of three", {{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}},
+         {"rename", "--number", "--start", "1", "--order", "{d}/3.txt", "{d}/1.txt", "{d}/2.txt"},
+         {{"1.txt", "three"}, {"2.txt", "one"}, {"3.txt", "two"}}},
+        {"cycle of four",
+         {{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}, {"4.txt", "four"}},
+         {"rename", "--number", "--start", "1", "--order", "{d}/4.txt", "{d}/1.txt", "{d}/2.txt", "{d}/3.txt"},
+         {{"1.txt", "four"}, {"2.txt", "one"}, {"3.txt", "two"}, {"4.txt", "three"}}},
+        {"cycle of five",
+         {{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}, {"4.txt", "four"}, {"5.txt", "five"}},
+         {"rename", "--number", "--start", "1", "--order", "{d}/5.txt", "{d}/1.txt", "{d}/2.txt", "{d}/3.txt",
+          "{d}/4.txt"},
+         {{"1.txt", "five"}, {"2.txt", "one"}, {"3.txt", "two"}, {"4.txt", "three"}, {"5.txt", "four"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir work, state;
+        const std::string d = work.path().string();
+        const std::string s = state.path().string();
+        for (const auto& [name, content] : c.before)
+            WriteFile(work.file(name), content);
+        std::vector<std::string> args;
+        for (const auto& a : c.rename)
+            args.push_back(Expand(a, d));
+        const CliRun rename = RunCli(args, d, s);
+        ASSERT_EQ(rename.status, 0) << rename.out << rename.err;
+        ASSERT_EQ(Snapshot(work.path()), c.after);
+
+        const CliRun undo = RunCli({"undo"}, d, s);
+        EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+        EXPECT_NE(undo.out.find("上一次的操作已经成功撤消！"), std::string::npos) << undo.out;
+        EXPECT_EQ(Snapshot(work.path()), c.before);
+    }
+}

@@ -583,3 +583,70 @@ TEST(JournalFile, IdentitiesOfAManyRowFolderMatchStat)
         writer.Finish();
     }
 }
+
+// A batch that finishes in the window between a recovery's first look at its journal and
+// the lock is never taken for interrupted: neither by the search for interrupted batches
+// nor by a recovery that takes over a batch found earlier. The hook runs the other
+// process's step exactly in that window.
+TEST(JournalRecovery, BatchFinishedJustBeforeTheLockIsLeftAlone)
+{
+    struct HookGuard {
+        ~HookGuard() { SetJournalLockHookForTests({}); }
+    } guard;
+    for (auto choice : {RecoveryChoice::Rollback, RecoveryChoice::Finish}) {
+        // The batch's own process writes its end while the search looks at the journal.
+        TempDir dir, state;
+        MakeFiles(dir);
+        const auto moves = ChainAndSwap(dir.folder());
+        auto writer = std::make_unique<JournalWriter>(state.folder());
+        ASSERT_TRUE(writer->Begin(JournalKind::Rename, moves));
+        for (std::size_t m = 0; m < moves.size(); ++m) {
+            Move(dir, moves[m]);
+            writer->Done(m);
+        }
+        int calls = 0;
+        SetJournalLockHookForTests([&](const std::string&) {
+            ++calls;
+            writer->Finish();
+        });
+        EXPECT_TRUE(FindInterruptedBatches(state.folder()).empty());
+        EXPECT_EQ(calls, 1);
+        SetJournalLockHookForTests({});
+        EXPECT_EQ(Snapshot(dir.path()), kAfter);
+        EXPECT_EQ(BatchHistory(state.folder(), 20).size(), 1u);
+
+        // A batch found interrupted is recovered by another process (the other choice)
+        // before this recovery takes its lock: this one must act on the journal as it
+        // reads then, complete, and change nothing.
+        TempDir dir2, state2;
+        MakeFiles(dir2);
+        const auto moves2 = ChainAndSwap(dir2.folder());
+        {
+            JournalWriter dying(state2.folder());
+            ASSERT_TRUE(dying.Begin(JournalKind::Rename, moves2));
+            for (std::size_t m = 0; m < 3; ++m) {
+                Move(dir2, moves2[m]);
+                dying.Done(m);
+            }
+        }
+        const auto found = FindInterruptedBatches(state2.folder());
+        ASSERT_EQ(found.size(), 1u);
+        const auto other = choice == RecoveryChoice::Rollback ? RecoveryChoice::Finish : RecoveryChoice::Rollback;
+        SetJournalLockHookForTests([&](const std::string&) {
+            SetJournalLockHookForTests({});
+            bool otherOk = false;
+            RecoverBatch(found[0], other, otherOk);
+            EXPECT_TRUE(otherOk);
+        });
+        bool ok = true;
+        const auto out = RecoverBatch(found[0], choice, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(out.completeBefore);
+        EXPECT_EQ(out.moved, 0);
+        EXPECT_EQ(Snapshot(dir2.path()), other == RecoveryChoice::Finish ? kAfter : kBefore);
+        JournalBatch after;
+        ASSERT_TRUE(ReadJournal(found[0].path, after));
+        EXPECT_TRUE(after.complete);
+        EXPECT_TRUE(FindInterruptedBatches(state2.folder()).empty());
+    }
+}

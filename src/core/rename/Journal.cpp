@@ -266,6 +266,19 @@ void AppendEscaped(std::string& out, std::string_view bytes)
     }
 }
 
+std::function<void(const std::string&)>& LockHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+void BeforeLock(const std::string& path)
+{
+    // A copy: the hook may replace itself while it runs.
+    if (const auto hook = LockHook())
+        hook(path);
+}
+
 // Removes the oldest complete journals beyond the number kept.
 void PruneJournals(const std::string& folder)
 {
@@ -712,6 +725,7 @@ bool JournalWriter::Resume(const JournalBatch& batch)
 {
     if (fd_ >= 0)
         return false;
+    BeforeLock(batch.path);
     const int fd = open(batch.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -967,6 +981,11 @@ std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder)
     return all;
 }
 
+void SetJournalLockHookForTests(std::function<void(const std::string& path)> hook)
+{
+    LockHook() = std::move(hook);
+}
+
 std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolder)
 {
     std::string folder = journalFolder;
@@ -981,16 +1000,19 @@ std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolde
         // A finished batch is told by its last line: its plan is never read here.
         if (JournalEndsComplete(path))
             continue;
-        JournalBatch batch;
-        const bool read = ReadJournal(path, batch);
-        if (read && batch.complete)
-            continue;
+        BeforeLock(path);
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        const bool running = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);  // its batch is running
+            continue;
+        }
+        // Read under the lock: the batch may have finished since the look above.
+        JournalBatch batch;
+        const bool read = ReadJournal(path, batch);
         close(fd);
-        if (!running && read && batch.begun)
+        if (read && batch.begun && !batch.complete)
             interrupted.push_back(std::move(batch));
     }
     return interrupted;

@@ -172,10 +172,16 @@ bool ReadJournal(const std::string& path, JournalBatch& batch);
 // Every journal of the folder, oldest first (by id).
 std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder);
 
-// Batches whose journal has no end and whose process is gone (the file is not locked),
-// oldest first. A journal whose plan never reached the disk whole (no "begin": nothing
-// moved) is removed on the way.
+// Batches whose process is gone and whose journal has no end, oldest first. A batch is
+// interrupted only if its lock can be taken and its journal, read while the lock is held,
+// has no end: a batch that finished between a first look and the lock is not one. A
+// journal whose last line is its end is passed over without reading its plan.
 std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolder);
+
+// For tests: called with a journal's path just before recovery tries to take its lock
+// (while looking for interrupted batches and when a recovery takes one over), so that a
+// test can let another process finish or recover the batch exactly there. Empty: none.
+void SetJournalLockHookForTests(std::function<void(const std::string& path)> hook);
 
 // The %XX form of a name in the journal, and back (false for a malformed field).
 std::string EscapeJournalField(const std::string& bytes);

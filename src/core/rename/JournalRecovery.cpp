@@ -202,14 +202,22 @@ void Tally(std::vector<RowPath>& rows, const std::vector<int>& before, bool want
 
 }  // namespace
 
-JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bool& ok,
+JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bool& ok,
                             RenameCalls& calls)
 {
     JournalOutcome out;
     JournalWriter writer({});
-    ok = writer.Resume(batch);
+    ok = writer.Resume(found);
     if (!ok)
         return out;
+    // What the journal says now that no other process can add to it: the batch may have
+    // been finished (by its own process or another recovery) since it was found.
+    JournalBatch batch;
+    if (!ReadJournal(found.path, batch) || batch.complete) {
+        ok = false;
+        out.completeBefore = batch.complete;
+        return out;
+    }
 
     auto rows = RowPaths(batch);
     std::vector<int> before;
@@ -296,13 +304,15 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
         out.journalId = writer.id();
 
     // The undo journal numbers its moves in its own order; Step records by row.moves,
-    // so those are renumbered to the undo's indices.
-    for (std::size_t u = 0; u < original.size(); ++u) {
-        auto& row = rows[static_cast<std::size_t>(rowOfMove[original[u]])];
+    // so those are renumbered to the undo's indices. The table from the batch's index to
+    // the undo's is complete before any row changes: renumbering in place would let a
+    // row's new index be taken for one of its old ones.
+    std::vector<std::size_t> undoIndex(batch.moves.size());
+    for (std::size_t u = 0; u < original.size(); ++u)
+        undoIndex[original[u]] = u;
+    for (auto& row : rows)
         for (auto& m : row.moves)
-            if (m == original[u])
-                m = u;
-    }
+            m = undoIndex[m];
     std::vector<int> before;
     for (const auto& row : rows)
         before.push_back(row.position);

@@ -28,6 +28,9 @@ struct JournalOutcome {
     std::vector<JournalMove> changes;
     // Undo: the id of the undo batch's own journal (empty when none could be written).
     std::string journalId;
+    // Recovery: the batch's journal had its end by the time its lock was taken (its own
+    // process or another recovery finished it); nothing was done.
+    bool completeBefore = false;
 
     bool AllDone() const { return failed == 0 && missing == 0 && skipped == 0; }
 };
@@ -35,8 +38,9 @@ struct JournalOutcome {
 // Finishes (every file to its new name) or rolls back (every file to its old name) an
 // interrupted batch, records what happened in its journal and closes it as complete. A
 // row whose move cannot be made is brought back to the name it had at the other end, so
-// that no file stays under a temporary name. False in `ok` when the journal is held by a
-// running process.
+// that no file stays under a temporary name. The journal is read again once its lock is
+// held, and what it says then is what is acted on. False in `ok` when nothing was done:
+// the journal is held by a running process, or it was complete by then (completeBefore).
 JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bool& ok,
                             RenameCalls& calls = SystemRenameCalls());
 

@@ -1,0 +1,128 @@
+// Undo of a complete batch from its journal (the history's undo and the command line's),
+// over batches whose rows take one move or two (through a temporary name): letter case
+// changes, swaps, cycles of odd and even length and chains.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "list/AppState.h"
+#include "rename/Journal.h"
+#include "rename/JournalRecovery.h"
+#include "rename/JournalStore.h"
+#include "rename/JournalledRename.h"
+
+using testutil::ReadFile;
+using testutil::TempDir;
+using testutil::WriteFile;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+Files Snapshot(const std::filesystem::path& root)
+{
+    Files out;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        out[e.path().filename().string()] = ReadFile(e.path().string());
+    return out;
+}
+
+struct UndoCase {
+    std::string title;
+    // Rows in list order: old name and new name. Each file holds its old name.
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool ordered;
+};
+
+std::string Upper(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+// Names n0..n(count-1) each taking the next one's name, the last the first's.
+std::vector<std::pair<std::string, std::string>> Cycle(int count)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"n" + std::to_string(i), "n" + std::to_string((i + 1) % count)});
+    return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> CaseChange(int count)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        rows.push_back({name, Upper(name)});
+    }
+    return rows;
+}
+
+const std::vector<UndoCase>& UndoCases()
+{
+    static const std::vector<UndoCase> cases{
+        {"upper case of three names", {{"a.txt", "A.TXT"}, {"b.txt", "B.TXT"}, {"c.txt", "C.TXT"}}, false},
+        {"upper case of four names, ordered", CaseChange(4), true},
+        {"upper case of 1001 names", CaseChange(1001), false},
+        {"swap", Cycle(2), true},
+        {"cycle of three", Cycle(3), true},
+        {"cycle of four", Cycle(4), true},
+        {"cycle of five", Cycle(5), true},
+        {"two swaps and a case change", {{"x", "y"}, {"y", "x"}, {"p", "q"}, {"q", "p"}, {"m.txt", "M.txt"}}, true},
+        {"chain", {{"1", "2"}, {"2", "3"}, {"3", "4"}}, true},
+        {"plain renames", {{"a", "b"}, {"c", "d"}}, false},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(JournalUndo, EveryBatchShapeUndoesToItsOldNames)
+{
+    for (const auto& c : UndoCases()) {
+        SCOPED_TRACE(c.title);
+        TempDir dir, state;
+        AppState app;
+        app.journalFolder = state.folder();
+        Files before, after;
+        for (const auto& [name, newName] : c.rows) {
+            WriteFile(dir.file(name), name);
+            before[name] = name;
+            after[newName] = name;
+            AppendRow(app, name, dir.folder());
+            app.files.newNames.back() = newName;
+        }
+        const int rows = static_cast<int>(c.rows.size());
+        ASSERT_EQ(RenameAllJournalled(app, c.ordered), rows);
+        ASSERT_EQ(Snapshot(dir.path()), after);
+
+        const auto history = BatchHistory(state.folder(), 20);
+        ASSERT_EQ(history.size(), 1u);
+        JournalBatch batch;
+        ASSERT_TRUE(ReadJournal(history[0].path, batch));
+        const JournalOutcome out = UndoJournalledBatch(state.folder(), batch);
+        EXPECT_EQ(out.rows, rows);
+        EXPECT_EQ(out.moved, rows);
+        EXPECT_TRUE(out.AllDone()) << (out.problems.empty() ? "" : out.problems.front());
+        EXPECT_EQ(Snapshot(dir.path()), before);
+        EXPECT_EQ(out.changes.size(), c.rows.size());
+
+        // The undo's own journal is complete and records every row as moved back, so
+        // undoing the undo renames the files again.
+        const auto all = ReadAllJournals(state.folder());
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_TRUE(all[1].complete);
+        EXPECT_EQ(all[1].RenamedCount(), rows);
+        EXPECT_TRUE(IsUndone(ListJournals(state.folder()), history[0].id));
+        const JournalOutcome redo = UndoJournalledBatch(state.folder(), all[1]);
+        EXPECT_TRUE(redo.AllDone());
+        EXPECT_EQ(Snapshot(dir.path()), after);
+    }
+}
