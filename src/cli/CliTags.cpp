@@ -45,10 +45,14 @@ const std::vector<Field>& V2Fields()
 }
 
 // The ID3v1 genre as the editor's selector shows it: the name of its number, nothing for
-// 255 ("no genre") or any number the table lacks.
+// 255 ("no genre"), the number itself when the table lacks it.
 std::string V1GenreName(const std::string& number)
 {
-    return number.empty() ? std::string() : std::string(GenreName(ParseDecimal(number)));
+    const int n = number.empty() ? 255 : ParseDecimal(number);
+    if (n == 255)
+        return {};
+    const std::string name = GenreName(n);
+    return name.empty() ? number : name;
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)

@@ -234,9 +234,18 @@ void TagInfoWindow::FillV1(const TagRecord& tag)
     PutText(ui.音轨1编辑框, Utf8ToQt(tag.track));
     comment1Limit_->Put(Utf8ToQt(tag.comment));
     v1GenreRead_ = tag.genre;
-    // 255 is the usual "no genre"; every number the table lacks shows no selection.
-    const int position = tag.genre.empty() ? -1 : GenreDisplayIndex(ParseDecimal(tag.genre));
-    ui.流派1组合框->setCurrentIndex(position);
+    // 255 is the usual "no genre" and shows no selection; a number the table lacks is
+    // shown as the number, an item of its own after the table's, so that it can be kept.
+    QComboBox* genres = ui.流派1组合框;
+    while (genres->count() > kGenreCount)
+        genres->removeItem(kGenreCount);
+    const int number = tag.genre.empty() ? 255 : ParseDecimal(tag.genre);
+    int position = GenreDisplayIndex(number);
+    if (position < 0 && number >= 0 && number < 255) {
+        genres->addItem(Utf8ToQt(tag.genre), number);
+        position = kGenreCount;
+    }
+    genres->setCurrentIndex(position);
     // Filling a found tag counts as editing it, even when every text stayed as it was.
     MarkEdited(1);
 }
@@ -351,9 +360,8 @@ TagRecord TagInfoWindow::V1Record() const
     tag.year = QtToUtf8(ui.年代1编辑框->text());
     tag.comment = QtToUtf8(ui.注释1编辑框->toPlainText());
     tag.track = QtToUtf8(ui.音轨1编辑框->text());
-    // No selection (the list has no item for 126..255, and a drop-down list cannot be
-    // set back to none) keeps the genre byte the file had; without one the writer
-    // stores 255 ("no genre").
+    // No selection (a drop-down list cannot be set back to none) keeps the genre byte
+    // the file had; without one the writer stores 255 ("no genre").
     const int position = ui.流派1组合框->currentIndex();
     if (position >= 0)
         tag.genre = DecimalText(ui.流派1组合框->itemData(position).toInt());
