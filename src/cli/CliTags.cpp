@@ -82,6 +82,8 @@ struct FileTags {
     bool readable = false;
     bool hasV1 = false, hasV2 = false;
     TagRecord v1, v2;
+    std::string v1Block;    // the ID3v1 block as stored
+    std::string v1GenreNumber;  // its genre byte in decimal (v1.genre holds the name)
 };
 
 FileTags ReadTags(const std::string& path)
@@ -91,10 +93,12 @@ FileTags ReadTags(const std::string& path)
     if (!file.open(path))
         return tags;
     tags.readable = true;
-    tags.hasV1 = ReadId3v1(file, tags.v1);
+    tags.hasV1 = DetectId3v1(file, &tags.v1Block) && ReadId3v1Block(tags.v1Block, tags.v1);
     tags.hasV2 = ReadId3v2(file, tags.v2);
-    if (tags.hasV1)
+    if (tags.hasV1) {
+        tags.v1GenreNumber = tags.v1.genre;
         tags.v1.genre = V1GenreName(tags.v1.genre);
+    }
     return tags;
 }
 
@@ -207,7 +211,15 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         err << "tavrel-quillon-cli: 写入 ID3v2 标签失败：" << path << '\n';
         return 1;
     }
-    if (args.v1 && !WriteId3v1Tag(path, v1)) {
+    // The ID3v1 slots of fields not given keep their stored bytes.
+    LegacyWrite v1Write;
+    if (tags.hasV1) {
+        TagRecord stored = tags.v1;
+        stored.genre = tags.v1GenreNumber;
+        v1Write.base = tags.v1Block;
+        v1Write.changed = ChangedFields(stored, v1);
+    }
+    if (args.v1 && !WriteId3v1Tag(path, v1, v1Write)) {
         // No half-done update: the ID3v2 tag just written goes back to what it was.
         if (args.v2)
             tags.hasV2 ? WriteId3v2Tag(path, tags.v2) : RemoveId3v2Tag(path);

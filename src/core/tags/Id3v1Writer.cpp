@@ -1,5 +1,6 @@
 #include "tags/Id3v1Writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,24 +120,51 @@ std::string CutLegacy(std::string_view utf8, std::size_t maxBytes, CodePage page
 
 std::string BuildId3v1Block(const TagRecord& record, const LegacyWrite& legacy)
 {
+    const bool hasBase = legacy.base.size() == kBlockSize && legacy.base.starts_with("TAG");
+    const auto kept = [&](TagField field) {
+        return hasBase && !legacy.changed[static_cast<std::size_t>(field)];
+    };
     std::string block(kBlockSize, '\0');
     block.replace(0, 3, "TAG");
     SlotWriter slots{block, record, legacy};
-    slots.Put(&TagRecord::title, kTitle, 30);
-    slots.Put(&TagRecord::artist, kArtist, 30);
-    slots.Put(&TagRecord::album, kAlbum, 30);
-    slots.Put(&TagRecord::year, kYear, 4);
-    const unsigned char track = TrackByte(record.track);
+    const auto put = [&](TagField field, std::size_t offset, std::size_t size) {
+        if (kept(field))
+            block.replace(offset, size, legacy.base.substr(offset, size));
+        else
+            slots.Put(kTagFieldMembers[static_cast<std::size_t>(field)], offset, size);
+    };
+    put(TagField::Title, kTitle, 30);
+    put(TagField::Artist, kArtist, 30);
+    put(TagField::Album, kAlbum, 30);
+    put(TagField::Year, kYear, 4);
+
+    // The base's comment slot: 28 bytes when byte 125 is zero (ID3v1.1, 126 the track), else 30.
+    const bool baseHasTrackByte = hasBase && legacy.base[kTrackMarker] == '\0';
+    unsigned char track = TrackByte(record.track);
+    if (kept(TagField::Track))
+        track = baseHasTrackByte ? static_cast<unsigned char>(legacy.base[kTrack]) : 0;
+    const std::size_t commentSize = track != 0 ? 28 : 30;
+    if (kept(TagField::Comment)) {
+        // The stored comment goes back as it is when it fits the slot the track leaves
+        // it; one longer than 28 bytes that gives way to a new track is cut anew, never
+        // in the middle of a character.
+        const std::string_view stored = legacy.base.substr(kComment, baseHasTrackByte ? 28 : 30);
+        const std::size_t used = std::min(stored.find('\0'), stored.size());
+        if (used <= commentSize)
+            block.replace(kComment, std::min(stored.size(), commentSize), stored.substr(0, commentSize));
+        else
+            slots.Put(&TagRecord::comment, kComment, commentSize);
+    } else {
+        slots.Put(&TagRecord::comment, kComment, commentSize);
+    }
     if (track != 0) {
         // ID3v1.1: a zero at 125 tells readers that 126 is a track number, so the comment
         // gives up its last two bytes rather than having one overwritten by the track.
-        slots.Put(&TagRecord::comment, kComment, 28);
         block[kTrackMarker] = '\0';
         block[kTrack] = static_cast<char>(track);
-    } else {
-        slots.Put(&TagRecord::comment, kComment, 30);
     }
-    block[kGenre] = static_cast<char>(GenreByte(record.genre));
+    block[kGenre] = kept(TagField::Genre) ? legacy.base[kGenre]
+                                          : static_cast<char>(GenreByte(record.genre));
     return block;
 }
 

@@ -414,9 +414,15 @@ void TagInfoWindow::Update()
             if (!waiting([&] { return RemoveId3v1Tag(path); }))
                 Say("删除ID3v1标签失败！", MessageFlags::Error);
         } else if (waiting([&] {
-                       // ID3v1 is written in the chosen code page; a field the user did
+                       // ID3v1 is written in the chosen code page; a slot the user did
                        // not change keeps its stored bytes.
-                       return WriteId3v1Tag(path, V1Record(), LegacyWrite{page_, &v1Legacy_.fields});
+                       const TagRecord record = V1Record();
+                       LegacyWrite legacy{page_, &v1Legacy_.fields};
+                       if (v1Block_) {
+                           legacy.base = *v1Block_;
+                           legacy.changed = ChangedFields(v1Shown_, record);
+                       }
+                       return WriteId3v1Tag(path, record, legacy);
                    })) {
             Say("ID3v1标签更新成功！", MessageFlags::None);
         } else {
