@@ -10,6 +10,7 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/TagSurroundings.h"
 #include "text/Numbers.h"
 
 namespace {
@@ -128,6 +129,19 @@ void RequireFile(const std::string& path)
         throw UsageError{(KindOfPath(path) == PathKind::Folder ? "不是文件：" : "文件不存在：") + path};
 }
 
+// A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
+// hides it from its own readers, and its end is no place for an ID3v1 block. True when
+// the file is one and has been refused.
+bool RefusedContainer(const std::string& path, std::ostream& err)
+{
+    const std::optional<std::string> format = FileContainerFormat(path);
+    if (!format)
+        return false;
+    err << "tavrel-quillon-cli: 这是 " << *format << " 文件，不是 MP3 音频流，不能写入或删除 ID3 标签，文件未改动："
+        << path << '\n';
+    return true;
+}
+
 int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     for (const auto& path : args.files)
@@ -165,6 +179,8 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.files.front();
     RequireFile(path);
+    if (RefusedContainer(path, err))
+        return 1;
     FileTags tags = ReadTags(path);
     if (!tags.readable) {
         err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
@@ -234,12 +250,25 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.files.front();
     RequireFile(path);
-    const bool ok = args.v1 ? RemoveId3v1Tag(path) : RemoveId3v2Tag(path);
+    if (RefusedContainer(path, err))
+        return 1;
+    // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it, or the
+    // ID3v1 block stays.
+    const bool lyrics3 = args.v1 && Lyrics3BlockSize(path) != 0;
+    if (lyrics3 && !args.withLyrics3) {
+        err << "tavrel-quillon-cli: ID3v1 标签前有 Lyrics3 歌词块，只删除 ID3v1 会留下读不到的歌词块；"
+               "加上 --with-lyrics3 将两者一起删除。文件未改动："
+            << path << '\n';
+        return 1;
+    }
+    const bool ok = args.v1 ? RemoveId3v1Tag(path, args.withLyrics3 ? WithLyrics3::Yes : WithLyrics3::No)
+                            : RemoveId3v2Tag(path);
     if (!ok) {
         err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败：" << path << '\n';
         return 1;
     }
-    out << "已删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
+    out << "已删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签" << (lyrics3 ? "和 Lyrics3 歌词块" : "") << "：" << path
+        << '\n';
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tags/TagSurroundings.h"
 #include "text/CodePage.h"
 #include "text/Numbers.h"
 #include "text/Utf8.h"
@@ -199,18 +200,32 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
 
 bool RemoveId3v1Tag(const std::string& path, const FileOps& ops)
 {
+    return RemoveId3v1Tag(path, WithLyrics3::No, ops);
+}
+
+bool RemoveId3v1Tag(const std::string& path, WithLyrics3 lyrics3, const FileOps& ops)
+{
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
-    if (!Inspect(fd, target))
+    if (!Inspect(fd, target) || FileContainerFormat(fd.get(), target.size))
         return false;
     if (target.lastBlock.empty())
         return true;
-    const std::uint64_t newSize = target.size - kBlockSize;
+    // A Lyrics3 block is found through the ID3v1 block behind it: left without one, it
+    // would stay as junk in front of whatever tag readers look for at the end (APEv2).
+    const std::uint64_t lyrics = Lyrics3BlockSize(fd.get(), target.size - kBlockSize);
+    if (lyrics != 0 && lyrics3 == WithLyrics3::No)
+        return false;
+    const std::uint64_t newSize = target.size - kBlockSize - lyrics;
+    std::string removed;
+    if (!ReadAt(fd.get(), newSize, static_cast<std::size_t>(target.size - newSize), removed) ||
+        removed.size() != target.size - newSize)
+        return false;
     if (!ops.Truncate(fd.get(), newSize))
         return false;
     if (ops.Sync(fd.get()))
         return true;
-    PutBack(fd.get(), newSize, target.lastBlock);
+    PutBack(fd.get(), newSize, removed);
     ::fsync(fd.get());
     return false;
 }

@@ -48,5 +48,9 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
                    const FileOps& ops = SystemFileOps());
 
 // Cuts the ID3v1 block off the end of the file. A file without one is left alone and
-// counts as success.
+// counts as success. A Lyrics3 block before the ID3v1 block (TagSurroundings.h) goes with
+// it when `lyrics3` is Yes; else such a file is refused, as is a container file that is
+// not an MPEG stream. On failure the file is unchanged.
+enum class WithLyrics3 : bool { No, Yes };
 bool RemoveId3v1Tag(const std::string& path, const FileOps& ops = SystemFileOps());
+bool RemoveId3v1Tag(const std::string& path, WithLyrics3 lyrics3, const FileOps& ops = SystemFileOps());

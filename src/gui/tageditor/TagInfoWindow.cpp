@@ -16,6 +16,7 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/TagSurroundings.h"
 #include "tageditor/TagTextLimitsUi.h"
 #include "text/Numbers.h"
 #include "ui_TagInfoWindow.h"
@@ -409,9 +410,32 @@ void TagInfoWindow::Update()
         const WaitCursor wait;
         return fileOperation();
     };
+    // A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
+    // hides it from its own readers. Nothing is written or removed.
+    if (state_.id3v1Changed == 1 || state_.id3v2Changed == 1) {
+        if (const std::optional<std::string> format = FileContainerFormat(path)) {
+            host_.prompts().Message(this,
+                                    QString::fromUtf8("该文件是") + Utf8ToQt(*format) +
+                                        QString::fromUtf8("文件，不是MP3音频流，不能写入或删除ID3标签！"),
+                                    ProgramCaption(), MessageFlags::Warning);
+            return;
+        }
+    }
     if (state_.id3v1Changed == 1) {
         if (!ui_->ID3v1选择框->isChecked()) {
-            if (!waiting([&] { return RemoveId3v1Tag(path); }))
+            // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it
+            // when the user agrees, else the ID3v1 block stays.
+            WithLyrics3 lyrics3 = WithLyrics3::No;
+            bool remove = true;
+            if (Lyrics3BlockSize(path) != 0) {
+                remove = host_.prompts().Message(
+                    this,
+                    QString::fromUtf8("ID3v1标签之前有Lyrics3歌词块，它只能随ID3v1标签被读到。\n"
+                                      "要把歌词块与ID3v1标签一起删除吗？"),
+                    ProgramCaption(), MessageFlags::YesNo | MessageFlags::Warning);
+                lyrics3 = WithLyrics3::Yes;
+            }
+            if (remove && !waiting([&] { return RemoveId3v1Tag(path, lyrics3); }))
                 Say("删除ID3v1标签失败！", MessageFlags::Error);
         } else if (waiting([&] {
                        // ID3v1 is written in the chosen code page; a slot the user did
