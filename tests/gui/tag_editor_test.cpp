@@ -436,6 +436,10 @@ TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionOrAsItsNumber)
             if (c.position >= 0) {
                 EXPECT_EQ(genres.currentData().toInt(), std::stoi(c.stored));
             }
+            // Copied into ID3v2, the genre reads as it shows.
+            Button(d, "v1复制到v2按钮").click();
+            EXPECT_EQ(Combo(d, "流派2组合框").currentText(), QString::fromUtf8(c.shown));
+            Tick(d, "ID3v2选择框").click();
             Type(Box(d, "歌曲名1编辑框"), QStringLiteral("!"));
             Button(d, "更新按钮").click();
         });

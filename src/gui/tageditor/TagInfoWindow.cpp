@@ -345,8 +345,9 @@ void TagInfoWindow::CopyV1ToV2()
     ui.年代2编辑框->setText(ui.年代1编辑框->text());
     const int position = ui.流派1组合框->currentIndex();
     ui.流派2组合框->setCurrentIndex(position);
-    // Setting the same index again leaves a typed text in the field: put the item's name.
-    ui.流派2组合框->setEditText(position >= 0 ? ui.流派2组合框->itemText(position) : QString());
+    // Setting the same index again leaves a typed text in the field: put the item's name
+    // (or the number of a genre the table lacks, which only the ID3v1 list holds).
+    ui.流派2组合框->setEditText(position >= 0 ? ui.流派1组合框->itemText(position) : QString());
     ui.注释2编辑框->setPlainText(ui.注释1编辑框->toPlainText());
     MarkEdited(2);
 }
