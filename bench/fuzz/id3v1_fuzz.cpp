@@ -1,6 +1,7 @@
 // ID3v1 read, write, read: any 125 bytes after "TAG" are read; the block built from what
-// was read keeps the track and genre bytes and every ASCII text, and building from a
-// block we wrote is a fixed point (for ASCII texts; see below).
+// was read keeps the track and genre bytes and every ASCII text, building from a block we
+// wrote is a fixed point (for ASCII texts; see below), and a write given the stored block
+// keeps every slot that was not changed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ascii = ascii && IsAscii(first.*field);
     if (ascii)
         fuzz::Check(BuildId3v1Block(second) == written, "second write differs from the first");
+
+    // Given the block it was read from, a write that changes no field gives that block
+    // back byte for byte, and one that changes the title touches only the title's slot.
+    fuzz::Check(BuildId3v1Block(first, {CodePage::Auto, nullptr, block, TagFieldSet()}) == block,
+                "an unchanged block was not written back as it was");
+    TagRecord retitled = first;
+    retitled.title = "x";
+    const std::string oneSlot =
+        BuildId3v1Block(retitled, {CodePage::Auto, nullptr, block, ChangedFields(first, retitled)});
+    fuzz::Check(oneSlot.compare(0, 3, block, 0, 3) == 0 && oneSlot.compare(33, 95, block, 33, 95) == 0,
+                "a title edit changed bytes outside the title's slot");
 
     // In every code page, as the tag editor writes: the fields read back as they were
     // read, since an unchanged field goes back as its stored bytes.

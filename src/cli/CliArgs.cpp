@@ -258,11 +258,11 @@ TagArgs ParseTags(const std::vector<std::string>& args)
             known.insert(option);
     } else if (action == "remove") {
         out.action = TagArgs::Action::Remove;
-        known = {"--v1", "--v2"};
+        known = {"--v1", "--v2", "--with-lyrics3"};
     } else {
         Fail("tags 的子命令只能是 show、set 或 remove：“" + action + "”");
     }
-    // --v1, --v2 and --json take no value; every field option takes one.
+    // --v1, --v2, --with-lyrics3 and --json take no value; every field option takes one.
     std::vector<std::string> rest(args.begin(), args.end());
     std::set<std::string> seen;
     bool pathsOnly = false;
@@ -282,6 +282,8 @@ TagArgs ParseTags(const std::vector<std::string>& args)
             Fail(arg + " 给出了不止一次");
         if (arg == "--json") {
             out.json = true;
+        } else if (arg == "--with-lyrics3") {
+            out.withLyrics3 = true;
         } else if (arg == "--v1" || arg == "--v2") {
             // handled below
         } else {
@@ -298,6 +300,8 @@ TagArgs ParseTags(const std::vector<std::string>& args)
         Fail("--v1 与 --v2 只能给出一个");
     if (out.action == TagArgs::Action::Remove && !v1 && !v2)
         Fail("tags remove 需要 --v1 或 --v2");
+    if (out.withLyrics3 && !v1)
+        Fail("--with-lyrics3 只能与 --v1 一起使用");
     if (v1 || v2) {
         out.v1 = v1;
         out.v2 = v2;

@@ -37,6 +37,7 @@ struct TagArgs {
     bool v1 = true;  // which tags set or remove touches
     bool v2 = true;
     bool json = false;
+    bool withLyrics3 = false;  // remove --v1: a Lyrics3 block before the ID3v1 block goes too
     // Fields given on the command line, by key; the others keep their values.
     std::vector<std::pair<std::string, std::string>> fields;
 };

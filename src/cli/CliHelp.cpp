@@ -11,7 +11,7 @@ const char* HelpText()
   tavrel-quillon-cli tags show 文件... [--json]
   tavrel-quillon-cli tags set 文件 [--v1|--v2] [--title 文本] [--artist 文本] [--album 文本]
                               [--year 文本] [--track 数字] [--comment 文本] [--genre 流派]
-  tavrel-quillon-cli tags remove 文件 --v1|--v2
+  tavrel-quillon-cli tags remove 文件 --v1 [--with-lyrics3] | --v2
 
 与 Tavrel-Quillon 窗口程序使用同一个更名引擎：同样的规则、同样排序的文件列表、同样的更名日志。
 

@@ -10,6 +10,7 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/TagSurroundings.h"
 #include "text/Numbers.h"
 
 namespace {
@@ -45,10 +46,14 @@ const std::vector<Field>& V2Fields()
 }
 
 // The ID3v1 genre as the editor's selector shows it: the name of its number, nothing for
-// 255 ("no genre") or any number the table lacks.
+// 255 ("no genre"), the number itself when the table lacks it.
 std::string V1GenreName(const std::string& number)
 {
-    return number.empty() ? std::string() : std::string(GenreName(ParseDecimal(number)));
+    const int n = number.empty() ? 255 : ParseDecimal(number);
+    if (n == 255)
+        return {};
+    const std::string name = GenreName(n);
+    return name.empty() ? number : name;
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
@@ -78,6 +83,8 @@ struct FileTags {
     bool readable = false;
     bool hasV1 = false, hasV2 = false;
     TagRecord v1, v2;
+    std::string v1Block;    // the ID3v1 block as stored
+    std::string v1GenreNumber;  // its genre byte in decimal (v1.genre holds the name)
 };
 
 FileTags ReadTags(const std::string& path)
@@ -87,10 +94,12 @@ FileTags ReadTags(const std::string& path)
     if (!file.open(path))
         return tags;
     tags.readable = true;
-    tags.hasV1 = ReadId3v1(file, tags.v1);
+    tags.hasV1 = DetectId3v1(file, &tags.v1Block) && ReadId3v1Block(tags.v1Block, tags.v1);
     tags.hasV2 = ReadId3v2(file, tags.v2);
-    if (tags.hasV1)
+    if (tags.hasV1) {
+        tags.v1GenreNumber = tags.v1.genre;
         tags.v1.genre = V1GenreName(tags.v1.genre);
+    }
     return tags;
 }
 
@@ -118,6 +127,19 @@ void RequireFile(const std::string& path)
 {
     if (KindOfPath(path) != PathKind::File)
         throw UsageError{(KindOfPath(path) == PathKind::Folder ? "不是文件：" : "文件不存在：") + path};
+}
+
+// A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
+// hides it from its own readers, and its end is no place for an ID3v1 block. True when
+// the file is one and has been refused.
+bool RefusedContainer(const std::string& path, std::ostream& err)
+{
+    const std::optional<std::string> format = FileContainerFormat(path);
+    if (!format)
+        return false;
+    err << "tavrel-quillon-cli: 这是 " << *format << " 文件，不是 MP3 音频流，不能写入或删除 ID3 标签，文件未改动："
+        << path << '\n';
+    return true;
 }
 
 int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
@@ -157,6 +179,8 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.files.front();
     RequireFile(path);
+    if (RefusedContainer(path, err))
+        return 1;
     FileTags tags = ReadTags(path);
     if (!tags.readable) {
         err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
@@ -203,7 +227,15 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         err << "tavrel-quillon-cli: 写入 ID3v2 标签失败：" << path << '\n';
         return 1;
     }
-    if (args.v1 && !WriteId3v1Tag(path, v1)) {
+    // The ID3v1 slots of fields not given keep their stored bytes.
+    LegacyWrite v1Write;
+    if (tags.hasV1) {
+        TagRecord stored = tags.v1;
+        stored.genre = tags.v1GenreNumber;
+        v1Write.base = tags.v1Block;
+        v1Write.changed = ChangedFields(stored, v1);
+    }
+    if (args.v1 && !WriteId3v1Tag(path, v1, v1Write)) {
         // No half-done update: the ID3v2 tag just written goes back to what it was.
         if (args.v2)
             tags.hasV2 ? WriteId3v2Tag(path, tags.v2) : RemoveId3v2Tag(path);
@@ -218,12 +250,25 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.files.front();
     RequireFile(path);
-    const bool ok = args.v1 ? RemoveId3v1Tag(path) : RemoveId3v2Tag(path);
+    if (RefusedContainer(path, err))
+        return 1;
+    // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it, or the
+    // ID3v1 block stays.
+    const bool lyrics3 = args.v1 && Lyrics3BlockSize(path) != 0;
+    if (lyrics3 && !args.withLyrics3) {
+        err << "tavrel-quillon-cli: ID3v1 标签前有 Lyrics3 歌词块，只删除 ID3v1 会留下读不到的歌词块；"
+               "加上 --with-lyrics3 将两者一起删除。文件未改动："
+            << path << '\n';
+        return 1;
+    }
+    const bool ok = args.v1 ? RemoveId3v1Tag(path, args.withLyrics3 ? WithLyrics3::Yes : WithLyrics3::No)
+                            : RemoveId3v2Tag(path);
     if (!ok) {
         err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败：" << path << '\n';
         return 1;
     }
-    out << "已删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
+    out << "已删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签" << (lyrics3 ? "和 Lyrics3 歌词块" : "") << "：" << path
+        << '\n';
     return 0;
 }
 

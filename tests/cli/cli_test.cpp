@@ -131,6 +131,8 @@ const std::vector<Case>& Cases()
         {"tags set rejects an unknown v1 genre", {{"a.mp3", "A"}},
          {"tags", "set", "{d}/a.mp3", "--genre", "Nonesuch"}, 2, "", "--genre", {}},
         {"tags of a missing file", {}, {"tags", "show", "{d}/none.mp3"}, 2, "", "文件不存在：{d}/none.mp3", {}},
+        {"--with-lyrics3 belongs to --v1", {{"a.mp3", "A"}},
+         {"tags", "remove", "{d}/a.mp3", "--v2", "--with-lyrics3"}, 2, "", "--with-lyrics3 只能与 --v1", {}},
         // Nothing to do.
         {"recover with nothing interrupted", {}, {"recover", "--finish"}, 0, "没有中断的批次\n", "", {}},
         {"history when empty", {}, {"history"}, 0, "", "", {}},
@@ -273,6 +275,52 @@ TEST(Cli, TagsRuleNamesFromTags)
     const CliRun run = RunCli({"preview", "--tags", "#1-#2", work.path().string()}, {}, state.path().string());
     EXPECT_EQ(run.out, "notes.txt\t\t新文件名为空\nx.mp3\tBjörk-Jóga.mp3\n");
     EXPECT_EQ(run.status, 1);
+}
+
+// A Lyrics3 block before the ID3v1 block goes only with --with-lyrics3; a container file
+// gets no ID3 tag and loses none. Every refusal leaves the file as it was.
+TEST(Cli, TagsRemoveAndContainers)
+{
+    TempDir work, state;
+    const std::string s = state.path().string();
+    std::string audio;
+    for (int i = 0; i < 3; ++i)
+        audio += "\xFF\xFB\x90\x64" + std::string(413, static_cast<char>('a' + i));
+    std::string v1(128, '\0');
+    v1.replace(0, 8, "TAGTitle");
+    v1[127] = '\xff';
+    const std::string lyrics = "LYRICSBEGINLYR00005Hello000024LYRICS200";
+    const std::string ape = "APETAGEX" + std::string(24, '\0');
+    const std::string withLyrics = audio + ape + lyrics + v1;
+    const std::string wave = std::string("RIFF\x24\x08\0\0WAVEfmt ", 16) + std::string(64, '\x01') + v1;
+
+    const std::string song = work.file("song.mp3");
+    WriteFile(song, withLyrics);
+    CliRun refused = RunCli({"tags", "remove", song, "--v1"}, {}, s);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Lyrics3"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--with-lyrics3"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(song), withLyrics);
+    CliRun removed = RunCli({"tags", "remove", song, "--v1", "--with-lyrics3"}, {}, s);
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.out, "已删除 ID3v1 标签和 Lyrics3 歌词块：" + song + "\n");
+    EXPECT_EQ(ReadFile(song), audio + ape);
+
+    const std::string wav = work.file("sound.wav");
+    const std::vector<std::vector<std::string>> writes = {
+        {"tags", "set", wav, "--title", "X"},
+        {"tags", "set", wav, "--v1", "--title", "X"},
+        {"tags", "remove", wav, "--v1"},
+        {"tags", "remove", wav, "--v2"},
+    };
+    for (const auto& args : writes) {
+        WriteFile(wav, wave);
+        CliRun run = RunCli(args, {}, s);
+        EXPECT_EQ(run.status, 1) << args[1] << " " << args[3];
+        EXPECT_NE(run.err.find("RIFF/WAVE"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("不是 MP3 音频流"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(wav), wave) << args[1] << " " << args[3];
+    }
 }
 
 TEST(Cli, NameThatIsNotUtf8KeepsItsBytesInJson)

@@ -42,6 +42,50 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"UnassignedRow", "\xaa\xa1", "ª¡"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The automatic choice between Latin-1 and a Chinese code page, by what the text would
+// read as: accented letters inside Latin words are Latin-1; common Chinese characters,
+// alone or beside ASCII words, are GBK or Big5.
+std::string Repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+class AutomaticCodePageTest : public testing::TestWithParam<LegacyCase> {};
+
+TEST_P(AutomaticCodePageTest, ReadsAsWritten)
+{
+    EXPECT_EQ(DecodeLegacy(GetParam().bytes), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AutomaticCodePageTest,
+    testing::Values(
+        // E7 F5 and E3 E7 E3 are GB2312-shaped, but sit between letters of one word.
+        LegacyCase{"Coracoes", "Cora\xe7\xf5" "es", "Corações"},
+        LegacyCase{"AcaoEReacao", "A\xe7\xe3o e Rea\xe7\xe3o", "Ação e Reação"},
+        LegacyCase{"Nandu", "\xd1" "and\xfa", "Ñandú"},
+        // A lone character that reads as a capital and a small accented letter.
+        LegacyCase{"CedillaAGrave", "\xc7\xe0", "Çà"},
+        LegacyCase{"Mueller", "M\xfcller", "Müller"},
+        LegacyCase{"NaiveCafe", "na\xefve caf\xe9", "naïve café"},
+        LegacyCase{"SaoJoao", "S\xe3o Jo\xe3o", "São João"},
+        LegacyCase{"AeroAalborg", "\xc6r\xf8 \xc5lborg", "Ærø Ålborg"},
+        // F1 F1 is a rare GB2312 character; fifteen of them are no Chinese text.
+        LegacyCase{"ThirtyEnye", std::string(30, '\xf1'), Repeated("ñ", 30)},
+        LegacyCase{"GbkWithDash", "\xd6\xdc\xbd\xdc\xc2\xd7 - \xc7\xe0\xbb\xa8\xb4\xc9", "周杰伦 - 青花瓷"},
+        LegacyCase{"GbkWithBrackets", "\xcd\xf5\xb7\xc6\xa1\xb6\xba\xec\xb6\xb9\xa1\xb7", "王菲《红豆》"},
+        LegacyCase{"GbkOneCharacter", "\xb0\xae", "爱"},
+        LegacyCase{"GbkTwoCharacters", "\xc7\xe7\xcc\xec", "晴天"},
+        LegacyCase{"GbkBesideLatinWords", "\xb5\xcb\xc0\xf6\xbe\xfd Teresa Teng", "邓丽君 Teresa Teng"},
+        LegacyCase{"GbkAfterLetters", "MV\xb0\xe6", "MV版"},
+        LegacyCase{"Big5WithDash", "\xa9P\xaaN\xad\xdb - \xab" "C\xaa\xe1\xb2\xa1", "周杰倫 - 青花瓷"},
+        LegacyCase{"Big5", "\xb1i\xbe\xc7\xa4\xcd", "張學友"},
+        LegacyCase{"Big5BesideLatinWords", "\xbeH\xc4R\xa7g Teresa Teng", "鄧麗君 Teresa Teng"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RoundTripCase {
     const char* name;
     std::string utf8;

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"mutagen_v24_utf16.mp3",
                     Fields{"静夜思", "李白", "唐诗", "2004", "7", "Folk", "床前明月光"}, std::nullopt},
         FixtureCase{"mutagen_v23_utf16.mp3",
-                    Fields{"Svefn-g-englar", "Sigur Rós", "Ágætis byrjun", "1998", "2/10", "Metal",
+                    Fields{"Svefn-g-englar", "Sigur Rós", "Ágætis byrjun", "1998", "2/10", "Metal Heavy",
                            "Überlang"},
                     std::nullopt},
         FixtureCase{"eyed3_v24.mp3",

@@ -9,11 +9,15 @@ namespace {
 
 TEST(GenreTable, NamesByNumber)
 {
-    EXPECT_EQ(kGenreCount, 126);
+    EXPECT_EQ(kGenreCount, 192);
     const std::pair<int, const char*> cases[] = {
         {0, "Blues"},        {17, "Rock"},       {40, "AlternRock"}, {67, "Psychadelic"},
         {79, "Hard Rock"},   {80, "Folk"},       {123, "A capella"}, {125, "Dance Hall"},
-        {-1, ""},            {126, ""},          {255, ""},
+        // The later extension as TagLib and mutagen read it.
+        {126, "Goa"},        {127, "Drum & Bass"}, {132, "BritPop"},  {137, "Heavy Metal"},
+        {146, "JPop"},       {185, "Neue Deutsche Welle"},            {189, "Dubstep"},
+        {191, "Psybient"},
+        {-1, ""},            {192, ""},          {255, ""},
     };
     for (const auto& [number, name] : cases)
         EXPECT_STREQ(GenreName(number), name) << number;
@@ -29,18 +33,21 @@ TEST(GenreTable, DisplayOrderIsAPermutationWithItsInverse)
         seen.insert(position);
         EXPECT_EQ(GenreAtDisplayIndex(position), n);
     }
-    EXPECT_EQ(seen.size(), 126u);
+    EXPECT_EQ(seen.size(), 192u);
 }
 
 TEST(GenreTable, DisplayPositions)
 {
-    EXPECT_EQ(GenreDisplayIndex(0), 14);
+    EXPECT_EQ(GenreDisplayIndex(0), 25);
     EXPECT_EQ(GenreAtDisplayIndex(0), 123);   // A capella
-    EXPECT_EQ(GenreAtDisplayIndex(1), 74);    // Acid Jazz before Acid
-    EXPECT_EQ(GenreAtDisplayIndex(3), 34);    // Acid
-    EXPECT_EQ(GenreAtDisplayIndex(125), 28);  // Vocal
+    EXPECT_EQ(GenreAtDisplayIndex(1), 148);   // Abstract
+    EXPECT_EQ(GenreAtDisplayIndex(2), 74);    // Acid Jazz before Acid
+    EXPECT_EQ(GenreAtDisplayIndex(4), 34);    // Acid
+    EXPECT_EQ(GenreAtDisplayIndex(191), 181); // World Music
     EXPECT_LT(GenreDisplayIndex(62), GenreDisplayIndex(53));  // Pop/Funk before Pop-Folk
-    for (int outside : {-1, 126, 255}) {
+    EXPECT_LT(GenreDisplayIndex(190), GenreDisplayIndex(163)); // Garage Rock before Garage
+    EXPECT_LT(GenreDisplayIndex(163), GenreDisplayIndex(188)); // Garage before G-Funk
+    for (int outside : {-1, 192, 255}) {
         EXPECT_EQ(GenreDisplayIndex(outside), -1);
         EXPECT_EQ(GenreAtDisplayIndex(outside), -1);
     }

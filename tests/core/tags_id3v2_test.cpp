@@ -367,7 +367,13 @@ TEST(ResolveGenreText, References)
     const std::pair<const char*, const char*> cases[] = {
         {"(17)", "Rock"},
         {"(17)Rock", "Rock"},
-        {"(9)Heavy", "Metal"},
+        {"(9)Heavy", "Metal Heavy"},
+        {"(4)Eurodisco", "Disco Eurodisco"},
+        {"(31)(17)Hard Trance", "Trance Rock Hard Trance"},
+        {"(17)(17)Rock", "Rock"},
+        {"(RX)(17)", "Remix Rock"},
+        {"(CR)Acoustic", "Cover Acoustic"},
+        {"(255)Rock", "Rock"},
         {"Rock", "Rock"},
         {"17", "17"},
         {"(RX)", "Remix"},
@@ -376,11 +382,13 @@ TEST(ResolveGenreText, References)
         {"Pop (live)", ""},
         {"Jazz(", ""},
         {"(255)", ""},
-        {"(126)", ""},
+        {"(126)", "Goa"},
+        {"(191)", "Psybient"},
+        {"(192)", ""},
         {"(125)", "Dance Hall"},
         {"(0)", "Blues"},
         {"((Live)", "(Live)"},
-        {"(55)((I think...)", "Dream"},
+        {"(55)((I think...)", "Dream (I think...)"},
         {"(ab)Rock", "Rock"},
         {"", ""},
     };
@@ -389,7 +397,11 @@ TEST(ResolveGenreText, References)
 
     EXPECT_EQ(ResolveGenreText("17", true), "Rock");
     EXPECT_EQ(ResolveGenreText("0", true), "Blues");
-    EXPECT_EQ(ResolveGenreText("126", true), "126");
+    EXPECT_EQ(ResolveGenreText("137", true), "Heavy Metal");
+    EXPECT_EQ(ResolveGenreText("192", true), "192");
+    EXPECT_EQ(ResolveGenreText("RX", true), "Remix");
+    EXPECT_EQ(ResolveGenreText("CR", true), "Cover");
+    EXPECT_EQ(ResolveGenreText("RX", false), "RX");
     EXPECT_EQ(ResolveGenreText("Rock", true), "Rock");
     // v2.4 free text has no brackets; v2.3 habits in it still count.
     EXPECT_EQ(ResolveGenreText("(Live)", true), "(Live)");
@@ -404,6 +416,8 @@ TEST(ResolveGenreText, InTags)
     EXPECT_EQ(Read(Tag(3, 0, F23("TCON", kLatin1 + "17"))).genre, "17");
     EXPECT_EQ(Read(Tag(4, 0, F24("TCON", kUtf8 + "17"))).genre, "Rock");
     EXPECT_EQ(Read(Tag(4, 0, F24("TCON", kUtf8 + "17\0Pop\0(RX)"s))).genre, "Rock, Pop, Remix");
+    EXPECT_EQ(Read(Tag(4, 0, F24("TCON", kUtf8 + "RX\0CR\0"s "137"))).genre, "Remix, Cover, Heavy Metal");
+    EXPECT_EQ(Read(Tag(3, 0, F23("TCON", kLatin1 + "(4)Eurodisco"))).genre, "Disco Eurodisco");
     EXPECT_EQ(Read(Tag(3, 0, F23("TCON", kUtf16 + "\xff\xfe(\0" "9\0)\0"s))).genre, "Metal");
 }
 

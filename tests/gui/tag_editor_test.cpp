@@ -400,24 +400,27 @@ TEST_F(TagEditorTest, CopyIntoV2CopiesWholeTextsAndKeepsTheOtherFields)
     EXPECT_EQ(tags.v2->copyright, "2003 Label");
 }
 
-TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionAndNoneForUnknownNumbers)
+TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionOrAsItsNumber)
 {
     struct Case {
         const char* stored;
         int position;
         const char* shown;
         const char* written;  // after an update that edits another field
+        int items;
     };
     const Case cases[] = {
-        {"0", 14, "Blues", "0"},
-        {"123", 0, "A capella", "123"},
-        {"28", 125, "Vocal", "28"},
-        // A number the list lacks shows no selection and, the selector left alone, keeps
-        // its byte.
-        {"126", -1, "", "126"},
-        {"200", -1, "", "200"},
-        {"254", -1, "", "254"},
-        {"255", -1, "", "255"},
+        {"0", 25, "Blues", "0", 192},
+        {"123", 0, "A capella", "123", 192},
+        {"28", 190, "Vocal", "28", 192},
+        {"126", GenreDisplayIndex(126), "Goa", "126", 192},
+        {"191", GenreDisplayIndex(191), "Psybient", "191", 192},
+        // A number the list lacks is shown as the number, an item after the table's, and
+        // keeps its byte.
+        {"200", 192, "200", "200", 193},
+        {"254", 192, "254", "254", 193},
+        // 255 is "no genre": no selection.
+        {"255", -1, "", "255", 192},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -427,12 +430,16 @@ TEST_F(TagEditorTest, V1GenreOpensAtItsListPositionAndNoneForUnknownNumbers)
         Edit(row, [&](QDialog& d) {
             QComboBox& genres = Combo(d, "流派1组合框");
             EXPECT_FALSE(genres.isEditable());
-            ASSERT_EQ(genres.count(), 126);
+            ASSERT_EQ(genres.count(), c.items);
             EXPECT_EQ(genres.currentIndex(), c.position);
             EXPECT_EQ(genres.currentText(), QString::fromUtf8(c.shown));
             if (c.position >= 0) {
                 EXPECT_EQ(genres.currentData().toInt(), std::stoi(c.stored));
             }
+            // Copied into ID3v2, the genre reads as it shows.
+            Button(d, "v1复制到v2按钮").click();
+            EXPECT_EQ(Combo(d, "流派2组合框").currentText(), QString::fromUtf8(c.shown));
+            Tick(d, "ID3v2选择框").click();
             Type(Box(d, "歌曲名1编辑框"), QStringLiteral("!"));
             Button(d, "更新按钮").click();
         });
@@ -450,20 +457,20 @@ TEST_F(TagEditorTest, BothGenreListsShowTheTableInDisplayOrderWithNumbers)
     Edit(row, [&](QDialog& d) {
         for (const char* name : {"流派1组合框", "流派2组合框"}) {
             QComboBox& genres = Combo(d, name);
-            ASSERT_EQ(genres.count(), 126) << name;
-            std::vector<bool> seen(126, false);
+            ASSERT_EQ(genres.count(), 192) << name;
+            std::vector<bool> seen(192, false);
             for (int p = 0; p < genres.count(); ++p) {
                 const int number = genres.itemData(p).toInt();
-                ASSERT_TRUE(number >= 0 && number < 126) << name << " " << p;
+                ASSERT_TRUE(number >= 0 && number < 192) << name << " " << p;
                 EXPECT_FALSE(seen[number]) << name << " lists " << number << " twice";
                 seen[number] = true;
                 EXPECT_EQ(genres.itemText(p), QString::fromUtf8(GenreName(number)));
                 EXPECT_EQ(GenreDisplayIndex(number), p);
             }
         }
-        EXPECT_EQ(Combo(d, "流派1组合框").itemText(1), QStringLiteral("Acid Jazz"));
-        EXPECT_EQ(Combo(d, "流派2组合框").itemText(14), QStringLiteral("Blues"));
-        EXPECT_EQ(Combo(d, "流派2组合框").itemData(125).toInt(), 28);
+        EXPECT_EQ(Combo(d, "流派1组合框").itemText(2), QStringLiteral("Acid Jazz"));
+        EXPECT_EQ(Combo(d, "流派2组合框").itemText(25), QStringLiteral("Blues"));
+        EXPECT_EQ(Combo(d, "流派2组合框").itemData(190).toInt(), 28);
     });
 }
 

@@ -65,17 +65,9 @@ TagRecord TagLibV2(TagLib::ID3v2::Tag& tag)
     r.comment = Utf8(tag.comment());
     r.year = tag.year() ? DecimalText(tag.year()) : "";
     r.track = text("TRCK");
-    // TagLib keeps genre references as numbers in the frame's fields ("(9)Heavy" becomes
-    // "9", "Heavy"); the first field is the genre.
-    if (const auto it = frames.find("TCON"); it != frames.end() && !it->second.isEmpty()) {
-        auto* tcon = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(it->second.front());
-        if (tcon && !tcon->fieldList().isEmpty()) {
-            const TagLib::String first = tcon->fieldList().front();
-            bool number = false;
-            const int n = first.toInt(&number);
-            r.genre = number ? Utf8(TagLib::ID3v1::genre(n)) : Utf8(first);
-        }
-    }
+    // TagLib's genre: each reference as its name, then the refinement ("(9)Heavy" is
+    // "Metal Heavy"), as the editor shows it.
+    r.genre = Utf8(tag.genre());
     r.composer = text("TCOM");
     r.originalArtist = text("TOPE");
     r.copyright = text("TCOP");

@@ -1,10 +1,12 @@
 #include "tags/Id3v1Writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tags/TagSurroundings.h"
 #include "text/CodePage.h"
 #include "text/Numbers.h"
 #include "text/Utf8.h"
@@ -119,24 +121,51 @@ std::string CutLegacy(std::string_view utf8, std::size_t maxBytes, CodePage page
 
 std::string BuildId3v1Block(const TagRecord& record, const LegacyWrite& legacy)
 {
+    const bool hasBase = legacy.base.size() == kBlockSize && legacy.base.starts_with("TAG");
+    const auto kept = [&](TagField field) {
+        return hasBase && !legacy.changed[static_cast<std::size_t>(field)];
+    };
     std::string block(kBlockSize, '\0');
     block.replace(0, 3, "TAG");
     SlotWriter slots{block, record, legacy};
-    slots.Put(&TagRecord::title, kTitle, 30);
-    slots.Put(&TagRecord::artist, kArtist, 30);
-    slots.Put(&TagRecord::album, kAlbum, 30);
-    slots.Put(&TagRecord::year, kYear, 4);
-    const unsigned char track = TrackByte(record.track);
+    const auto put = [&](TagField field, std::size_t offset, std::size_t size) {
+        if (kept(field))
+            block.replace(offset, size, legacy.base.substr(offset, size));
+        else
+            slots.Put(kTagFieldMembers[static_cast<std::size_t>(field)], offset, size);
+    };
+    put(TagField::Title, kTitle, 30);
+    put(TagField::Artist, kArtist, 30);
+    put(TagField::Album, kAlbum, 30);
+    put(TagField::Year, kYear, 4);
+
+    // The base's comment slot: 28 bytes when byte 125 is zero (ID3v1.1, 126 the track), else 30.
+    const bool baseHasTrackByte = hasBase && legacy.base[kTrackMarker] == '\0';
+    unsigned char track = TrackByte(record.track);
+    if (kept(TagField::Track))
+        track = baseHasTrackByte ? static_cast<unsigned char>(legacy.base[kTrack]) : 0;
+    const std::size_t commentSize = track != 0 ? 28 : 30;
+    if (kept(TagField::Comment)) {
+        // The stored comment goes back as it is when it fits the slot the track leaves
+        // it; one longer than 28 bytes that gives way to a new track is cut anew, never
+        // in the middle of a character.
+        const std::string_view stored = legacy.base.substr(kComment, baseHasTrackByte ? 28 : 30);
+        const std::size_t used = std::min(stored.find('\0'), stored.size());
+        if (used <= commentSize)
+            block.replace(kComment, std::min(stored.size(), commentSize), stored.substr(0, commentSize));
+        else
+            slots.Put(&TagRecord::comment, kComment, commentSize);
+    } else {
+        slots.Put(&TagRecord::comment, kComment, commentSize);
+    }
     if (track != 0) {
         // ID3v1.1: a zero at 125 tells readers that 126 is a track number, so the comment
         // gives up its last two bytes rather than having one overwritten by the track.
-        slots.Put(&TagRecord::comment, kComment, 28);
         block[kTrackMarker] = '\0';
         block[kTrack] = static_cast<char>(track);
-    } else {
-        slots.Put(&TagRecord::comment, kComment, 30);
     }
-    block[kGenre] = static_cast<char>(GenreByte(record.genre));
+    block[kGenre] = kept(TagField::Genre) ? legacy.base[kGenre]
+                                          : static_cast<char>(GenreByte(record.genre));
     return block;
 }
 
@@ -171,18 +200,32 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
 
 bool RemoveId3v1Tag(const std::string& path, const FileOps& ops)
 {
+    return RemoveId3v1Tag(path, WithLyrics3::No, ops);
+}
+
+bool RemoveId3v1Tag(const std::string& path, WithLyrics3 lyrics3, const FileOps& ops)
+{
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
-    if (!Inspect(fd, target))
+    if (!Inspect(fd, target) || FileContainerFormat(fd.get(), target.size))
         return false;
     if (target.lastBlock.empty())
         return true;
-    const std::uint64_t newSize = target.size - kBlockSize;
+    // A Lyrics3 block is found through the ID3v1 block behind it: left without one, it
+    // would stay as junk in front of whatever tag readers look for at the end (APEv2).
+    const std::uint64_t lyrics = Lyrics3BlockSize(fd.get(), target.size - kBlockSize);
+    if (lyrics != 0 && lyrics3 == WithLyrics3::No)
+        return false;
+    const std::uint64_t newSize = target.size - kBlockSize - lyrics;
+    std::string removed;
+    if (!ReadAt(fd.get(), newSize, static_cast<std::size_t>(target.size - newSize), removed) ||
+        removed.size() != target.size - newSize)
+        return false;
     if (!ops.Truncate(fd.get(), newSize))
         return false;
     if (ops.Sync(fd.get()))
         return true;
-    PutBack(fd.get(), newSize, target.lastBlock);
+    PutBack(fd.get(), newSize, removed);
     ::fsync(fd.get());
     return false;
 }

@@ -17,11 +17,16 @@
 // so what it shows is what gets written.
 std::string CutLegacy(std::string_view utf8, std::size_t maxBytes, CodePage page = CodePage::Auto);
 
-// How the text slots are written: in `page`, except that a field found in `originals`
-// with the text it was read as gets its stored bytes back.
+// How the slots are written: in `page`, except that a field found in `originals` with the
+// text it was read as gets its stored bytes back. With `base` (the 128-byte block the
+// record was read from), only the fields in `changed` are written: every other slot keeps
+// its bytes from `base` as they are (trailing spaces, bytes after a terminator, a lead byte
+// cut at the slot's end, a genre byte the table lacks).
 struct LegacyWrite {
     CodePage page = CodePage::Auto;
     const std::vector<LegacyField>* originals = nullptr;
+    std::string_view base;
+    TagFieldSet changed = TagFieldSet().set();
 };
 
 // The 128-byte block for `record`. Uses title, artist, album, year, comment, track and
@@ -30,7 +35,9 @@ struct LegacyWrite {
 // 255 gives the ID3v1.1 form: comment cut to 28 bytes, byte 125 zero, byte 126 the
 // track; any other track (empty, 0, not a number, out of range) leaves the comment its
 // 30 bytes. `genre` holds the genre number in decimal; empty, non-numeric or out of
-// 0..255 writes 255, the value for "no genre".
+// 0..255 writes 255, the value for "no genre". With a base block, an unchanged comment
+// keeps its bytes unless a changed track takes its last two; an unchanged track keeps its
+// byte (or its absence).
 std::string BuildId3v1Block(const TagRecord& record, const LegacyWrite& legacy = {});
 
 // Overwrites the file's ID3v1 block, or appends one. On failure the file gets its former
@@ -41,5 +48,9 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
                    const FileOps& ops = SystemFileOps());
 
 // Cuts the ID3v1 block off the end of the file. A file without one is left alone and
-// counts as success.
+// counts as success. A Lyrics3 block before the ID3v1 block (TagSurroundings.h) goes with
+// it when `lyrics3` is Yes; else such a file is refused, as is a container file that is
+// not an MPEG stream. On failure the file is unchanged.
+enum class WithLyrics3 : bool { No, Yes };
 bool RemoveId3v1Tag(const std::string& path, const FileOps& ops = SystemFileOps());
+bool RemoveId3v1Tag(const std::string& path, WithLyrics3 lyrics3, const FileOps& ops = SystemFileOps());

@@ -262,24 +262,48 @@ std::string FindFrameText(const std::vector<Id3v2Frame>& frames, std::string_vie
     return frame ? ShownFrameText(*frame, major, legacy) : std::string();
 }
 
-std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
+namespace {
+
+bool IsDigit(char c)
 {
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (bareNumberIsReference && !text.empty() && text.size() <= 3 &&
-        std::all_of(text.begin(), text.end(), isDigit)) {
-        const int n = ParseDecimal(text);
-        if (n < kGenreCount)
-            return GenreName(n);
+    return c >= '0' && c <= '9';
+}
+
+// "((" stands for a literal "(".
+std::string UnescapeBrackets(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        out += s[i];
+        if (s[i] == '(' && i + 1 < s.size() && s[i + 1] == '(')
+            ++i;
     }
+    return out;
+}
 
-    // v2.4 has no brackets: a value is a number, or free text taken as it stands, except
-    // where a v2.3 habit shows (a leading reference such as "(17)", or "((").
-    const bool v23Habit = text.size() >= 2 && text[0] == '(' &&
-                          (text[1] == '(' || text.find(')') <= 4);
-    if (bareNumberIsReference && !v23Habit)
-        return std::string(text);
+// The genre a reference names: "RX" Remix, "CR" Cover, a number of the table its name, a
+// number beyond it "" (a reference to nothing); nullopt when `inner` is no reference.
+std::optional<std::string> ReferencedGenre(std::string_view inner)
+{
+    if (inner.empty() || inner.size() > 3)
+        return std::nullopt;
+    if (inner == "RX")
+        return "Remix";
+    if (inner == "CR")
+        return "Cover";
+    const std::size_t digit = inner.find_first_not_of(" +");
+    if (digit == std::string_view::npos || !IsDigit(inner[digit]))
+        return std::nullopt;
+    const int n = ParseDecimal(inner);
+    return std::string(n < kGenreCount ? GenreName(n) : "");
+}
 
-    // The last "(" that opens a bracket; "((" is an escaped literal "(".
+// Text without leading references: the text after its last "(" that opens a bracket,
+// with "((" unescaped; a bracketed text of more than three characters is dropped with
+// whatever stood before it.
+std::string ResolveUnreferencedGenre(std::string_view text)
+{
     std::size_t open = std::string_view::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '(')
@@ -289,38 +313,66 @@ std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
         else
             open = i;
     }
-    auto unescape = [](std::string_view s) {
-        std::string out;
-        out.reserve(s.size());
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            out += s[i];
-            if (s[i] == '(' && i + 1 < s.size() && s[i + 1] == '(')
-                ++i;
-        }
-        return out;
-    };
     if (open == std::string_view::npos)
-        return unescape(text);
+        return UnescapeBrackets(text);
     const std::size_t close = text.find(')', open);
     if (close == std::string_view::npos)
-        return unescape(text.substr(open + 1));
-
-    // A reference is at most three characters between the brackets; a longer bracketed
-    // text and whatever stood before it are dropped, the text after it stays.
+        return UnescapeBrackets(text.substr(open + 1));
     const std::string_view inner = text.substr(open + 1, close - open - 1);
-    const std::string_view after = text.substr(close + 1);
     if (inner.size() <= 3) {
-        if (inner == "RX")
-            return "Remix";
-        if (inner == "CR")
-            return "Cover";
-        const std::size_t digit = inner.find_first_not_of(" +");
-        if (digit != std::string_view::npos && isDigit(inner[digit])) {
-            const int n = ParseDecimal(inner);
-            return n < kGenreCount ? GenreName(n) : "";
-        }
+        if (const std::optional<std::string> genre = ReferencedGenre(inner))
+            return *genre;
     }
-    return unescape(after);
+    return UnescapeBrackets(text.substr(close + 1));
+}
+
+}  // namespace
+
+std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference)
+{
+    if (bareNumberIsReference) {
+        // v2.4 writes references without brackets: "17", and the keywords "RX" and "CR".
+        if (!text.empty() && text.size() <= 3 && std::all_of(text.begin(), text.end(), IsDigit)) {
+            const int n = ParseDecimal(text);
+            if (n < kGenreCount)
+                return GenreName(n);
+        }
+        if (text == "RX" || text == "CR")
+            return *ReferencedGenre(text);
+        // Other v2.4 text is taken as it stands, except where a v2.3 habit shows (a
+        // leading reference such as "(17)", or "((").
+        const bool v23Habit = text.size() >= 2 && text[0] == '(' &&
+                              (text[1] == '(' || text.find(')') <= 4);
+        if (!v23Habit)
+            return std::string(text);
+    }
+
+    // Leading references, each naming a genre, then the refinement: "(4)Eurodisco" is
+    // Disco refined as Eurodisco, "(31)(17)Hard Trance" Trance and Rock refined as Hard
+    // Trance. The names and the refinement are shown one after the other; a refinement
+    // that only repeats a name ("(17)Rock") is shown once.
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos + 1 < text.size() && text[pos] == '(' && text[pos + 1] != '(') {
+        const std::size_t close = text.find(')', pos);
+        if (close == std::string_view::npos)
+            break;
+        const std::optional<std::string> genre = ReferencedGenre(text.substr(pos + 1, close - pos - 1));
+        if (!genre)
+            break;
+        if (!genre->empty() && std::find(parts.begin(), parts.end(), *genre) == parts.end())
+            parts.push_back(*genre);
+        pos = close + 1;
+    }
+    if (pos == 0)
+        return ResolveUnreferencedGenre(text);
+    const std::string refinement = UnescapeBrackets(text.substr(pos));
+    if (!refinement.empty() && std::find(parts.begin(), parts.end(), refinement) == parts.end())
+        parts.push_back(refinement);
+    std::string shown;
+    for (const std::string& part : parts)
+        shown += (shown.empty() ? "" : " ") + part;
+    return shown;
 }
 
 std::optional<Id3v2Header> DetectId3v2(const InputFile& file)

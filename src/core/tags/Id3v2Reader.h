@@ -71,10 +71,12 @@ std::string JoinFrameValues(const std::vector<std::string>& values, std::string_
 // above, a NUL (a list, as both TagLib and mutagen read it) for the others.
 std::string_view V23ValueSeparator(std::string_view id23);
 
-// The genre text with a genre reference replaced by its name: "(17)" and "(17)Rock" give
-// "Rock", "(RX)" "Remix", "(CR)" "Cover"; other texts in brackets are dropped with the
-// brackets, a reference beyond 125 gives "", "((" stands for a literal "(", and text
-// without brackets stays. With bareNumberIsReference (v2.4), "17" gives "Rock" too, and
-// text that does not start with a reference of at most three characters in brackets or
-// with "((" stays as it is ("(Live)", "Rock (Live)").
+// The genre text with its references replaced by their names: "(17)" and "(17)Rock" give
+// "Rock", "(RX)" "Remix", "(CR)" "Cover"; a refinement after the references follows their
+// names ("(4)Eurodisco" gives "Disco Eurodisco", "(31)(17)Hard Trance" "Trance Rock Hard
+// Trance"); a reference beyond the table names nothing. Without a leading reference, other
+// texts in brackets are dropped with the brackets, "((" stands for a literal "(", and text
+// without brackets stays. With bareNumberIsReference (v2.4), "17", "RX" and "CR" are
+// references too, and text that does not start with a reference of at most three
+// characters in brackets or with "((" stays as it is ("(Live)", "Rock (Live)").
 std::string ResolveGenreText(std::string_view text, bool bareNumberIsReference = false);

@@ -9,6 +9,7 @@
 #include "tags/GenreTable.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/MpegFrame.h"
+#include "tags/TagSurroundings.h"
 #include "text/CodePage.h"
 #include "text/Utf8.h"
 
@@ -761,10 +762,16 @@ bool RemoveId3v2Tag(const std::string& path, const FileOps& ops)
 {
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     std::uint64_t size = 0;
-    OldTag old;
-    if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old))
+    if (!OpenRegular(fd, size))
         return false;
-    if (!old.header)
+    // A container file starts with its own header, never with a tag of ours to cut.
+    std::string head;
+    if (!ReadAt(fd.get(), 0, 12, head) || ContainerFormat(head))
+        return false;
+    // Every tag at the start goes, with the zero padding behind their declared sizes:
+    // a second tag left behind would be read as the file's tag.
+    const std::uint64_t tags = LeadingId3v2Length(fd.get(), size);
+    if (tags == 0)
         return true;
-    return Rewrite(path, ops, fd.get(), {}, old.length, size);
+    return Rewrite(path, ops, fd.get(), {}, tags, size);
 }

@@ -67,6 +67,8 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
                    const std::vector<LegacyField>* originals, const CarriedFrameEdit& edit,
                    const FileOps& ops = SystemFileOps());
 
-// Cuts the ID3v2 tag (and its footer) off the start of the file. A file without one is
-// left alone and counts as success. On failure the file is unchanged.
+// Cuts the ID3v2 tags (with their footers) off the start of the file: every tag that
+// follows the one before it, and the zero bytes behind a tag's declared size. A file
+// without one is left alone and counts as success; a container file (TagSurroundings.h)
+// is refused. On failure the file is unchanged.
 bool RemoveId3v2Tag(const std::string& path, const FileOps& ops = SystemFileOps());

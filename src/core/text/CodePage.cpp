@@ -311,6 +311,57 @@ bool HasBig5Shape(std::string_view bytes)
     return doubles >= 2 && sawSignLead;
 }
 
+bool IsLatin1Upper(unsigned char b)
+{
+    return b >= 0xC0 && b <= 0xDE && b != 0xD7;
+}
+
+bool IsLatin1Lower(unsigned char b)
+{
+    return b >= 0xDF && b != 0xF7;
+}
+
+// GB2312-shaped bytes that read as Chinese rather than as accented Latin-1 letters:
+// - no run of double-byte characters sits inside a Latin word, with an ASCII letter right
+//   before and right after it ("Cora\xe7\xf5es" is "Corações", not "Cora珲es");
+// - the common characters (GB2312 level 1, leads B0..D7) are at least as many as the
+//   rarer ones (level 2, leads D8..F7): "ñ" repeated is F1 F1..., a rare character
+//   repeated;
+// - a text whose only double-byte character reads as a capital Latin-1 letter followed by
+//   a small one ("\xc7\xe0", "Çà") is the start of a Latin word: one character is too
+//   little to tell Chinese by, and a capitalised pair is how accented Latin words begin.
+// Symbols and full-width forms (rows A1..A9) count for neither side.
+bool IsPlausibleGbk(std::string_view bytes)
+{
+    int common = 0, rare = 0, pairs = 0;
+    bool capitalisedPair = false;
+    bool letterBefore = false;  // an ASCII letter right before the current run of pairs
+    bool inRun = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            if (inRun && letterBefore && IsAsciiLetter(b))
+                return false;
+            inRun = false;
+            letterBefore = IsAsciiLetter(b);
+            ++i;
+            continue;
+        }
+        const auto t = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        inRun = true;
+        ++pairs;
+        if (b >= 0xB0 && b <= 0xD7)
+            ++common;
+        else if (b >= 0xD8 && b <= 0xF7)
+            ++rare;
+        capitalisedPair = IsLatin1Upper(b) && IsLatin1Lower(t);
+        i += 2;
+    }
+    if (rare > common)
+        return false;
+    return !(pairs == 1 && capitalisedPair);
+}
+
 bool HasHighByte(std::string_view bytes)
 {
     for (char c : bytes)
@@ -331,9 +382,11 @@ std::string DecodeAuto(std::string_view bytes)
     }
     if (HasGb2312Shape(bytes)) {
         // The shape is necessary but not sufficient: rows AA..AF and F8..FE are unassigned
-        // in GBK, and such text is taken as Latin-1 like any other non-GBK text.
-        if (auto gbk = DecodeStrict(CodePage::Gbk, bytes))
-            return std::move(*gbk);
+        // in GBK, and such text is taken as Latin-1 like any other non-GBK text; so is
+        // text that reads as accented Latin words rather than as Chinese.
+        if (IsPlausibleGbk(bytes))
+            if (auto gbk = DecodeStrict(CodePage::Gbk, bytes))
+                return std::move(*gbk);
     } else if (HasBig5Shape(bytes)) {
         if (auto big5 = DecodeStrict(CodePage::Big5, bytes))
             return std::move(*big5);

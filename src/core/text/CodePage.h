@@ -35,8 +35,11 @@ struct DecodeStats {
 //   letter before it, or letters of two scripts that no language writes together, such
 //   as the Greek and Cyrillic of GBK bytes that happen to form UTF-8) while every byte
 //   from 80 hex up pairs into GB2312 shape and the text decodes as GBK: then GBK;
-// - else GBK when it is valid GBK and every double-byte character has both bytes in
-//   A1..FE (the GB2312 range);
+// - else GBK when it is valid GBK, every double-byte character has both bytes in A1..FE
+//   (the GB2312 range) and the text is plausible Chinese: no run of those characters
+//   between two ASCII letters inside a word, common characters (GB2312 level 1) at least
+//   as many as rare ones (level 2), and not a lone character that reads as a capital and
+//   a small accented Latin-1 letter ("Çà");
 // - else Big5 when it decodes as Big5 whole, holds at least two double-byte characters,
 //   every one with its lead in A4..F9 (the common characters) and at least one in
 //   A4..BF (Latin-1 signs rather than letters), and none touches an ASCII letter on

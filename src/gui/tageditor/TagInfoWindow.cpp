@@ -16,6 +16,7 @@
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/TagSurroundings.h"
 #include "tageditor/TagTextLimitsUi.h"
 #include "text/Numbers.h"
 #include "ui_TagInfoWindow.h"
@@ -234,9 +235,18 @@ void TagInfoWindow::FillV1(const TagRecord& tag)
     PutText(ui.音轨1编辑框, Utf8ToQt(tag.track));
     comment1Limit_->Put(Utf8ToQt(tag.comment));
     v1GenreRead_ = tag.genre;
-    // 255 is the usual "no genre"; every number the table lacks shows no selection.
-    const int position = tag.genre.empty() ? -1 : GenreDisplayIndex(ParseDecimal(tag.genre));
-    ui.流派1组合框->setCurrentIndex(position);
+    // 255 is the usual "no genre" and shows no selection; a number the table lacks is
+    // shown as the number, an item of its own after the table's, so that it can be kept.
+    QComboBox* genres = ui.流派1组合框;
+    while (genres->count() > kGenreCount)
+        genres->removeItem(kGenreCount);
+    const int number = tag.genre.empty() ? 255 : ParseDecimal(tag.genre);
+    int position = GenreDisplayIndex(number);
+    if (position < 0 && number >= 0 && number < 255) {
+        genres->addItem(Utf8ToQt(tag.genre), number);
+        position = kGenreCount;
+    }
+    genres->setCurrentIndex(position);
     // Filling a found tag counts as editing it, even when every text stayed as it was.
     MarkEdited(1);
 }
@@ -335,8 +345,9 @@ void TagInfoWindow::CopyV1ToV2()
     ui.年代2编辑框->setText(ui.年代1编辑框->text());
     const int position = ui.流派1组合框->currentIndex();
     ui.流派2组合框->setCurrentIndex(position);
-    // Setting the same index again leaves a typed text in the field: put the item's name.
-    ui.流派2组合框->setEditText(position >= 0 ? ui.流派2组合框->itemText(position) : QString());
+    // Setting the same index again leaves a typed text in the field: put the item's name
+    // (or the number of a genre the table lacks, which only the ID3v1 list holds).
+    ui.流派2组合框->setEditText(position >= 0 ? ui.流派1组合框->itemText(position) : QString());
     ui.注释2编辑框->setPlainText(ui.注释1编辑框->toPlainText());
     MarkEdited(2);
 }
@@ -351,9 +362,8 @@ TagRecord TagInfoWindow::V1Record() const
     tag.year = QtToUtf8(ui.年代1编辑框->text());
     tag.comment = QtToUtf8(ui.注释1编辑框->toPlainText());
     tag.track = QtToUtf8(ui.音轨1编辑框->text());
-    // No selection (the list has no item for 126..255, and a drop-down list cannot be
-    // set back to none) keeps the genre byte the file had; without one the writer
-    // stores 255 ("no genre").
+    // No selection (a drop-down list cannot be set back to none) keeps the genre byte
+    // the file had; without one the writer stores 255 ("no genre").
     const int position = ui.流派1组合框->currentIndex();
     if (position >= 0)
         tag.genre = DecimalText(ui.流派1组合框->itemData(position).toInt());
@@ -401,14 +411,43 @@ void TagInfoWindow::Update()
         const WaitCursor wait;
         return fileOperation();
     };
+    // A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
+    // hides it from its own readers. Nothing is written or removed.
+    if (state_.id3v1Changed == 1 || state_.id3v2Changed == 1) {
+        if (const std::optional<std::string> format = FileContainerFormat(path)) {
+            host_.prompts().Message(this,
+                                    QString::fromUtf8("该文件是") + Utf8ToQt(*format) +
+                                        QString::fromUtf8("文件，不是MP3音频流，不能写入或删除ID3标签！"),
+                                    ProgramCaption(), MessageFlags::Warning);
+            return;
+        }
+    }
     if (state_.id3v1Changed == 1) {
         if (!ui_->ID3v1选择框->isChecked()) {
-            if (!waiting([&] { return RemoveId3v1Tag(path); }))
+            // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it
+            // when the user agrees, else the ID3v1 block stays.
+            WithLyrics3 lyrics3 = WithLyrics3::No;
+            bool remove = true;
+            if (Lyrics3BlockSize(path) != 0) {
+                remove = host_.prompts().Message(
+                    this,
+                    QString::fromUtf8("ID3v1标签之前有Lyrics3歌词块，它只能随ID3v1标签被读到。\n"
+                                      "要把歌词块与ID3v1标签一起删除吗？"),
+                    ProgramCaption(), MessageFlags::YesNo | MessageFlags::Warning);
+                lyrics3 = WithLyrics3::Yes;
+            }
+            if (remove && !waiting([&] { return RemoveId3v1Tag(path, lyrics3); }))
                 Say("删除ID3v1标签失败！", MessageFlags::Error);
         } else if (waiting([&] {
-                       // ID3v1 is written in the chosen code page; a field the user did
+                       // ID3v1 is written in the chosen code page; a slot the user did
                        // not change keeps its stored bytes.
-                       return WriteId3v1Tag(path, V1Record(), LegacyWrite{page_, &v1Legacy_.fields});
+                       const TagRecord record = V1Record();
+                       LegacyWrite legacy{page_, &v1Legacy_.fields};
+                       if (v1Block_) {
+                           legacy.base = *v1Block_;
+                           legacy.changed = ChangedFields(v1Shown_, record);
+                       }
+                       return WriteId3v1Tag(path, record, legacy);
                    })) {
             Say("ID3v1标签更新成功！", MessageFlags::None);
         } else {
