@@ -82,6 +82,8 @@ const std::vector<Case>& Cases()
          {"rename", "--replace", "a", "--with", "b", "{d}"}, 1,
          "a.txt\tb.txt\t更名失败\t目标已存在\nb.txt\tb.txt\t更名成功\n文件总数：2 个文件\n\n1 个文件更名成功！\n1 个文件更名失败！\n批次编号：1\n",
          "", {}},
+        {"rename where no row can move says nothing of its journal", {{"a", "A"}},
+         {"rename", "--replace", "a", "--with", "", "--scope", "all", "{d}"}, 1, "*", "", {}},
         {"a shift fails in row order", {{"1.txt", "one"}, {"2.txt", "two"}},
          {"rename", "--number", "--start", "2", "{d}"}, 1, "*", "", {{"1.txt", "one"}, {"3.txt", "two"}}},
         {"a shift succeeds with --order", {{"1.txt", "one"}, {"2.txt", "two"}},
@@ -169,6 +171,38 @@ TEST(Cli, TableOfInvocations)
         if (c.status == 2) {
             EXPECT_FALSE(std::filesystem::exists(state.path() / "tavrel-quillon"));
         }
+    }
+}
+
+// A rename whose journal cannot be begun does not start: exit 1, nothing renamed, and
+// stderr names the journal's folder and why.
+TEST(Cli, RenameWithoutItsJournalDoesNotStart)
+{
+    struct Case {
+        const char* title;
+        const char* stateDir;  // XDG_STATE_HOME, inside the state folder
+        const char* journal;   // the journal folder it gives
+        const char* notAFolder;
+    };
+    const Case cases[] = {
+        {"a file where the journal folder should be", "", "tavrel-quillon/", "tavrel-quillon"},
+        {"the state folder is a file", "home", "home/tavrel-quillon/", "home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir work, state;
+        const std::string d = work.path().string();
+        WriteFile(work.file("a.txt"), "A");
+        WriteFile(state.file(c.notAFolder), "not a folder");
+        const std::string s = state.folder() + c.stateDir;
+
+        const CliRun run = RunCli({"rename", "--insert", "x", d}, d, s);
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tavrel-quillon-cli: 无法写入更名日志（" + state.folder() + c.journal + "）：" +
+                               state.folder() + c.notAFolder + " 不是文件夹。没有文件被更名。\n");
+        EXPECT_EQ(Snapshot(work.path()), (Files{{"a.txt", "A"}}));
     }
 }
 

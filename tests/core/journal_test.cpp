@@ -462,7 +462,7 @@ TEST(JournalledBatch, EngineBatchAndItsUndoAreJournalled)
         AppendRow(app, name, dir.folder());
         app.files.newNames.back() = newName;
     }
-    EXPECT_EQ(RenameAllJournalled(app, true), 5);
+    EXPECT_EQ(RenameAllJournalled(app, true).succeeded, 5);
     EXPECT_EQ(Snapshot(dir.path()), kAfter);
     ASSERT_FALSE(app.undo.journalId.empty());
 
@@ -472,7 +472,7 @@ TEST(JournalledBatch, EngineBatchAndItsUndoAreJournalled)
     EXPECT_EQ(history[0].RenamedCount(), 5);
     EXPECT_GT(history[0].moves.size(), 5u);  // the swap goes through a temporary name
 
-    EXPECT_EQ(UndoLastRenameJournalled(app), 5);
+    EXPECT_EQ(UndoLastRenameJournalled(app).succeeded, 5);
     EXPECT_EQ(Snapshot(dir.path()), kBefore);
     const auto all = ReadAllJournals(state.folder());
     ASSERT_EQ(all.size(), 2u);

@@ -80,7 +80,13 @@ bool MakeFolders(const std::string& folder)
             return false;
     }
     struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 void SyncFolder(const std::string& folder)
@@ -484,7 +490,8 @@ void JournalWriter::ListAhead(std::string folder)
     }
 }
 
-JournalWriter::JournalWriter(std::string journalFolder) : folder_(std::move(journalFolder))
+JournalWriter::JournalWriter(std::string journalFolder, const FileOps& ops)
+    : folder_(std::move(journalFolder)), ops_(ops)
 {
     if (!folder_.empty() && folder_.back() != '/')
         folder_ += '/';
@@ -515,7 +522,7 @@ namespace {
 // memory to fault in and then a cold copy into the file.
 class ChunkedText {
 public:
-    explicit ChunkedText(int fd) : fd_(fd) { text.reserve(kChunk + kChunk / 4); }
+    ChunkedText(const FileOps& ops, int fd) : ops_(ops), fd_(fd) { text.reserve(kChunk + kChunk / 4); }
 
     std::string text;
 
@@ -529,7 +536,11 @@ public:
     // end waits for the last piece only; false once any write has failed.
     bool Drain()
     {
-        ok_ = ok_ && WriteAll(SystemFileOps(), fd_, text);
+        errno = 0;
+        if (ok_ && !WriteAll(ops_, fd_, text)) {
+            ok_ = false;
+            error_ = errno != 0 ? errno : ENOSPC;  // a write of no bytes: the disk is full
+        }
         if (ok_ && !text.empty()) {
             sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(text.size()),
                             SYNC_FILE_RANGE_WRITE);
@@ -538,12 +549,16 @@ public:
         text.clear();
         return ok_;
     }
+    // The errno value of the write that failed.
+    int error() const { return error_; }
 
 private:
     static constexpr std::size_t kChunk = 256 * 1024;
+    const FileOps& ops_;
     int fd_;
     std::size_t written_ = 0;
     bool ok_ = true;
+    int error_ = 0;
 };
 
 // Whether two views of folder texts name the same folder; the moves of one folder share
@@ -649,8 +664,19 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
                           const std::function<JournalMoveView(std::size_t)>& moveAt,
                           const std::string& undoes)
 {
-    if (fd_ >= 0 || folder_.empty() || !MakeFolders(folder_))
+    if (fd_ >= 0) {
+        error_ = EBUSY;
         return false;
+    }
+    if (folder_.empty()) {
+        error_ = ENOENT;
+        return false;
+    }
+    if (!MakeFolders(folder_)) {
+        error_ = errno;
+        return false;
+    }
+    error_ = 0;
     PruneJournals(folder_);
 
     // The plan is written to a private file first and linked under its id only once it
@@ -666,13 +692,15 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
                std::to_string(reinterpret_cast<std::uintptr_t>(this));
         unlink(temp.c_str());
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (fd < 0) {
+            error_ = errno;
             return false;
+        }
     }
     const bool unnamed = temp.compare(0, 6, "/proc/") == 0;
     flock(fd, LOCK_EX);
 
-    ChunkedText out(fd);
+    ChunkedText out(ops_, fd);
     std::string& text = out.text;
     text = kMagic;
     text += "\nbatch ";
@@ -689,7 +717,11 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     text += "begin\n";
 
     bool linked = false;
-    if (out.Drain() && fdatasync(fd) == 0) {
+    if (!out.Drain())
+        error_ = out.error();
+    else if (errno = 0; !ops_.Sync(fd))
+        error_ = errno != 0 ? errno : EIO;
+    else {
         // Ids grow: one more than the largest present; link() fails on a taken name, which
         // settles a race with another process that picked the same id.
         const auto files = JournalFiles(folder_);
@@ -699,9 +731,13 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
             path_ = folder_ + id_ + kSuffix;
             linked = linkat(AT_FDCWD, temp.c_str(), AT_FDCWD, path_.c_str(),
                             unnamed ? AT_SYMLINK_FOLLOW : 0) == 0;
-            if (!linked && errno != EEXIST)
+            if (!linked && errno != EEXIST) {
+                error_ = errno;
                 break;
+            }
         }
+        if (!linked && error_ == 0)
+            error_ = EEXIST;  // a thousand ids taken by others meanwhile
     }
     if (!unnamed)
         unlink(temp.c_str());

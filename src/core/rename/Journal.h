@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 // One move of a batch: the entry `from` of `folder` becomes `to`. The moves of one row
 // follow each other in the plan (through a temporary name when the batch breaks a cycle):
 // each starts from the name the row's previous move gave.
@@ -91,14 +93,15 @@ constexpr std::size_t kJournalsKept = 50;
 // so another process can tell a running batch from an interrupted one.
 class JournalWriter {
 public:
-    explicit JournalWriter(std::string journalFolder);
+    // The plan's writes and its flush go through `ops` (tests make them fail).
+    explicit JournalWriter(std::string journalFolder, const FileOps& ops = SystemFileOps());
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     // Creates the journal with the planned moves (stat'ing each move's source for its
-    // identity) and flushes it to the disk. False when it could not be written; the
-    // writer then stays inactive and its other calls do nothing.
+    // identity) and flushes it to the disk. False when it could not be written (error()
+    // then says why); the writer then stays inactive and its other calls do nothing.
     // The same for `count` moves, move k given by `moveAt(k)`: a caller hands over its own
     // plan without a copy of it.
     bool Begin(JournalKind kind, std::size_t count,
@@ -127,6 +130,10 @@ public:
     void Finish();
 
     bool active() const { return fd_ >= 0; }
+    // Why the last Begin failed: an errno value (ENOTDIR when a file stands where the
+    // journal's folder or one above it should be; ENOENT when there is no journal folder
+    // at all), 0 after a Begin that succeeded.
+    int error() const { return error_; }
     const std::string& id() const { return id_; }
     const std::string& path() const { return path_; }
 
@@ -139,9 +146,11 @@ private:
     void Close();
 
     std::string folder_;
+    const FileOps& ops_;
     std::string id_;
     std::string path_;
     int fd_ = -1;
+    int error_ = 0;
     std::size_t unsynced_ = 0;
     std::string pending_;
     // The flushes during the batch run beside it on a thread of their own, started at the
