@@ -1,6 +1,7 @@
-// What a batch must never do: move a file without its journal. Real files in temporary
-// folders; the failures a root test process cannot meet on a real disk (a full disk, a
-// failing flush) come through the seams for them.
+// What a batch must never do: move a file without its journal, or rename in a folder
+// other than the one its rows were listed from. Real files in temporary folders; the
+// failures a root test process cannot meet on a real disk (a full disk, a failing flush)
+// come through the seams for them.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "TestUtil.h"
 #include "list/AppState.h"
@@ -208,6 +211,143 @@ TEST(JournalMustBegin, BatchesThatNeedNoJournalRun)
     const JournalledBatch same = RenameAllJournalled(state, false);
     EXPECT_TRUE(same.started());
     EXPECT_EQ(same.succeeded, 2);
+}
+
+// ---- The folder renamed is the folder that was listed ----------------------------------
+
+enum class Swap { LinkToOther, NewFolderWithSameNames };
+
+struct FolderSwap {
+    const char* title;
+    Swap swap;
+    bool ordered;
+    bool chosenFiles;  // the rows were added as files, not as a folder
+};
+
+class FolderSwapTest : public ::testing::TestWithParam<FolderSwap> {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(root.path() / "chosen");
+        std::filesystem::create_directory(root.path() / "other");
+        for (const char* name : {"a.txt", "b.txt"})
+            WriteFile((root.path() / "other" / name).string(), std::string("other ") + name);
+        WriteFile((root.path() / "chosen" / "a.txt").string(), "A");
+        WriteFile((root.path() / "chosen" / "b.txt").string(), "B");
+        const std::string chosen = (root.path() / "chosen").string();
+        if (GetParam().chosenFiles)
+            ASSERT_EQ(AddChosenFiles(state, {chosen + "/a.txt", chosen + "/b.txt"}), 2);
+        else
+            ASSERT_EQ(AddFolderFiles(state, chosen + "/"), 2);
+        state.files.newNames = {"x-a.txt", "x-b.txt"};
+        state.journalFolder = journals.folder();
+        state.journalRequired = true;
+    }
+
+    // What happens to the chosen folder between the plan and the first move.
+    void Replace()
+    {
+        const auto chosen = root.path() / "chosen";
+        std::filesystem::rename(chosen, root.path() / "chosen-moved-away");
+        if (GetParam().swap == Swap::LinkToOther) {
+            std::filesystem::create_directory_symlink(root.path() / "other", chosen);
+        } else {
+            std::filesystem::create_directory(chosen);
+            WriteFile((chosen / "a.txt").string(), "new a");
+            WriteFile((chosen / "b.txt").string(), "new b");
+        }
+    }
+
+    std::uint64_t InodeOf(const std::filesystem::path& path)
+    {
+        struct stat st;
+        EXPECT_EQ(stat(path.c_str(), &st), 0);
+        return st.st_ino;
+    }
+
+    TempDir root, journals;
+    AppState state;
+};
+
+// Nothing is renamed in the folder that took the chosen folder's place, whose names are
+// the rows' names; every row fails with the reason, and no journal says a move was made
+// or names a file of that folder.
+TEST_P(FolderSwapTest, NothingIsRenamedInTheFolderPutInItsPlace)
+{
+    const FolderSwap& c = GetParam();
+    const Files other = Snapshot(root.path() / "other");
+    const Files movedAway{{"a.txt", "A"}, {"b.txt", "B"}};
+    const JournalledBatch batch =
+        RenameAllJournalled(state, c.ordered, {}, SystemRenameCalls(), [this] { Replace(); });
+
+    EXPECT_TRUE(batch.started());
+    EXPECT_EQ(batch.succeeded, 0);
+    EXPECT_EQ(Snapshot(root.path() / "other"), other);
+    EXPECT_EQ(Snapshot(root.path() / "chosen-moved-away"), movedAway);
+    if (c.swap == Swap::NewFolderWithSameNames) {
+        EXPECT_EQ(Snapshot(root.path() / "chosen"), (Files{{"a.txt", "new a"}, {"b.txt", "new b"}}));
+    }
+    for (std::size_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(state.files.renameStates[r], RenameState::RenameFailed);
+        EXPECT_EQ(state.files.failures[r], RowIssue{RowProblem::FolderReplaced});
+    }
+    EXPECT_EQ(FailureText(state.files.failures[0]), "文件夹已被替换（不再是列出文件时的文件夹）");
+
+    const std::uint64_t foreign[] = {InodeOf(root.path() / "chosen" / "a.txt"),
+                                     InodeOf(root.path() / "chosen" / "b.txt")};
+    for (const JournalBatch& journal : ReadAllJournals(journals.folder())) {
+        EXPECT_TRUE(journal.complete);
+        EXPECT_EQ(journal.RenamedCount(), 0);
+        for (std::size_t k = 0; k < journal.moves.size(); ++k) {
+            EXPECT_FALSE(journal.done[k]) << "move " << k;
+            EXPECT_NE(journal.identities[k].inode, foreign[0]);
+            EXPECT_NE(journal.identities[k].inode, foreign[1]);
+        }
+    }
+}
+
+// The undo of a batch is held to the same folder: its files moved away with the folder,
+// the files of the folder now in its place keep their names.
+TEST_P(FolderSwapTest, UndoRenamesNothingInTheFolderPutInItsPlace)
+{
+    const FolderSwap& c = GetParam();
+    ASSERT_EQ(RenameAllJournalled(state, c.ordered).succeeded, 2);
+    // The other folder holds the names the undo would move from.
+    WriteFile((root.path() / "other" / "x-a.txt").string(), "other x-a");
+    WriteFile((root.path() / "other" / "x-b.txt").string(), "other x-b");
+    const Files other = Snapshot(root.path() / "other");
+
+    const JournalledBatch undo =
+        UndoLastRenameJournalled(state, {}, SystemRenameCalls(), [this] { Replace(); });
+
+    EXPECT_TRUE(undo.started());
+    EXPECT_EQ(undo.succeeded, 0);
+    EXPECT_EQ(Snapshot(root.path() / "other"), other);
+    EXPECT_EQ(Snapshot(root.path() / "chosen-moved-away"), (Files{{"x-a.txt", "A"}, {"x-b.txt", "B"}}));
+    EXPECT_EQ(state.files.failures[1], RowIssue{RowProblem::FolderReplaced});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderSwapTest,
+    ::testing::Values(FolderSwap{"LinkToOtherFolder", Swap::LinkToOther, false, false},
+                      FolderSwap{"LinkToOtherFolderOrdered", Swap::LinkToOther, true, false},
+                      FolderSwap{"NewFolderWithSameNames", Swap::NewFolderWithSameNames, false, false},
+                      FolderSwap{"LinkToOtherFolderChosenFiles", Swap::LinkToOther, false, true}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+// A folder given as a link by the user is the folder the link leads to when its rows are
+// added: renaming through it works.
+TEST(ListedFolder, FolderChosenThroughALinkIsRenamedIn)
+{
+    TempDir root;
+    std::filesystem::create_directory(root.path() / "real");
+    std::filesystem::create_directory_symlink(root.path() / "real", root.path() / "link");
+    WriteFile((root.path() / "real" / "a.txt").string(), "A");
+    AppState state;
+    ASSERT_EQ(AddFolderFiles(state, (root.path() / "link").string()), 1);
+    state.files.newNames = {"b.txt"};
+    EXPECT_EQ(RenameAllJournalled(state, false).succeeded, 1);
+    EXPECT_EQ(Snapshot(root.path() / "real"), (Files{{"b.txt", "A"}}));
 }
 
 }  // namespace

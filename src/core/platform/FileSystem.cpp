@@ -113,29 +113,56 @@ FolderRenamer::~FolderRenamer()
         close(fd_);
 }
 
-int FolderRenamer::OpenFolder(const std::string& folder)
+FolderIdentity IdentityOfFolder(const std::string& folder)
 {
-    if (fd_ >= 0 && folder == folder_)
-        return 0;
-    if (fd_ < 0 && openError_ != 0 && folder == folder_)
-        return openError_;
+    struct stat st;
+    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+int FolderRenamer::OpenFolder(const std::string& folder, FolderIdentity listed)
+{
+    if (folder == folder_ && listed == listed_) {
+        if (fd_ >= 0)
+            return 0;
+        if (openError_ != 0)
+            return openError_;
+    }
     if (fd_ >= 0)
         close(fd_);
     folder_ = folder;
+    listed_ = listed;
     noFlag_ = false;
     noLinks_ = false;
     untilFolderCheck_ = 0;
     fd_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     openError_ = fd_ < 0 ? errno : 0;
+    if (fd_ >= 0 && listed.known()) {
+        // The descriptor is checked, not the path: what it names can no longer change.
+        struct stat st;
+        if (fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != listed.device ||
+            static_cast<std::uint64_t>(st.st_ino) != listed.inode) {
+            close(fd_);
+            fd_ = -1;
+            openError_ = kFolderNotListed;
+        }
+    }
     return openError_;
 }
 
 int FolderRenamer::Rename(const std::string& folder, const std::string& from,
                           const std::string& to)
 {
+    return Rename(folder, FolderIdentity{}, from, to);
+}
+
+int FolderRenamer::Rename(const std::string& folder, FolderIdentity listed,
+                          const std::string& from, const std::string& to)
+{
     if (!IsValidFileName(from) || !IsValidFileName(to))
         return EINVAL;
-    if (int err = OpenFolder(folder))
+    if (int err = OpenFolder(folder, listed))
         return err;
     const char* f = from.c_str();
     const char* t = to.c_str();
@@ -273,6 +300,9 @@ bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entr
     if (!dir)
         return false;
     const int fd = dirfd(dir);
+    struct stat self;
+    if (fstat(fd, &self) == 0)
+        info.folder = {static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
     struct statfs fs;
     if (fstatfs(fd, &fs) == 0) {
         if (fs.f_namelen > 0)

@@ -150,23 +150,23 @@ public:
 
     // Lists `folder` before the batch's plan is known (on another thread while the plan is
     // made); the first Use of the same folder takes the listing over.
-    void ListAhead(const std::string& folder)
+    void ListAhead(const std::string& folder, FolderIdentity listed)
     {
-        Open(folder);
+        Open(folder, listed);
         read_ = fd_ >= 0 && ReadEntries();
         ahead_ = true;
     }
 
     // Makes `folder` the one names are looked up in, unless it is already, listing it
     // when `rows` of the batch are in it.
-    void Use(std::string_view folder, std::size_t rows, std::string_view probe)
+    void Use(std::string_view folder, FolderIdentity listed, std::size_t rows, std::string_view probe)
     {
-        if (fd_ >= 0 && folder == folder_) {
+        if (fd_ >= 0 && folder == folder_ && listed == expected_) {
             if (std::exchange(ahead_, false))
                 listed_ = read_ && rows >= kListAtRows && ProbeMatches(probe);
             return;
         }
-        Open(folder);
+        Open(folder, listed);
         if (fd_ >= 0 && rows >= kListAtRows && ReadEntries())
             listed_ = ProbeMatches(probe);
     }
@@ -222,12 +222,21 @@ private:
                              FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
     }
 
-    // Makes `folder` the one in use, nothing known of it yet.
-    void Open(std::string_view folder)
+    // Makes `folder` the one in use, nothing known of it yet. A folder that is not the one
+    // its rows were listed from gives no identities: the batch renames nothing there.
+    void Open(std::string_view folder, FolderIdentity listed)
     {
         Close();
         folder_ = folder;
+        expected_ = listed;
         fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (fd_ >= 0 && listed.known() &&
+            (fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != listed.device ||
+             static_cast<std::uint64_t>(st.st_ino) != listed.inode)) {
+            close(fd_);
+            fd_ = -1;
+        }
     }
 
     void Close()
@@ -243,6 +252,7 @@ private:
     }
 
     std::string folder_;
+    FolderIdentity expected_;
     int fd_ = -1;
     bool listed_ = false;  // names are looked up in the listing
     bool read_ = false;    // the listing is whole
@@ -454,8 +464,8 @@ private:
 // A listing of one folder taken on a thread of its own.
 class JournalWriter::Ahead {
 public:
-    explicit Ahead(std::string folder)
-        : thread_([this, folder = std::move(folder)] { lookup_.ListAhead(folder); })
+    Ahead(std::string folder, FolderIdentity listed)
+        : thread_([this, folder = std::move(folder), listed] { lookup_.ListAhead(folder, listed); })
     {
     }
     ~Ahead()
@@ -478,13 +488,13 @@ private:
     std::thread thread_;  // last: started once the lookup exists
 };
 
-void JournalWriter::ListAhead(std::string folder)
+void JournalWriter::ListAhead(std::string folder, FolderIdentity listed)
 {
     if (fd_ >= 0 || folder.empty())
         return;
     ahead_.reset();
     try {
-        ahead_ = std::make_unique<Ahead>(std::move(folder));
+        ahead_ = std::make_unique<Ahead>(std::move(folder), listed);
     } catch (const std::system_error&) {
         // No thread to be had: Begin lists the folder itself.
     }
@@ -620,7 +630,7 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
         const auto r = static_cast<std::size_t>(move.row);
         if (move.row < 0 || !std::exchange(seen[r], 1)) {
             if (lookupToCheck) {
-                lookup.Use(folder, rows, move.from);
+                lookup.Use(folder, move.listed, rows, move.from);
                 lookupToCheck = false;
             }
             identity = lookup.Get(move.from);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 
 // One move of a batch: the entry `from` of `folder` becomes `to`. The moves of one row
 // follow each other in the plan (through a temporary name when the batch breaks a cycle):
@@ -44,6 +45,8 @@ struct JournalMoveView {
     std::string_view folder;
     std::string_view from;
     std::string_view to;
+    // The folder the rows were listed from: identities are read there or not at all.
+    FolderIdentity listed;
 };
 
 enum class JournalKind { Rename, Undo };
@@ -112,7 +115,8 @@ public:
     // Starts listing `folder` for its files' identities on another thread, while the
     // caller still plans the batch: Begin uses the listing when its first folder of many
     // rows is this one, and lists as usual otherwise.
-    void ListAhead(std::string folder);
+    // Names are looked up only when the folder is still the one `listed` identifies.
+    void ListAhead(std::string folder, FolderIdentity listed = {});
     // Takes over an interrupted batch's journal for its recovery: locks it and appends.
     bool Resume(const JournalBatch& batch);
 

@@ -21,7 +21,8 @@ bool JournalObserver::Begin(const RenamePlan& plan)
                       kind_, plan.moves.size(),
                       [&](std::size_t k) {
                           const RenameMove& m = plan.moves[k];
-                          return JournalMoveView{m.row, plan.FolderOf(m), m.from, m.to};
+                          return JournalMoveView{m.row, plan.FolderOf(m), m.from, m.to,
+                                                 plan.IdentityOf(m)};
                       },
                       undoes_);
     const bool refused = withJournal_ && !plan.moves.empty() && !journalled_;

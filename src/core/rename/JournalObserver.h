@@ -20,7 +20,10 @@ public:
                     const FileOps& ops = SystemFileOps());
 
     // See JournalWriter::ListAhead: called before the batch is planned.
-    void ListAhead(std::string folder) { writer_.ListAhead(std::move(folder)); }
+    void ListAhead(std::string folder, FolderIdentity listed)
+    {
+        writer_.ListAhead(std::move(folder), listed);
+    }
 
     // Writes the plan. False when the journal could not be begun (error() says why); true
     // without writing anything for a plan without moves, or without a journal folder.

@@ -59,7 +59,7 @@ JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchPr
     JournalObserver journal(state.journalFolder, JournalKind::Rename);
     // The plan starts from the first row: its folder is listed while the plan is made.
     if (files.count() > 0 && !NoJournalWanted(state))
-        journal.ListAhead(files.folders[0]);
+        journal.ListAhead(files.folders[0], files.folders.identities()[files.folders.IdOf(0)]);
     RenamePlan plan = PlanForRows(files, files.count(), ordered);
     if (beforeBatch)
         beforeBatch();
@@ -83,8 +83,10 @@ JournalledBatch UndoLastRenameJournalled(AppState& state, const BatchProgress& p
     FileList& files = state.files;
     JournalObserver journal(state.journalFolder, JournalKind::Undo, state.undo.journalId);
     // Undo starts from the last row.
-    if (files.count() > 0 && !NoJournalWanted(state))
-        journal.ListAhead(files.folders[static_cast<std::size_t>(files.count() - 1)]);
+    if (files.count() > 0 && !NoJournalWanted(state)) {
+        const auto last = static_cast<std::size_t>(files.count() - 1);
+        journal.ListAhead(files.folders[last], files.folders.identities()[files.folders.IdOf(last)]);
+    }
     RenamePlan plan = PlanUndo(files, state.undo);
     if (beforeBatch)
         beforeBatch();
