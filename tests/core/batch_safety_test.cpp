@@ -1,16 +1,18 @@
-// What a batch must never do: move a file without its journal, or rename in a folder
-// other than the one its rows were listed from. Real files in temporary folders; the
-// failures a root test process cannot meet on a real disk (a full disk, a failing flush)
-// come through the seams for them.
+// What a batch must never do: move a file without its journal, rename in a folder other
+// than the one its rows were listed from, or declare itself ended before its renames are
+// on the disk. Real files in temporary folders; the failures a root test process cannot
+// meet on a real disk (a full disk, a failing flush) come through the seams for them.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestUtil.h"
 #include "list/AppState.h"
@@ -348,6 +350,68 @@ TEST(ListedFolder, FolderChosenThroughALinkIsRenamedIn)
     state.files.newNames = {"b.txt"};
     EXPECT_EQ(RenameAllJournalled(state, false).succeeded, 1);
     EXPECT_EQ(Snapshot(root.path() / "real"), (Files{{"b.txt", "A"}}));
+}
+
+// ---- The renames are on the disk before the batch is declared over --------------------
+
+// Records the renames and folder flushes, and the observer's end, in one sequence.
+struct SyncLog : RenameCalls, RenameObserver {
+    std::vector<std::string> events;
+    std::string FolderOf(int fd)
+    {
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, target, sizeof target - 1);
+        return n > 0 ? std::filesystem::path(std::string(target, static_cast<std::size_t>(n)))
+                           .filename()
+                           .string()
+                     : "?";
+    }
+    int RenameNoReplace(int fd, const char* from, const char* to) override
+    {
+        const int err = RenameCalls::RenameNoReplace(fd, from, to);
+        events.push_back(FolderOf(fd) + ": " + from + ">" + to + (err ? " failed" : ""));
+        return err;
+    }
+    int SyncFolder(int fd) override
+    {
+        events.push_back("sync " + FolderOf(fd));
+        return RenameCalls::SyncFolder(fd);
+    }
+    void BatchDone(const BatchOutcome&) override { events.push_back("end"); }
+};
+
+TEST(BatchEnd, EveryFolderRenamedInIsFlushedBeforeTheEnd)
+{
+    struct Case {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> rows;  // folder and name; new name "n-" + name
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases{
+        {"one folder", {{"p", "a"}, {"p", "b"}}, {"p: a>n-a", "p: b>n-b", "sync p", "end"}},
+        {"two folders, each flushed once after its last rename",
+         {{"p", "a"}, {"q", "c"}, {"q", "d"}},
+         {"p: a>n-a", "sync p", "q: c>n-c", "q: d>n-d", "sync q", "end"}},
+        {"a folder where every rename failed is not flushed",
+         {{"p", "a"}, {"q", "gone"}},
+         {"p: a>n-a", "sync p", "q: gone>n-gone failed", "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir root;
+        AppState state;
+        for (const auto& [folder, name] : c.rows) {
+            std::filesystem::create_directories(root.path() / folder);
+            if (name != "gone")
+                WriteFile((root.path() / folder / name).string(), name);
+            AppendRow(state, name, (root.path() / folder).string() + "/");
+            state.files.newNames.back() = "n-" + name;
+        }
+        SyncLog log;
+        RenameAll(state.files, state.undo, {}, log, RenameOptions{false, &log});
+        EXPECT_EQ(log.events, c.events);
+    }
 }
 
 }  // namespace

@@ -95,6 +95,11 @@ int RenameCalls::Unlink(int folderFd, const char* name)
     return ErrnoOf(unlinkat(folderFd, name, 0));
 }
 
+int RenameCalls::SyncFolder(int folderFd)
+{
+    return ErrnoOf(fsync(folderFd));
+}
+
 RenameCalls& SystemRenameCalls()
 {
     static RenameCalls calls;
@@ -129,14 +134,23 @@ int FolderRenamer::OpenFolder(const std::string& folder, FolderIdentity listed)
         if (openError_ != 0)
             return openError_;
     }
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        if (renamedHere_)
+            calls_.SyncFolder(fd_);  // its renames are over: see SyncRenamedFolders
         close(fd_);
+    }
     folder_ = folder;
     listed_ = listed;
     noFlag_ = false;
     noLinks_ = false;
+    renamedHere_ = false;
     untilFolderCheck_ = 0;
-    fd_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const char* path = folder.empty() ? "." : folder.c_str();
+    // Opened for reading so that it can be flushed; a folder the user may write but not
+    // read is still renamed in, unflushed.
+    fd_ = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0 && errno == EACCES)
+        fd_ = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     openError_ = fd_ < 0 ? errno : 0;
     if (fd_ >= 0 && listed.known()) {
         // The descriptor is checked, not the path: what it names can no longer change.
@@ -149,6 +163,19 @@ int FolderRenamer::OpenFolder(const std::string& folder, FolderIdentity listed)
         }
     }
     return openError_;
+}
+
+void FolderRenamer::SyncRenamedFolders()
+{
+    if (fd_ >= 0 && renamedHere_)
+        calls_.SyncFolder(fd_);
+    renamedHere_ = false;
+}
+
+int FolderRenamer::Renamed(int err)
+{
+    renamedHere_ = renamedHere_ || err == 0;
+    return err;
 }
 
 int FolderRenamer::Rename(const std::string& folder, const std::string& from,
@@ -188,16 +215,16 @@ int FolderRenamer::Rename(const std::string& folder, FolderIdentity listed,
     if (!noFlag_) {
         err = calls_.RenameNoReplace(fd_, f, t);
         if (err != EINVAL && err != ENOSYS)
-            return err;
+            return Renamed(err);
         noFlag_ = true;  // the folder's file system will not know the flag next time either
     }
     if (!noLinks_) {
         err = LinkThenUnlink(fd_, f, t, calls_);
         if (!LinksUnsupported(err))
-            return err;
+            return Renamed(err);
         noLinks_ = true;
     }
-    return CheckThenRename(fd_, f, t);
+    return Renamed(CheckThenRename(fd_, f, t));
 }
 
 int FolderRenamer::CheckThenRename(int fd, const char* from, const char* to)

@@ -23,6 +23,8 @@ public:
     // A hard link, not following a symbolic link at `from`.
     virtual int Link(int folderFd, const char* from, const char* to);
     virtual int Unlink(int folderFd, const char* name);
+    // fsync(2) of the open folder: its renames reach the disk.
+    virtual int SyncFolder(int folderFd);
 };
 
 // The real system calls.
@@ -79,8 +81,14 @@ public:
     int Rename(const std::string& folder, FolderIdentity listed, const std::string& from,
                const std::string& to);
 
+    // Flushes to the disk every folder in which a rename succeeded since the last call (a
+    // new name is on the disk only once its folder is): a journal that says a batch ended
+    // must never describe renames that a power cut could still take back.
+    void SyncRenamedFolders();
+
 private:
     int OpenFolder(const std::string& folder, FolderIdentity listed);
+    int Renamed(int err);
     int CheckThenRename(int fd, const char* from, const char* to);
 
     RenameCalls& calls_;
@@ -92,6 +100,7 @@ private:
     bool noSubfolders_ = false;  // the folder had no sub-folder when last checked
     int untilFolderCheck_ = 0;   // renames left before that is checked again
     FolderIdentity listed_;      // what the open folder was checked against
+    bool renamedHere_ = false;   // a rename succeeded in the open folder since its last flush
 };
 
 enum class PathKind { Missing, File, Folder };

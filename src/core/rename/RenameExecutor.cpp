@@ -354,6 +354,11 @@ private:
     {
         for (const RowOutcome o : out_.rows)
             out_.succeeded += o == RowOutcome::Renamed || o == RowOutcome::Unchanged;
+        // The new names reach the disk before the observer hears that the batch is over:
+        // a journal writes its end then, and an end that a power cut could make untrue
+        // (renames lost with the folder's unflushed blocks) would tell recovery that there
+        // is nothing to mend.
+        renamer_.SyncRenamedFolders();
         if (observer_)
             observer_->BatchDone(out_);
         return std::move(out_);
