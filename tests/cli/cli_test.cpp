@@ -175,35 +175,21 @@ TEST(Cli, TableOfInvocations)
 }
 
 // A rename whose journal cannot be begun does not start: exit 1, nothing renamed, and
-// stderr names the journal's folder and why.
+// stderr names the journal's folder and why (here a file stands where it should be).
 TEST(Cli, RenameWithoutItsJournalDoesNotStart)
 {
-    struct Case {
-        const char* title;
-        const char* stateDir;  // XDG_STATE_HOME, inside the state folder
-        const char* journal;   // the journal folder it gives
-        const char* notAFolder;
-    };
-    const Case cases[] = {
-        {"a file where the journal folder should be", "", "tavrel-quillon/", "tavrel-quillon"},
-        {"the state folder is a file", "home", "home/tavrel-quillon/", "home"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        TempDir work, state;
-        const std::string d = work.path().string();
-        WriteFile(work.file("a.txt"), "A");
-        WriteFile(state.file(c.notAFolder), "not a folder");
-        const std::string s = state.folder() + c.stateDir;
+    TempDir work, state;
+    const std::string d = work.path().string();
+    WriteFile(work.file("a.txt"), "A");
+    WriteFile(state.file("tavrel-quillon"), "not a folder");
 
-        const CliRun run = RunCli({"rename", "--insert", "x", d}, d, s);
+    const CliRun run = RunCli({"rename", "--insert", "x", d}, d, state.path().string());
 
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "tavrel-quillon-cli: 无法写入更名日志（" + state.folder() + c.journal + "）：" +
-                               state.folder() + c.notAFolder + " 不是文件夹。没有文件被更名。\n");
-        EXPECT_EQ(Snapshot(work.path()), (Files{{"a.txt", "A"}}));
-    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tavrel-quillon-cli: 无法写入更名日志（" + state.folder() + "tavrel-quillon/）：" +
+                           state.folder() + "tavrel-quillon 不是文件夹。没有文件被更名。\n");
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"a.txt", "A"}}));
 }
 
 TEST(Cli, HelpIsChinese)

@@ -155,9 +155,7 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
 
     const std::uint32_t folderId = state.files.folders.Intern(withSlash);
     // The rows are the files of the folder this listing read: a batch renames in no other.
-    state.files.folders.SetIdentity(folderId, listing.state == FolderSnapshots::Folder::Listed
-                                                  ? listing.identity
-                                                  : FolderIdentity{});
+    state.files.folders.SetIdentity(folderId, listing.identity);
     const std::size_t total = files.size();
     state.files.Reserve(static_cast<std::size_t>(state.files.count()) + total);
     // Rows go in by twentieths when the caller shows progress, else in one block; each
