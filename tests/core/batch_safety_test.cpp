@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct UnusableJournal {
     int error;
     const char* reasonNames;  // the path the message names as not a folder ("" for none)
 };
+
+void PrintTo(const UnusableJournal& c, std::ostream* os) { *os << c.title; }
 
 class UnusableJournalTest : public ::testing::TestWithParam<UnusableJournal> {
 protected:
@@ -225,6 +228,8 @@ struct FolderSwap {
     bool ordered;
     bool chosenFiles;  // the rows were added as files, not as a folder
 };
+
+void PrintTo(const FolderSwap& c, std::ostream* os) { *os << c.title; }
 
 class FolderSwapTest : public ::testing::TestWithParam<FolderSwap> {
 protected:
