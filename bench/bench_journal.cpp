@@ -108,7 +108,7 @@ void RunBatches(benchmark::State& state, bool journalled)
         app.files.newNames.back() = NameOf(f.atB ? 'a' : 'b', i);
     }
     for (auto _ : state) {
-        const int renamed = RenameAllJournalled(app, false);
+        const int renamed = RenameAllJournalled(app, false).succeeded;
         f.atB = !f.atB;
         std::swap(app.files.newNames, app.undo.names);
         if (renamed != kFiles || (journalled && app.undo.journalId.empty()))

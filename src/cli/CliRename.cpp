@@ -161,11 +161,14 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
 
     const std::vector<std::string> before = files.names;
     state.journalFolder = CliJournalFolder();
-    const int succeeded = RenameAllJournalled(state, args.order);
-    if (state.undo.journalId.empty() && files.count() > 0)
-        err << "tavrel-quillon-cli: 警告：无法写入更名日志（"
-            << (state.journalFolder.empty() ? std::string("没有状态文件夹") : state.journalFolder)
-            << "），本批次在程序结束后不能撤消\n";
+    state.journalRequired = true;
+    const JournalledBatch batch = RenameAllJournalled(state, args.order);
+    if (!batch.started()) {
+        err << "tavrel-quillon-cli: "
+            << JournalRefusalText(BatchKind::Rename, state.journalFolder, batch.journalError) << '\n';
+        return 1;
+    }
+    const int succeeded = batch.succeeded;
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
         const bool ok = files.stateIcons[i] == StateIcon::Ok;

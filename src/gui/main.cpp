@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     state.settingsFolder = ChooseSettingsFolder(state.programFolder, std::getenv("XDG_CONFIG_HOME"),
                                                 std::getenv("HOME"));
     state.journalFolder = DefaultJournalFolder();
+    state.journalRequired = true;
     QtPrompts prompts;
     MainWindow window(state, prompts);
     // Files and folders named on the command line (a file manager's "open with") are

@@ -82,6 +82,8 @@ const std::vector<Case>& Cases()
          {"rename", "--replace", "a", "--with", "b", "{d}"}, 1,
          "a.txt\tb.txt\t更名失败\t目标已存在\nb.txt\tb.txt\t更名成功\n文件总数：2 个文件\n\n1 个文件更名成功！\n1 个文件更名失败！\n批次编号：1\n",
          "", {}},
+        {"rename where no row can move says nothing of its journal", {{"a", "A"}},
+         {"rename", "--replace", "a", "--with", "", "--scope", "all", "{d}"}, 1, "*", "", {}},
         {"a shift fails in row order", {{"1.txt", "one"}, {"2.txt", "two"}},
          {"rename", "--number", "--start", "2", "{d}"}, 1, "*", "", {{"1.txt", "one"}, {"3.txt", "two"}}},
         {"a shift succeeds with --order", {{"1.txt", "one"}, {"2.txt", "two"}},
@@ -172,6 +174,24 @@ TEST(Cli, TableOfInvocations)
             EXPECT_FALSE(std::filesystem::exists(state.path() / "tavrel-quillon"));
         }
     }
+}
+
+// A rename whose journal cannot be begun does not start: exit 1, nothing renamed, and
+// stderr names the journal's folder and why (here a file stands where it should be).
+TEST(Cli, RenameWithoutItsJournalDoesNotStart)
+{
+    TempDir work, state;
+    const std::string d = work.path().string();
+    WriteFile(work.file("a.txt"), "A");
+    WriteFile(state.file("tavrel-quillon"), "not a folder");
+
+    const CliRun run = RunCli({"rename", "--insert", "x", d}, d, state.path().string());
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tavrel-quillon-cli: 无法写入更名日志（" + state.folder() + "tavrel-quillon/）：" +
+                           state.folder() + "tavrel-quillon 不是文件夹。没有文件被更名。\n");
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"a.txt", "A"}}));
 }
 
 TEST(Cli, HelpIsChinese)

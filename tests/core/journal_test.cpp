@@ -466,7 +466,7 @@ TEST(JournalledBatch, EngineBatchAndItsUndoAreJournalled)
         AppendRow(app, name, dir.folder());
         app.files.newNames.back() = newName;
     }
-    EXPECT_EQ(RenameAllJournalled(app, true), 5);
+    EXPECT_EQ(RenameAllJournalled(app, true).succeeded, 5);
     EXPECT_EQ(Snapshot(dir.path()), kAfter);
     ASSERT_FALSE(app.undo.journalId.empty());
 
@@ -478,7 +478,7 @@ TEST(JournalledBatch, EngineBatchAndItsUndoAreJournalled)
     ASSERT_TRUE(ReadJournal(history[0].path, batch));
     EXPECT_GT(batch.moves.size(), 5u);  // the swap goes through a temporary name
 
-    EXPECT_EQ(UndoLastRenameJournalled(app), 5);
+    EXPECT_EQ(UndoLastRenameJournalled(app).succeeded, 5);
     EXPECT_EQ(Snapshot(dir.path()), kBefore);
     const auto all = ReadAllJournals(state.folder());
     ASSERT_EQ(all.size(), 2u);

@@ -100,7 +100,7 @@ TEST(JournalUndo, EveryBatchShapeUndoesToItsOldNames)
             app.files.newNames.back() = newName;
         }
         const int rows = static_cast<int>(c.rows.size());
-        ASSERT_EQ(RenameAllJournalled(app, c.ordered), rows);
+        ASSERT_EQ(RenameAllJournalled(app, c.ordered).succeeded, rows);
         ASSERT_EQ(Snapshot(dir.path()), after);
 
         const auto history = BatchHistory(state.folder(), 20);

@@ -39,6 +39,9 @@ struct AppState {
     // Folder of the rename journals (DefaultJournalFolder() in the programs); empty: no
     // journal, as in tests that do not look at it.
     std::string journalFolder;
+    // Set by the programs: no batch runs without its journal, not even when no journal
+    // folder could be found (journalFolder empty).
+    bool journalRequired = false;
 };
 
 // Removes the flagged rows from the list and their entries from the undo record.

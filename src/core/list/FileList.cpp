@@ -51,8 +51,10 @@ std::uint32_t FolderColumn::Intern(std::string_view folder)
     if (last_ != UINT32_MAX && table_[last_] == folder)
         return last_;
     const auto [it, added] = index_.try_emplace(std::string(folder), static_cast<std::uint32_t>(table_.size()));
-    if (added)
+    if (added) {
         table_.emplace_back(folder);
+        identities_.emplace_back();
+    }
     last_ = it->second;
     return last_;
 }

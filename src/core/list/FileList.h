@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "rename/RowIssue.h"
 
 // Cells of the list view that are not derived from the row's names: they are kept in
@@ -44,6 +45,10 @@ public:
     std::uint32_t IdOf(std::size_t r) const { return ids_[r]; }
     // The distinct folders, by number.
     const std::vector<std::string>& table() const { return table_; }
+    // Which folder each number's path led to when its rows were added, by number: a batch
+    // renames only in that folder. Unknown for folders interned without a look at the disk.
+    const std::vector<FolderIdentity>& identities() const { return identities_; }
+    void SetIdentity(std::uint32_t id, FolderIdentity identity) { identities_[id] = identity; }
 
     // The number of `folder`, adding it to the table when new.
     std::uint32_t Intern(std::string_view folder);
@@ -60,6 +65,7 @@ public:
 private:
     std::vector<std::uint32_t> ids_;
     std::vector<std::string> table_;
+    std::vector<FolderIdentity> identities_;  // by number, beside table_
     std::unordered_map<std::string, std::uint32_t> index_;
     std::uint32_t last_ = UINT32_MAX;  // the last folder interned: rows come folder by folder
 };

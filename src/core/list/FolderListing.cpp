@@ -154,6 +154,8 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
     }
 
     const std::uint32_t folderId = state.files.folders.Intern(withSlash);
+    // The rows are the files of the folder this listing read: a batch renames in no other.
+    state.files.folders.SetIdentity(folderId, listing.identity);
     const std::size_t total = files.size();
     state.files.Reserve(static_cast<std::size_t>(state.files.count()) + total);
     // Rows go in by twentieths when the caller shows progress, else in one block; each
@@ -172,11 +174,25 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
     return static_cast<int>(total);
 }
 
+namespace {
+// Appends the row of a file given by its path; its folder, when new to the list, is
+// identified as its path leads now, so that a batch renames in no other folder.
+void AppendPathRow(AppState& state, const std::string& path)
+{
+    const std::string folder = FolderOfPath(path);
+    FolderColumn& folders = state.files.folders;
+    const std::uint32_t id = folders.Intern(folder);
+    if (!folders.identities()[id].known())
+        folders.SetIdentity(id, IdentityOfFolder(folder));
+    AppendRow(state, NameOfPath(path), id);
+}
+}  // namespace
+
 int AddChosenFiles(AppState& state, const std::vector<std::string>& paths)
 {
     state.files.Reserve(static_cast<std::size_t>(state.files.count()) + paths.size());
     for (const auto& path : paths)
-        AppendRow(state, NameOfPath(path), FolderOfPath(path));
+        AppendPathRow(state, path);
     return static_cast<int>(paths.size());
 }
 
@@ -189,7 +205,7 @@ int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths,
         // A path with a "/" at its end names a folder, or nothing.
         const PathKind kind = KindOfPath(path);
         if (kind == PathKind::File && !path.empty() && path.back() != '/') {
-            AppendRow(state, NameOfPath(path), FolderOfPath(path));
+            AppendPathRow(state, path);
             ++added;
         } else if (kind == PathKind::Folder) {
             folders.push_back(&path);

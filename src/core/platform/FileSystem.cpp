@@ -95,6 +95,11 @@ int RenameCalls::Unlink(int folderFd, const char* name)
     return ErrnoOf(unlinkat(folderFd, name, 0));
 }
 
+int RenameCalls::SyncFolder(int folderFd)
+{
+    return ErrnoOf(fsync(folderFd));
+}
+
 RenameCalls& SystemRenameCalls()
 {
     static RenameCalls calls;
@@ -113,29 +118,78 @@ FolderRenamer::~FolderRenamer()
         close(fd_);
 }
 
-int FolderRenamer::OpenFolder(const std::string& folder)
+FolderIdentity IdentityOfFolder(const std::string& folder)
 {
-    if (fd_ >= 0 && folder == folder_)
-        return 0;
-    if (fd_ < 0 && openError_ != 0 && folder == folder_)
-        return openError_;
-    if (fd_ >= 0)
+    struct stat st;
+    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+int FolderRenamer::OpenFolder(const std::string& folder, FolderIdentity listed)
+{
+    if (folder == folder_ && listed == listed_) {
+        if (fd_ >= 0)
+            return 0;
+        if (openError_ != 0)
+            return openError_;
+    }
+    if (fd_ >= 0) {
+        if (renamedHere_)
+            calls_.SyncFolder(fd_);  // its renames are over: see SyncRenamedFolders
         close(fd_);
+    }
     folder_ = folder;
+    listed_ = listed;
     noFlag_ = false;
     noLinks_ = false;
+    renamedHere_ = false;
     untilFolderCheck_ = 0;
-    fd_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const char* path = folder.empty() ? "." : folder.c_str();
+    // Opened for reading so that it can be flushed; a folder the user may write but not
+    // read is still renamed in, unflushed.
+    fd_ = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0 && errno == EACCES)
+        fd_ = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     openError_ = fd_ < 0 ? errno : 0;
+    if (fd_ >= 0 && listed.known()) {
+        // The descriptor is checked, not the path: what it names can no longer change.
+        struct stat st;
+        if (fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != listed.device ||
+            static_cast<std::uint64_t>(st.st_ino) != listed.inode) {
+            close(fd_);
+            fd_ = -1;
+            openError_ = kFolderNotListed;
+        }
+    }
     return openError_;
+}
+
+void FolderRenamer::SyncRenamedFolders()
+{
+    if (fd_ >= 0 && renamedHere_)
+        calls_.SyncFolder(fd_);
+    renamedHere_ = false;
+}
+
+int FolderRenamer::Renamed(int err)
+{
+    renamedHere_ = renamedHere_ || err == 0;
+    return err;
 }
 
 int FolderRenamer::Rename(const std::string& folder, const std::string& from,
                           const std::string& to)
 {
+    return Rename(folder, FolderIdentity{}, from, to);
+}
+
+int FolderRenamer::Rename(const std::string& folder, FolderIdentity listed,
+                          const std::string& from, const std::string& to)
+{
     if (!IsValidFileName(from) || !IsValidFileName(to))
         return EINVAL;
-    if (int err = OpenFolder(folder))
+    if (int err = OpenFolder(folder, listed))
         return err;
     const char* f = from.c_str();
     const char* t = to.c_str();
@@ -161,16 +215,16 @@ int FolderRenamer::Rename(const std::string& folder, const std::string& from,
     if (!noFlag_) {
         err = calls_.RenameNoReplace(fd_, f, t);
         if (err != EINVAL && err != ENOSYS)
-            return err;
+            return Renamed(err);
         noFlag_ = true;  // the folder's file system will not know the flag next time either
     }
     if (!noLinks_) {
         err = LinkThenUnlink(fd_, f, t, calls_);
         if (!LinksUnsupported(err))
-            return err;
+            return Renamed(err);
         noLinks_ = true;
     }
-    return CheckThenRename(fd_, f, t);
+    return Renamed(CheckThenRename(fd_, f, t));
 }
 
 int FolderRenamer::CheckThenRename(int fd, const char* from, const char* to)
@@ -273,6 +327,9 @@ bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entr
     if (!dir)
         return false;
     const int fd = dirfd(dir);
+    struct stat self;
+    if (fstat(fd, &self) == 0)
+        info.folder = {static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
     struct statfs fs;
     if (fstatfs(fd, &fs) == 0) {
         if (fs.f_namelen > 0)

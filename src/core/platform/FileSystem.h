@@ -1,6 +1,7 @@
 #pragma once
 // The few operating-system calls the program makes on folders and files, kept in one
 // place. Paths are raw byte strings, passed to the system unchanged.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ public:
     // A hard link, not following a symbolic link at `from`.
     virtual int Link(int folderFd, const char* from, const char* to);
     virtual int Unlink(int folderFd, const char* name);
+    // fsync(2) of the open folder: its renames reach the disk.
+    virtual int SyncFolder(int folderFd);
 };
 
 // The real system calls.
@@ -31,6 +34,24 @@ RenameCalls& SystemRenameCalls();
 // byte (which would end the name early in the system call), so that a rename always stays
 // inside its folder.
 bool IsValidFileName(std::string_view name);
+
+// Which folder a path led to when the rows were listed: device and inode of the folder
+// itself. 0/0 when unknown (rows a caller appended without looking at the disk).
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool known() const { return device != 0 || inode != 0; }
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The folder that `folder` (a path, "" for the working folder) names now, following links
+// as the user's path does; unknown when it cannot be stat'ed.
+FolderIdentity IdentityOfFolder(const std::string& folder);
+
+// What FolderRenamer returns, in place of an errno value, when the path of a folder now
+// leads to another folder than the one its rows were listed from (the folder was replaced,
+// or a link put in its place). Negative, so it is never an errno value.
+constexpr int kFolderNotListed = -1;
 
 // Renames entries of a folder, keeping the folder open from one call to the next while the
 // rows share it: every call then looks up one name instead of a whole path, and a rename
@@ -53,9 +74,21 @@ public:
     // target is the file itself, and a plain rename would do nothing there; the rename
     // plan takes such a change through a temporary name. Returns 0 or an errno value.
     int Rename(const std::string& folder, const std::string& from, const std::string& to);
+    // The same in the folder that `listed` identifies: when `folder` leads elsewhere now
+    // (replaced, or a link in its place) nothing is renamed and kFolderNotListed returned.
+    // The folder is opened and checked once; every rename goes through that descriptor,
+    // so a swap after the check cannot redirect a rename either.
+    int Rename(const std::string& folder, FolderIdentity listed, const std::string& from,
+               const std::string& to);
+
+    // Flushes to the disk every folder in which a rename succeeded since the last call (a
+    // new name is on the disk only once its folder is): a journal that says a batch ended
+    // must never describe renames that a power cut could still take back.
+    void SyncRenamedFolders();
 
 private:
-    int OpenFolder(const std::string& folder);
+    int OpenFolder(const std::string& folder, FolderIdentity listed);
+    int Renamed(int err);
     int CheckThenRename(int fd, const char* from, const char* to);
 
     RenameCalls& calls_;
@@ -66,6 +99,8 @@ private:
     bool noLinks_ = false;  // hard links refused in this folder
     bool noSubfolders_ = false;  // the folder had no sub-folder when last checked
     int untilFolderCheck_ = 0;   // renames left before that is checked again
+    FolderIdentity listed_;      // what the open folder was checked against
+    bool renamedHere_ = false;   // a rename succeeded in the open folder since its last flush
 };
 
 enum class PathKind { Missing, File, Folder };
@@ -92,8 +127,9 @@ bool WriteSingleLine(const std::string& path, const std::string& line);
 // unknown file systems are not.
 bool IsLocalDiskFileSystem(unsigned long type);
 
-// What a listing of a folder learnt about the folder's file system.
+// What a listing of a folder learnt about the folder and its file system.
 struct FolderListingInfo {
+    FolderIdentity folder;  // the folder read, as the listing's own descriptor saw it
     long nameMax = 255;  // the longest name in bytes the file system takes
     // How far apart two changes must be for the folder's modification time to tell them
     // apart, in nanoseconds: a clock tick on local Linux file systems, two seconds on FAT,

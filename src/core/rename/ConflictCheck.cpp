@@ -168,6 +168,7 @@ const FolderSnapshots::Folder& FolderSnapshots::ListAnew(const std::string& fold
     f.entries.Build();
     f.state = listed && fits ? Folder::Listed : Folder::Unreadable;
     f.nameMax = info.nameMax;
+    f.identity = info.folder;
     f.generation = nextGeneration++;
     f.device = st->st_dev;
     f.inode = st->st_ino;
@@ -177,7 +178,8 @@ const FolderSnapshots::Folder& FolderSnapshots::ListAnew(const std::string& fold
     // time lies further back than the file system's clock can tell apart.
     const long long age = (static_cast<long long>(now.tv_sec) - st->st_mtim.tv_sec) * 1'000'000'000LL +
                           (now.tv_nsec - st->st_mtim.tv_nsec);
-    f.trusted = age > info.timeGranularityNs;
+    f.trusted = age > info.timeGranularityNs && info.folder.device == f.device &&
+                info.folder.inode == f.inode;
     return f;
 }
 

@@ -124,6 +124,9 @@ public:
         EntryTable entries;
         // What the folder looked like when it was listed.
         unsigned long long device = 0, inode = 0;
+        // The folder the listing itself read (it may differ from device and inode, read
+        // before it, when the folder was replaced between the two).
+        FolderIdentity identity;
         long long mtimeSec = 0, mtimeNsec = 0;
         bool trusted = false;  // listed long enough after its last change
         // Working space of NothingConflicts: which entries a row has claimed.

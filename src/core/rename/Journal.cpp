@@ -80,7 +80,13 @@ bool MakeFolders(const std::string& folder)
             return false;
     }
     struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 void SyncFolder(const std::string& folder)
@@ -135,23 +141,23 @@ public:
 
     // Lists `folder` before the batch's plan is known (on another thread while the plan is
     // made); the first Use of the same folder takes the listing over.
-    void ListAhead(const std::string& folder)
+    void ListAhead(const std::string& folder, FolderIdentity listed)
     {
-        Open(folder);
+        Open(folder, listed);
         read_ = fd_ >= 0 && ReadEntries();
         ahead_ = true;
     }
 
     // Makes `folder` the one names are looked up in, unless it is already, listing it
     // when `rows` of the batch are in it.
-    void Use(std::string_view folder, std::size_t rows, std::string_view probe)
+    void Use(std::string_view folder, FolderIdentity listed, std::size_t rows, std::string_view probe)
     {
-        if (fd_ >= 0 && folder == folder_) {
+        if (fd_ >= 0 && folder == folder_ && listed == expected_) {
             if (std::exchange(ahead_, false))
                 listed_ = read_ && rows >= kListAtRows && ProbeMatches(probe);
             return;
         }
-        Open(folder);
+        Open(folder, listed);
         if (fd_ >= 0 && rows >= kListAtRows && ReadEntries())
             listed_ = ProbeMatches(probe);
     }
@@ -207,12 +213,21 @@ private:
                              FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
     }
 
-    // Makes `folder` the one in use, nothing known of it yet.
-    void Open(std::string_view folder)
+    // Makes `folder` the one in use, nothing known of it yet. A folder that is not the one
+    // its rows were listed from gives no identities: the batch renames nothing there.
+    void Open(std::string_view folder, FolderIdentity listed)
     {
         Close();
         folder_ = folder;
+        expected_ = listed;
         fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (fd_ >= 0 && listed.known() &&
+            (fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != listed.device ||
+             static_cast<std::uint64_t>(st.st_ino) != listed.inode)) {
+            close(fd_);
+            fd_ = -1;
+        }
     }
 
     void Close()
@@ -228,6 +243,7 @@ private:
     }
 
     std::string folder_;
+    FolderIdentity expected_;
     int fd_ = -1;
     bool listed_ = false;  // names are looked up in the listing
     bool read_ = false;    // the listing is whole
@@ -452,8 +468,8 @@ private:
 // A listing of one folder taken on a thread of its own.
 class JournalWriter::Ahead {
 public:
-    explicit Ahead(std::string folder)
-        : thread_([this, folder = std::move(folder)] { lookup_.ListAhead(folder); })
+    Ahead(std::string folder, FolderIdentity listed)
+        : thread_([this, folder = std::move(folder), listed] { lookup_.ListAhead(folder, listed); })
     {
     }
     ~Ahead()
@@ -476,19 +492,20 @@ private:
     std::thread thread_;  // last: started once the lookup exists
 };
 
-void JournalWriter::ListAhead(std::string folder)
+void JournalWriter::ListAhead(std::string folder, FolderIdentity listed)
 {
     if (fd_ >= 0 || folder.empty())
         return;
     ahead_.reset();
     try {
-        ahead_ = std::make_unique<Ahead>(std::move(folder));
+        ahead_ = std::make_unique<Ahead>(std::move(folder), listed);
     } catch (const std::system_error&) {
         // No thread to be had: Begin lists the folder itself.
     }
 }
 
-JournalWriter::JournalWriter(std::string journalFolder) : folder_(std::move(journalFolder))
+JournalWriter::JournalWriter(std::string journalFolder, const FileOps& ops)
+    : folder_(std::move(journalFolder)), ops_(ops)
 {
     if (!folder_.empty() && folder_.back() != '/')
         folder_ += '/';
@@ -519,7 +536,7 @@ namespace {
 // memory to fault in and then a cold copy into the file.
 class ChunkedText {
 public:
-    explicit ChunkedText(int fd) : fd_(fd) { text.reserve(kChunk + kChunk / 4); }
+    ChunkedText(const FileOps& ops, int fd) : ops_(ops), fd_(fd) { text.reserve(kChunk + kChunk / 4); }
 
     std::string text;
 
@@ -533,7 +550,11 @@ public:
     // end waits for the last piece only; false once any write has failed.
     bool Drain()
     {
-        ok_ = ok_ && WriteAll(SystemFileOps(), fd_, text);
+        errno = 0;
+        if (ok_ && !WriteAll(ops_, fd_, text)) {
+            ok_ = false;
+            error_ = errno != 0 ? errno : ENOSPC;  // a write of no bytes: the disk is full
+        }
         if (ok_ && !text.empty()) {
             sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(text.size()),
                             SYNC_FILE_RANGE_WRITE);
@@ -542,12 +563,16 @@ public:
         text.clear();
         return ok_;
     }
+    // The errno value of the write that failed.
+    int error() const { return error_; }
 
 private:
     static constexpr std::size_t kChunk = 256 * 1024;
+    const FileOps& ops_;
     int fd_;
     std::size_t written_ = 0;
     bool ok_ = true;
+    int error_ = 0;
 };
 
 // Whether two views of folder texts name the same folder; the moves of one folder share
@@ -609,7 +634,7 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
         const auto r = static_cast<std::size_t>(move.row);
         if (move.row < 0 || !std::exchange(seen[r], 1)) {
             if (lookupToCheck) {
-                lookup.Use(folder, rows, move.from);
+                lookup.Use(folder, move.listed, rows, move.from);
                 lookupToCheck = false;
             }
             identity = lookup.Get(move.from);
@@ -653,8 +678,19 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
                           const std::function<JournalMoveView(std::size_t)>& moveAt,
                           const std::string& undoes)
 {
-    if (fd_ >= 0 || folder_.empty() || !MakeFolders(folder_))
+    if (fd_ >= 0) {
+        error_ = EBUSY;
         return false;
+    }
+    if (folder_.empty()) {
+        error_ = ENOENT;
+        return false;
+    }
+    if (!MakeFolders(folder_)) {
+        error_ = errno;
+        return false;
+    }
+    error_ = 0;
     PruneJournals(folder_);
 
     // The plan is written to a private file first and linked under its id only once it
@@ -670,13 +706,15 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
                std::to_string(reinterpret_cast<std::uintptr_t>(this));
         unlink(temp.c_str());
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (fd < 0) {
+            error_ = errno;
             return false;
+        }
     }
     const bool unnamed = temp.compare(0, 6, "/proc/") == 0;
     flock(fd, LOCK_EX);
 
-    ChunkedText out(fd);
+    ChunkedText out(ops_, fd);
     std::string& text = out.text;
     text = kMagic;
     text += "\nbatch ";
@@ -693,7 +731,11 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     text += "begin\n";
 
     bool linked = false;
-    if (out.Drain() && fdatasync(fd) == 0) {
+    if (!out.Drain())
+        error_ = out.error();
+    else if (errno = 0; !ops_.Sync(fd))
+        error_ = errno != 0 ? errno : EIO;
+    else {
         // Ids grow: one more than the largest present; link() fails on a taken name, which
         // settles a race with another process that picked the same id.
         const auto files = JournalFiles(folder_);
@@ -703,9 +745,13 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
             path_ = folder_ + id_ + kSuffix;
             linked = linkat(AT_FDCWD, temp.c_str(), AT_FDCWD, path_.c_str(),
                             unnamed ? AT_SYMLINK_FOLLOW : 0) == 0;
-            if (!linked && errno != EEXIST)
+            if (!linked && errno != EEXIST) {
+                error_ = errno;
                 break;
+            }
         }
+        if (!linked && error_ == 0)
+            error_ = EEXIST;  // a thousand ids taken by others meanwhile
     }
     if (!unnamed)
         unlink(temp.c_str());

@@ -27,6 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
+
 // The first line of every journal, and the ending of a journal's file name ("<id>.journal").
 inline constexpr const char* kJournalMagic = "tavrel-quillon-journal 1";
 inline constexpr const char* kJournalSuffix = ".journal";
@@ -49,6 +52,8 @@ struct JournalMoveView {
     std::string_view folder;
     std::string_view from;
     std::string_view to;
+    // The folder the rows were listed from: identities are read there or not at all.
+    FolderIdentity listed;
 };
 
 enum class JournalKind { Rename, Undo };
@@ -98,14 +103,15 @@ constexpr std::size_t kJournalsKept = 50;
 // so another process can tell a running batch from an interrupted one.
 class JournalWriter {
 public:
-    explicit JournalWriter(std::string journalFolder);
+    // The plan's writes and its flush go through `ops` (tests make them fail).
+    explicit JournalWriter(std::string journalFolder, const FileOps& ops = SystemFileOps());
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     // Creates the journal with the planned moves (stat'ing each move's source for its
-    // identity) and flushes it to the disk. False when it could not be written; the
-    // writer then stays inactive and its other calls do nothing.
+    // identity) and flushes it to the disk. False when it could not be written (error()
+    // then says why); the writer then stays inactive and its other calls do nothing.
     // The same for `count` moves, move k given by `moveAt(k)`: a caller hands over its own
     // plan without a copy of it.
     bool Begin(JournalKind kind, std::size_t count,
@@ -116,7 +122,8 @@ public:
     // Starts listing `folder` for its files' identities on another thread, while the
     // caller still plans the batch: Begin uses the listing when its first folder of many
     // rows is this one, and lists as usual otherwise.
-    void ListAhead(std::string folder);
+    // Names are looked up only when the folder is still the one `listed` identifies.
+    void ListAhead(std::string folder, FolderIdentity listed = {});
     // Takes over an interrupted batch's journal for its recovery: locks it and appends.
     bool Resume(const JournalBatch& batch);
 
@@ -135,6 +142,10 @@ public:
     void Finish(int renamedRows = -1);
 
     bool active() const { return fd_ >= 0; }
+    // Why the last Begin failed: an errno value (ENOTDIR when a file stands where the
+    // journal's folder or one above it should be; ENOENT when there is no journal folder
+    // at all), 0 after a Begin that succeeded.
+    int error() const { return error_; }
     const std::string& id() const { return id_; }
     const std::string& path() const { return path_; }
 
@@ -147,9 +158,11 @@ private:
     void Close();
 
     std::string folder_;
+    const FileOps& ops_;
     std::string id_;
     std::string path_;
     int fd_ = -1;
+    int error_ = 0;
     std::size_t unsynced_ = 0;
     std::string pending_;
     // The flushes during the batch run beside it on a thread of their own, started at the

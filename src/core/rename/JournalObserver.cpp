@@ -2,27 +2,39 @@
 
 #include <algorithm>
 
-JournalObserver::JournalObserver(std::string journalFolder, JournalKind kind, std::string undoes)
-    : writer_(std::move(journalFolder)), kind_(kind), undoes_(std::move(undoes))
+JournalObserver::JournalObserver(std::string journalFolder, JournalKind kind, std::string undoes,
+                                 const FileOps& ops)
+    : writer_(journalFolder, ops), withJournal_(!journalFolder.empty()), kind_(kind),
+      undoes_(std::move(undoes))
 {
 }
 
-bool JournalObserver::BatchPlanned(const RenamePlan& plan)
+bool JournalObserver::Begin(const RenamePlan& plan)
 {
+    if (begun_ != Outcome::NotYet)
+        return begun_ == Outcome::Begun;
     // Only a temporary name can be changed by the batch, when the disk has it already.
     plannedTemporaries_.clear();
     for (std::size_t i = 0; i < plan.moves.size(); ++i)
         if (plan.moves[i].temporary())
             plannedTemporaries_.emplace(i, plan.moves[i].to);
-    journalled_ = !plan.moves.empty() &&
+    journalled_ = withJournal_ && !plan.moves.empty() &&
                   writer_.Begin(
                       kind_, plan.moves.size(),
                       [&](std::size_t k) {
                           const RenameMove& m = plan.moves[k];
-                          return JournalMoveView{m.row, plan.FolderOf(m), m.from, m.to};
+                          return JournalMoveView{m.row, plan.FolderOf(m), m.from, m.to,
+                                                 plan.IdentityOf(m)};
                       },
                       undoes_);
-    return true;
+    const bool refused = withJournal_ && !plan.moves.empty() && !journalled_;
+    begun_ = refused ? Outcome::Refused : Outcome::Begun;
+    return !refused;
+}
+
+bool JournalObserver::BatchPlanned(const RenamePlan& plan)
+{
+    return Begin(plan);
 }
 
 void JournalObserver::MoveDone(std::size_t index, const RenameMove& move, int error)

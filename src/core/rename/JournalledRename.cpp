@@ -1,25 +1,108 @@
 #include "rename/JournalledRename.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 #include "rename/JournalObserver.h"
-#include "rename/RenameBatch.h"
 #include "rename/Undo.h"
 
-int RenameAllJournalled(AppState& state, bool ordered, const BatchProgress& progress, RenameCalls& calls)
+namespace {
+
+// Whether the program may run a batch without a journal: only when it asked for none (an
+// empty folder, and no journal required).
+bool NoJournalWanted(const AppState& state)
 {
-    JournalObserver journal(state.journalFolder, JournalKind::Rename);
-    // The plan starts from the first row: its folder is listed while the plan is made.
-    if (state.files.count() > 0)
-        journal.ListAhead(state.files.folders[0]);
-    const int renamed = RenameAll(state.files, state.undo, progress, calls, RenameOptions{ordered, &journal});
-    state.undo.journalId = journal.journalId();
-    return renamed;
+    return state.journalFolder.empty() && !state.journalRequired;
 }
 
-int UndoLastRenameJournalled(AppState& state, const BatchProgress& progress, RenameCalls& calls)
+// The first level of `folder` that exists and is not a folder; `folder` itself when none
+// is found.
+std::string FirstNonFolder(const std::string& folder)
 {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string level = folder.substr(0, slash);
+        struct stat st;
+        if (!level.empty() && stat(level.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return level;
+        if (slash == std::string::npos)
+            return folder;
+    }
+}
+
+std::string Reason(const std::string& folder, int error)
+{
+    switch (error) {
+    case ENOSPC: return "磁盘已满";
+    case EDQUOT: return "磁盘配额已用完";
+    case EROFS: return "只读文件系统";
+    case EACCES:
+    case EPERM: return "权限不足";
+    case ENOTDIR: return FirstNonFolder(folder) + " 不是文件夹";
+    case ENAMETOOLONG: return "路径过长";
+    default: return std::strerror(error);
+    }
+}
+
+}  // namespace
+
+JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchProgress& progress,
+                                    RenameCalls& calls, const BeforeBatchHook& beforeBatch)
+{
+    JournalledBatch result;
+    if (state.journalRequired && state.journalFolder.empty()) {
+        result.journalError = ENOENT;
+        return result;
+    }
+    FileList& files = state.files;
+    JournalObserver journal(state.journalFolder, JournalKind::Rename);
+    // The plan starts from the first row: its folder is listed while the plan is made.
+    if (files.count() > 0 && !NoJournalWanted(state))
+        journal.ListAhead(files.folders[0], files.folders.identities()[files.folders.IdOf(0)]);
+    RenamePlan plan = PlanForRows(files, files.count(), ordered);
+    if (beforeBatch)
+        beforeBatch();
+    if (!journal.Begin(plan)) {
+        result.journalError = journal.error();
+        return result;
+    }
+    result.succeeded = RenamePlanned(files, state.undo, plan, progress, calls, &journal);
+    state.undo.journalId = journal.journalId();
+    return result;
+}
+
+JournalledBatch UndoLastRenameJournalled(AppState& state, const BatchProgress& progress,
+                                         RenameCalls& calls, const BeforeBatchHook& beforeBatch)
+{
+    JournalledBatch result;
+    if (state.journalRequired && state.journalFolder.empty()) {
+        result.journalError = ENOENT;
+        return result;
+    }
+    FileList& files = state.files;
     JournalObserver journal(state.journalFolder, JournalKind::Undo, state.undo.journalId);
     // Undo starts from the last row.
-    if (state.files.count() > 0)
-        journal.ListAhead(state.files.folders[static_cast<std::size_t>(state.files.count() - 1)]);
-    return UndoLastRename(state.files, state.undo, progress, calls, &journal);
+    if (files.count() > 0 && !NoJournalWanted(state)) {
+        const auto last = static_cast<std::size_t>(files.count() - 1);
+        journal.ListAhead(files.folders[last], files.folders.identities()[files.folders.IdOf(last)]);
+    }
+    RenamePlan plan = PlanUndo(files, state.undo);
+    if (beforeBatch)
+        beforeBatch();
+    if (!journal.Begin(plan)) {
+        result.journalError = journal.error();
+        return result;
+    }
+    result.succeeded = UndoPlanned(files, state.undo, plan, progress, calls, &journal);
+    return result;
+}
+
+std::string JournalRefusalText(BatchKind kind, const std::string& journalFolder, int error)
+{
+    const char* nothing = kind == BatchKind::Rename ? "没有文件被更名。" : "没有文件被撤消。";
+    if (journalFolder.empty())
+        return std::string("无法写入更名日志：没有状态文件夹（HOME 与 XDG_STATE_HOME 均未设置）。") +
+               nothing;
+    return "无法写入更名日志（" + journalFolder + "）：" + Reason(journalFolder, error) + "。" + nothing;
 }

@@ -23,13 +23,18 @@ RenamePlan PlanForRows(const FileList& files, int planned, bool ordered)
 int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress,
               RenameCalls& calls, const RenameOptions& options)
 {
+    RenamePlan plan = PlanForRows(files, files.count(), options.ordered);
+    return RenamePlanned(files, undo, plan, progress, calls, options.observer);
+}
+
+int RenamePlanned(FileList& files, UndoRecord& undo, RenamePlan& plan,
+                  const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer)
+{
     const int count = files.count();
-    RenamePlan plan = PlanForRows(files, count, options.ordered);
-    const BatchOutcome out =
-        ExecutePlan(plan, files.folders, files.names, calls, progress, options.observer);
+    const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
 
     undo.names.assign(static_cast<std::size_t>(count), std::string());
-    undo.ordered = options.ordered;
+    undo.ordered = plan.ordered;
     files.conflicts.Reset(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         files.failures.Set(i, out.issues[i]);

@@ -32,6 +32,9 @@ struct RenameOptions {
 // that undo brings it back). Returns the number of rows renamed.
 int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress = {},
               RenameCalls& calls = SystemRenameCalls(), const RenameOptions& options = {});
+// RenameAll of a plan the caller made with PlanForRows(files, files.count(), ordered).
+int RenamePlanned(FileList& files, UndoRecord& undo, RenamePlan& plan,
+                  const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer);
 
 // The plan RenameAll makes of rows [0, planned), the others keeping their files: the
 // preview checks the names it shows against it.

@@ -64,8 +64,9 @@ private:
     {
         int errors[kRunLength];
         const std::string& folder = plan_.FolderOf(plan_.moves[begin]);
+        const FolderIdentity listed = plan_.IdentityOf(plan_.moves[begin]);
         for (std::size_t i = begin; i < end; ++i)
-            errors[i - begin] = renamer_.Rename(folder, plan_.moves[i].from, plan_.moves[i].to);
+            errors[i - begin] = renamer_.Rename(folder, listed, plan_.moves[i].from, plan_.moves[i].to);
         for (std::size_t i = begin; i < end; ++i) {
             const RenameMove& m = plan_.moves[i];
             if (!plan_.ordered)
@@ -150,7 +151,7 @@ private:
     {
         if (m.kind != MoveKind::FromTemporary && SourceTaken(m))
             return ENOENT;
-        const int err = renamer_.Rename(plan_.FolderOf(m), m.from, m.to);
+        const int err = renamer_.Rename(plan_.FolderOf(m), plan_.IdentityOf(m), m.from, m.to);
         Moved(i, m, err);
         return err;
     }
@@ -171,7 +172,7 @@ private:
         RenameMove& m = plan_.moves[i];
         int err = ENOENT;
         for (int attempt = 0; !SourceTaken(m); ++attempt) {
-            err = renamer_.Rename(plan_.FolderOf(m), m.from, m.to);
+            err = renamer_.Rename(plan_.FolderOf(m), plan_.IdentityOf(m), m.from, m.to);
             if (err != EEXIST || attempt == 15 || IsFolderEntry(plan_.FolderOf(m), m.from) ||
                 !SourceExists(m))
                 break;
@@ -220,7 +221,7 @@ private:
         const RenameMove& m = plan_.moves[index];
         RenameMove back = m;
         std::swap(back.from, back.to);
-        const int err = renamer_.Rename(plan_.FolderOf(m), back.from, back.to);
+        const int err = renamer_.Rename(plan_.FolderOf(m), plan_.IdentityOf(m), back.from, back.to);
         if (err == 0)
             Track(index, true);
         if (observer_)
@@ -353,6 +354,11 @@ private:
     {
         for (const RowOutcome o : out_.rows)
             out_.succeeded += o == RowOutcome::Renamed || o == RowOutcome::Unchanged;
+        // The new names reach the disk before the observer hears that the batch is over:
+        // a journal writes its end then, and an end that a power cut could make untrue
+        // (renames lost with the folder's unflushed blocks) would tell recovery that there
+        // is nothing to mend.
+        renamer_.SyncRenamedFolders();
         if (observer_)
             observer_->BatchDone(out_);
         return std::move(out_);

@@ -329,6 +329,7 @@ RenamePlan PlanRename(const FolderColumn& folders,
 {
     RenamePlan plan;
     plan.folders = folders.table();
+    plan.folderIdentities = folders.identities();
     plan.ordered = options.ordered;
     plan.reverse = options.reverse;
     const auto count = names.size();

@@ -52,11 +52,18 @@ struct RenamePlan {
     bool ordered = false;  // chains and cycles resolved (else plain row order)
     bool reverse = false;  // rows taken from the last to the first (undo)
     std::vector<std::string> folders;  // the rows' folders, each ending in "/", by number
+    // Which folder each path led to when the rows were added (FolderColumn::identities):
+    // the batch renames in that folder or not at all.
+    std::vector<FolderIdentity> folderIdentities;
     LargeTable<RenameMove> moves;
     std::vector<RowPlan> rows;         // one per row of the list
     std::vector<RowIssue> refusals;    // one per row; set where rows[r] is Refused
 
     const std::string& FolderOf(const RenameMove& m) const { return folders[m.folder]; }
+    FolderIdentity IdentityOf(const RenameMove& m) const
+    {
+        return m.folder < folderIdentities.size() ? folderIdentities[m.folder] : FolderIdentity{};
+    }
 };
 
 struct PlanOptions {

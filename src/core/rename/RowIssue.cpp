@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileSystem.h"
 #include "text/Numbers.h"
 
 namespace {
@@ -29,6 +30,7 @@ RowIssue IssueOfError(int error)
     case EROFS: return {RowProblem::ReadOnlyFileSystem};
     case ENAMETOOLONG: return {RowProblem::NameTooLong};
     case EISDIR: return {RowProblem::SourceIsFolder};
+    case kFolderNotListed: return {RowProblem::FolderReplaced};
     default: return {RowProblem::SystemError, error};
     }
 }
@@ -57,6 +59,7 @@ std::string ConflictText(const RowIssue& issue)
     case RowProblem::NothingToUndo: return "没有可撤消的更名";
     case RowProblem::Cancelled: return "未执行：无法记录更名计划";
     case RowProblem::LeftUnderTemporary: return "文件留在临时名称下";
+    case RowProblem::FolderReplaced: return "文件夹已被替换（不再是列出文件时的文件夹）";
     case RowProblem::SystemError: return SystemMessage(issue.detail);
     }
     return {};

@@ -26,6 +26,7 @@ enum class RowProblem : std::uint8_t {
     NothingToUndo,       // the row was not renamed by the last batch
     Cancelled,           // the batch was stopped before its first move
     LeftUnderTemporary,  // the file could not be given back its name (only when others interfere)
+    FolderReplaced,      // the folder's path leads to another folder than the one listed
     SystemError,         // detail: the errno value
 };
 

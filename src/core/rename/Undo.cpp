@@ -2,23 +2,44 @@
 
 #include "rename/RenamePlan.h"
 
-int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress,
-                   RenameCalls& calls, RenameObserver* observer)
+namespace {
+// Row r's old name from the record, empty when it has none.
+std::vector<std::string> UndoTargets(const FileList& files, const UndoRecord& undo)
 {
-    const int count = files.count();
-    std::vector<std::string> targets(static_cast<std::size_t>(count));
+    std::vector<std::string> targets(static_cast<std::size_t>(files.count()));
     for (std::size_t i = 0; i < targets.size() && i < undo.names.size(); ++i)
         targets[i] = undo.names[i];
+    return targets;
+}
+}  // namespace
+
+RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo)
+{
+    const std::vector<std::string> targets = UndoTargets(files, undo);
     // The moves of the batch taken back newest first: the reverse of row order, or for an
     // ordered batch a plan of its own over the restored names, started from the last row,
     // which puts chains and exchanged names back in the reverse of their order.
-    RenamePlan plan = PlanRename(files.folders, files.names, targets, count,
+    RenamePlan plan = PlanRename(files.folders, files.names, targets, files.count(),
                                  PlanOptions{undo.ordered, true});
     for (std::size_t i = 0; i < targets.size(); ++i)
         if (targets[i].empty()) {
             // The row's rename had failed, or the row was added after the batch.
             plan.refusals[i] = {RowProblem::NothingToUndo};
         }
+    return plan;
+}
+
+int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress,
+                   RenameCalls& calls, RenameObserver* observer)
+{
+    RenamePlan plan = PlanUndo(files, undo);
+    return UndoPlanned(files, undo, plan, progress, calls, observer);
+}
+
+int UndoPlanned(FileList& files, const UndoRecord& undo, RenamePlan& plan,
+                const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer)
+{
+    const std::vector<std::string> targets = UndoTargets(files, undo);
     const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
 
     for (std::size_t i = 0; i < targets.size(); ++i) {

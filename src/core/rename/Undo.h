@@ -15,3 +15,9 @@
 // `observer` is told about the undo's plan and moves as RenameAll's is (the journal).
 int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress = {},
                    RenameCalls& calls = SystemRenameCalls(), RenameObserver* observer = nullptr);
+
+// The plan UndoLastRename runs, and UndoLastRename of a plan made by it (so that a caller can
+// begin a journal of the plan before anything moves).
+RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo);
+int UndoPlanned(FileList& files, const UndoRecord& undo, RenamePlan& plan,
+                const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer);

@@ -33,23 +33,34 @@ void ShowAllCells(MainWindow& window)
         window.model().CellsChanged(0, last, column);
 }
 
+// Tells the user that a batch did not start because its journal could not be begun.
+void ReportJournalRefusal(MainWindow& window, BatchKind kind, int error)
+{
+    const auto text = JournalRefusalText(kind, window.state().journalFolder, error);
+    window.prompts().Message(&window, Utf8ToQt(text), QString::fromUtf8("Tavrel-Quillon V2.0"),
+                             MessageFlags::Error);
+}
 }  // namespace
 
 int RenameAllRows(MainWindow& window)
 {
     window.SetToolbarEnabled(4, false);
-    int renamed = 0;
+    JournalledBatch batch;
     {
         WaitCursor wait;
         auto& state = window.state();
         ComputeNewNames(window, state.files.count());
         window.ReleaseTagWatches();
-        renamed = RenameAllJournalled(state, state.settings.orderedRename == 1, ProgressPane(window));
+        batch = RenameAllJournalled(state, state.settings.orderedRename == 1, ProgressPane(window));
         ShowAllCells(window);
     }
     window.SetToolbarEnabled(4, true);
+    if (!batch.started()) {
+        ReportJournalRefusal(window, BatchKind::Rename, batch.journalError);
+        return -1;
+    }
     window.SetToolbarEnabled(3, true);
-    return renamed;
+    return batch.succeeded;
 }
 
 int UndoLastBatch(MainWindow& window)
@@ -58,17 +69,21 @@ int UndoLastBatch(MainWindow& window)
                                   QString::fromUtf8("询问："),
                                   MessageFlags::YesNo | MessageFlags::Information))
         return -1;
-    int undone = 0;
+    JournalledBatch batch;
     {
         WaitCursor wait;
         auto& state = window.state();
         window.ReleaseTagWatches();
-        undone = UndoLastRenameJournalled(state, ProgressPane(window));
+        batch = UndoLastRenameJournalled(state, ProgressPane(window));
         ShowAllCells(window);
         window.statusPane(1)->clear();
     }
+    if (!batch.started()) {
+        ReportJournalRefusal(window, BatchKind::Undo, batch.journalError);
+        return -1;  // the batch can still be undone once its journal can be written
+    }
     window.SetToolbarEnabled(3, false);
-    return undone;
+    return batch.succeeded;
 }
 
 void ReportBatch(MainWindow& window, BatchKind kind, int succeeded)
@@ -94,6 +109,10 @@ void ConnectToolbar(MainWindow& window)
             ReportBatch(*w, BatchKind::Undo, undone);
     });
     connectButton(4, [w] { RunPreview(*w, true); });
-    connectButton(5, [w] { ReportBatch(*w, BatchKind::Rename, RenameAllRows(*w)); });
+    connectButton(5, [w] {
+        const int renamed = RenameAllRows(*w);
+        if (renamed >= 0)
+            ReportBatch(*w, BatchKind::Rename, renamed);
+    });
     connectButton(7, [w] { OpenHelpFile(*w); });
 }
