@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "platform/FileSystem.h"
 #include "platform/InputFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/GenreTable.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
@@ -199,15 +200,17 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         else if (!value.empty() && value.front() == '(')
             v2.genre = "(" + value;
     }
+    ClearWriteFailure();
     if (args.v2 && !WriteId3v2Tag(path, v2)) {
-        err << "tavrel-quillon-cli: 写入 ID3v2 标签失败：" << path << '\n';
+        err << "tavrel-quillon-cli: 写入 ID3v2 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
         return 1;
     }
     if (args.v1 && !WriteId3v1Tag(path, v1)) {
+        const std::string reason = LastWriteFailureText();
         // No half-done update: the ID3v2 tag just written goes back to what it was.
         if (args.v2)
             tags.hasV2 ? WriteId3v2Tag(path, tags.v2) : RemoveId3v2Tag(path);
-        err << "tavrel-quillon-cli: 写入 ID3v1 标签失败：" << path << '\n';
+        err << "tavrel-quillon-cli: 写入 ID3v1 标签失败（" << reason << "）：" << path << '\n';
         return 1;
     }
     out << "已写入" << (args.v1 && args.v2 ? " ID3v1 和 ID3v2" : args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
@@ -218,9 +221,11 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.files.front();
     RequireFile(path);
+    ClearWriteFailure();
     const bool ok = args.v1 ? RemoveId3v1Tag(path) : RemoveId3v2Tag(path);
     if (!ok) {
-        err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败：" << path << '\n';
+        err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败（" << LastWriteFailureText()
+            << "）：" << path << '\n';
         return 1;
     }
     out << "已删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';

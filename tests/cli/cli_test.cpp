@@ -285,3 +285,36 @@ TEST(Cli, NameThatIsNotUtf8KeepsItsBytesInJson)
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("\"old\":\"caf\\udce9.txt\",\"new\":\"CAF\\udce9.TXT\""), std::string::npos) << run.out;
 }
+
+// A tag write that fails says why on stderr, exits 1 and leaves the file as it was.
+TEST(Cli, FailedTagWriteSaysWhy)
+{
+    const std::string fixture = ReadFile(std::string(TQ_TEST_DATA) + "/id3v2_tool.mp3");
+    const struct {
+        const char* what;
+        std::string contents;
+        bool hardLink;
+        std::vector<std::string> args;  // after "tags" and before the file
+        std::string err;
+    } cases[] = {
+        {"write over two hard links", fixture, true, {"set", "--v2", "--title", "x"},
+         "写入 ID3v2 标签失败（文件有多个硬链接）："},
+        {"removal over two hard links", fixture, true, {"remove", "--v2"}, "删除 ID3v2 标签失败（文件有多个硬链接）："},
+        {"a tag after leading junk", "junk" + fixture, false, {"set", "--v2", "--title", "x"},
+         "写入 ID3v2 标签失败（文件结构无法安全写入标签）："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work, state;
+        const std::string file = work.file("song.mp3");
+        WriteFile(file, c.contents);
+        if (c.hardLink)
+            std::filesystem::create_hard_link(file, work.file("other.mp3"));
+        std::vector<std::string> args{"tags", c.args[0], file};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const CliRun run = RunCli(args, {}, state.path().string());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tavrel-quillon-cli: " + c.err + file + "\n");
+        EXPECT_EQ(ReadFile(file), c.contents);
+    }
+}

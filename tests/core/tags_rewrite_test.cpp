@@ -12,6 +12,7 @@
 #include "TestUtil.h"
 #include "list/FolderListing.h"
 #include "platform/InputFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
@@ -333,7 +334,7 @@ TEST_F(TagRewriteTest, HardLinkedFileIsRefused)
 }
 
 // A user who may write the file (mode 666) in a folder open to all, but does not own it:
-// the replacement would change the owner, so the write is refused and the file stays.
+// the replacement would change the owner, so the write is refused, says so, and the file stays.
 TEST_F(TagRewriteTest, WriteByNonOwnerIsRefused)
 {
     if (::geteuid() != 0)
@@ -346,7 +347,10 @@ TEST_F(TagRewriteTest, WriteByNonOwnerIsRefused)
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
-        ::_exit(WriteId3v2Tag(path, TagRecord{}) ? 1 : 0);
+        ClearWriteFailure();
+        if (WriteId3v2Tag(path, TagRecord{}))
+            ::_exit(1);
+        ::_exit(LastWriteFailure() == WriteFailure::Owner ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -14,6 +14,7 @@
 
 #include "TestUtil.h"
 #include "platform/AtomicFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Writer.h"
 #include "text/CodePage.h"
@@ -546,6 +547,70 @@ TEST_F(TagWriteFileTest, FailedV2WriteOrRemovalLeavesFileUnchanged)
             EXPECT_TRUE(ops.hit()) << c.what;
             EXPECT_EQ(ReadFile(path), original) << c.what;
             EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.mp3"}) << c.what;
+        }
+    }
+}
+
+// A failed write or removal notes why, in terms the user can act on.
+TEST_F(TagWriteFileTest, FailedSystemCallGivesTheReason)
+{
+    using Fail = FailingOps::Fail;
+    const struct {
+        const char* what;
+        Fail fail;
+        WriteFailure why;
+    } cases[] = {
+        {"temporary file refused", Fail::CreateTemp, WriteFailure::Permission},
+        {"disk full", Fail::Write, WriteFailure::DiskFull},
+        {"device error on flush", Fail::Sync, WriteFailure::Io},
+        {"rename refused across devices", Fail::Rename, WriteFailure::Other},
+    };
+    const std::string old = Frame23("TIT2", "\0Old"s);
+    const std::string original = TagHeader(3, 0, old.size()) + old + audio;
+    for (const auto& c : cases) {
+        for (const bool remove : {false, true}) {
+            WriteFile(path, original);
+            const FailingOps ops(c.fail);
+            NoteWriteFailure(WriteFailure::Owner);  // left from an earlier failure
+            ClearWriteFailure();
+            EXPECT_FALSE(remove ? RemoveId3v2Tag(path, ops) : WriteId3v2Tag(path, SampleRecord(), ops));
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << (remove ? " (remove)" : " (write)");
+        }
+    }
+    // A cause without a reason of its own keeps its error number.
+    EXPECT_EQ(LastWriteFailureText(), "系统错误（错误号 " + std::to_string(EXDEV) + "）");
+}
+
+TEST_F(TagWriteFileTest, RefusedFileGivesTheReason)
+{
+    const std::string tagged = *BuildId3v2Tag(SampleRecord()) + audio;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        WriteFailure why;
+        bool removalToo;  // whether RemoveId3v2Tag refuses it as well
+    } cases[] = {
+        {"missing", [] {}, WriteFailure::Missing, true},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, WriteFailure::NotRegular, true},
+        {"two hard links",
+         [&] {
+             WriteFile(path, tagged);
+             std::filesystem::create_hard_link(path, dir.file("other.mp3"));
+         },
+         WriteFailure::HardLinks, true},
+        {"a tag after leading junk", [&] { WriteFile(path, "junk" + tagged); }, WriteFailure::Unsupported, false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove_all(entry.path());
+        c.make();
+        ClearWriteFailure();
+        EXPECT_FALSE(WriteId3v2Tag(path, SampleRecord())) << c.what;
+        EXPECT_EQ(LastWriteFailure(), c.why) << c.what;
+        if (c.removalToo) {
+            ClearWriteFailure();
+            EXPECT_FALSE(RemoveId3v2Tag(path)) << c.what;
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " (remove)";
         }
     }
 }

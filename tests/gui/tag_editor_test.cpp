@@ -589,12 +589,13 @@ TEST_F(TagEditorTest, FailedUpdateSaysSoAndLeavesTheFileAsItWas)
     };
     const Case cases[] = {
         {"vanished, writing", Fault::Vanished, false,
-         {{"ID3v1标签更新失败！", kError}, {"ID3v2标签更新失败！", kError}}},
+         {{"ID3v1标签更新失败！\n原因：文件不存在", kError}, {"ID3v2标签更新失败！\n原因：文件不存在", kError}}},
         {"vanished, removing", Fault::Vanished, true,
-         {{"删除ID3v1标签失败！", kError}, {"删除ID3v2标签失败！", kError}}},
+         {{"删除ID3v1标签失败！\n原因：文件不存在", kError}, {"删除ID3v2标签失败！\n原因：文件不存在", kError}}},
         {"write fails", Fault::WriteFails, false,
-         {{"ID3v1标签更新失败！", kError}, {"ID3v2标签更新失败！", kError}}},
-        {"write fails, removing", Fault::WriteFails, true, {{"删除ID3v2标签失败！", kError}}},
+         {{"ID3v1标签更新失败！\n原因：文件超出大小限制", kError},
+          {"ID3v2标签更新失败！\n原因：文件超出大小限制", kError}}},
+        {"write fails, removing", Fault::WriteFails, true, {{"删除ID3v2标签失败！\n原因：文件超出大小限制", kError}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

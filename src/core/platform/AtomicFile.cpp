@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/WriteFailure.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -179,6 +181,8 @@ bool WriteAll(const FileOps& ops, int fd, std::string_view bytes)
         const std::int64_t n = ops.Write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;  // no progress and no error: nothing more will be taken
         if (n <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -208,17 +212,27 @@ AtomicReplacement::AtomicReplacement(const std::string& path, const FileOps& ops
     : ops_(ops), target_(ResolveTarget(path))
 {
     struct stat st;
-    if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(target_.c_str(), &st) != 0) {
+        NoteWriteErrno(errno);
         return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        NoteWriteFailure(WriteFailure::NotRegular);
+        return;
+    }
     // A new file cannot take the place of one with other names: they would keep the old
     // contents. The caller reports the failure.
-    if (st.st_nlink > 1)
+    if (st.st_nlink > 1) {
+        NoteWriteFailure(WriteFailure::HardLinks);
         return;
+    }
     mode_ = st.st_mode & 07777;
     uid_ = st.st_uid;
     gid_ = st.st_gid;
     RemoveStaleTemps(FolderOf(target_), NameOf(target_));
     fd_ = ops_.CreateTemp(FolderOf(target_), NameOf(target_), tempPath_);
+    if (fd_ < 0)
+        NoteWriteErrno(errno);
     ok_ = fd_ >= 0;
 }
 
@@ -237,12 +251,27 @@ void AtomicReplacement::Discard()
     ok_ = false;
 }
 
+bool AtomicReplacement::Fail(int error)
+{
+    NoteWriteErrno(error);
+    ok_ = false;
+    return false;
+}
+
+bool AtomicReplacement::Fail(WriteFailure failure)
+{
+    NoteWriteFailure(failure);
+    ok_ = false;
+    return false;
+}
+
 bool AtomicReplacement::Write(std::string_view bytes)
 {
     if (!Ok())
         return false;
-    ok_ = WriteAll(ops_, fd_, bytes);
-    return ok_;
+    if (!WriteAll(ops_, fd_, bytes))
+        return Fail(errno);
+    return true;
 }
 
 bool AtomicReplacement::CopyRange(int sourceFd, std::uint64_t offset, std::uint64_t length)
@@ -256,10 +285,12 @@ bool AtomicReplacement::CopyRange(int sourceFd, std::uint64_t offset, std::uint6
         const ssize_t n = ::pread(sourceFd, buffer_.get(), want, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || !WriteAll(ops_, fd_, std::string_view(buffer_.get(), static_cast<std::size_t>(n)))) {
-            ok_ = false;
-            return false;
-        }
+        if (n < 0)
+            return Fail(errno);
+        if (n == 0)
+            return Fail(WriteFailure::Changed);
+        if (!WriteAll(ops_, fd_, std::string_view(buffer_.get(), static_cast<std::size_t>(n))))
+            return Fail(errno);
         offset += static_cast<std::uint64_t>(n);
         length -= static_cast<std::uint64_t>(n);
     }
@@ -275,10 +306,20 @@ bool AtomicReplacement::Commit()
     // the mode restores. A user who may write the file but not give a file to its owner
     // (or group) gets a failure rather than a file that changed hands.
     const UniqueFd original(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    const bool same = ops_.ChangeOwner(fd_, uid_, gid_) && original.get() >= 0 &&
-                      CopyExtendedAttributes(original.get(), fd_);
-    const bool flushed = same && ::fchmod(fd_, mode_) == 0 && ops_.Sync(fd_);
+    bool flushed = false;
+    if (!ops_.ChangeOwner(fd_, uid_, gid_))
+        NoteWriteFailure(WriteFailure::Owner);
+    else if (original.get() < 0)
+        NoteWriteErrno(errno);
+    else if (!CopyExtendedAttributes(original.get(), fd_))
+        NoteWriteFailure(WriteFailure::Attributes);
+    else if (::fchmod(fd_, mode_) != 0 || !ops_.Sync(fd_))
+        NoteWriteErrno(errno);
+    else
+        flushed = true;
     const bool closed = ::close(fd_) == 0;
+    if (flushed && !closed)
+        NoteWriteErrno(errno);
     fd_ = -1;
     if (!flushed || !closed) {
         ::unlink(tempPath_.c_str());
@@ -286,6 +327,7 @@ bool AtomicReplacement::Commit()
         return false;
     }
     if (!ops_.Rename(tempPath_, target_)) {
+        NoteWriteErrno(errno);
         ::unlink(tempPath_.c_str());
         ok_ = false;
         return false;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/WriteFailure.h"
+
 class FileOps {
 public:
     virtual ~FileOps() = default;
@@ -76,8 +78,12 @@ public:
     // attribute cannot be kept, as for a user who may write the file but does not own it.
     bool Commit();
 
+    // The reasons for failures are noted as WriteFailure (platform/WriteFailure.h).
+
 private:
     void Discard();
+    bool Fail(int error);
+    bool Fail(WriteFailure failure);
 
     const FileOps& ops_;
     std::string target_;

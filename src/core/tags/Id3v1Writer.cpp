@@ -85,14 +85,26 @@ struct OpenTarget {
 bool Inspect(const UniqueFd& fd, OpenTarget& target)
 {
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        NoteWriteErrno(errno);
         return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        NoteWriteFailure(WriteFailure::NotRegular);
+        return false;
+    }
     target.size = static_cast<std::uint64_t>(st.st_size);
     if (target.size < kBlockSize)
         return true;
     std::string last;
-    if (!ReadAt(fd.get(), target.size - kBlockSize, kBlockSize, last) || last.size() != kBlockSize)
+    if (!ReadAt(fd.get(), target.size - kBlockSize, kBlockSize, last)) {
+        NoteWriteErrno(errno);
         return false;
+    }
+    if (last.size() != kBlockSize) {
+        NoteWriteFailure(WriteFailure::Changed);
+        return false;
+    }
     if (last.compare(0, 3, "TAG") == 0)
         target.lastBlock = std::move(last);
     return true;
@@ -155,10 +167,13 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
         return false;
     const bool replace = !target.lastBlock.empty();
     const std::uint64_t offset = replace ? target.size - kBlockSize : target.size;
-    if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+    if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        NoteWriteErrno(errno);
         return false;
+    }
     if (WriteAll(ops, fd.get(), block) && ops.Sync(fd.get()))
         return true;
+    NoteWriteErrno(errno);
     bool restored = true;
     if (replace)
         PutBack(fd.get(), offset, target.lastBlock);

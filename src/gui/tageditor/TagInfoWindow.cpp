@@ -11,6 +11,7 @@
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
 #include "platform/InputFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/GenreTable.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
@@ -389,6 +390,14 @@ void TagInfoWindow::Say(const char* text, int flags)
     host_.prompts().Message(this, QString::fromUtf8(text), ProgramCaption(), flags);
 }
 
+void TagInfoWindow::SayFailed(const char* text)
+{
+    // The writer noted why it failed: the user can act on "磁盘已满", not on "失败" alone.
+    host_.prompts().Message(this, QString::fromUtf8(text) + QStringLiteral("\n原因：") +
+                                      Utf8ToQt(LastWriteFailureText()),
+                            ProgramCaption(), MessageFlags::Error);
+}
+
 void TagInfoWindow::Update()
 {
     // The writers open the file for reading and writing themselves, and a failure (a
@@ -399,12 +408,13 @@ void TagInfoWindow::Update()
     host_.ForgetCachedTags(path);
     const auto waiting = [](auto&& fileOperation) {
         const WaitCursor wait;
+        ClearWriteFailure();
         return fileOperation();
     };
     if (state_.id3v1Changed == 1) {
         if (!ui_->ID3v1选择框->isChecked()) {
             if (!waiting([&] { return RemoveId3v1Tag(path); }))
-                Say("删除ID3v1标签失败！", MessageFlags::Error);
+                SayFailed("删除ID3v1标签失败！");
         } else if (waiting([&] {
                        // ID3v1 is written in the chosen code page; a field the user did
                        // not change keeps its stored bytes.
@@ -412,13 +422,13 @@ void TagInfoWindow::Update()
                    })) {
             Say("ID3v1标签更新成功！", MessageFlags::None);
         } else {
-            Say("ID3v1标签更新失败！", MessageFlags::Error);
+            SayFailed("ID3v1标签更新失败！");
         }
     }
     if (state_.id3v2Changed == 1) {
         if (!ui_->ID3v2选择框->isChecked()) {
             if (!waiting([&] { return RemoveId3v2Tag(path); }))
-                Say("删除ID3v2标签失败！", MessageFlags::Error);
+                SayFailed("删除ID3v2标签失败！");
         } else if (waiting([&] {
                        // Under 自动 a field the user did not change keeps its stored bytes;
                        // with a chosen code page every text is written as Unicode, which
@@ -428,7 +438,7 @@ void TagInfoWindow::Update()
                    })) {
             Say("ID3v2标签更新成功！", MessageFlags::None);
         } else {
-            Say("ID3v2标签更新失败！", MessageFlags::Error);
+            SayFailed("ID3v2标签更新失败！");
         }
     }
     // What the file holds now is what the code page selector reads from here on.
