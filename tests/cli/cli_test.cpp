@@ -300,6 +300,8 @@ TEST(Cli, FailedTagWriteSaysWhy)
         {"write over two hard links", fixture, true, {"set", "--v2", "--title", "x"},
          "写入 ID3v2 标签失败（文件有多个硬链接）："},
         {"removal over two hard links", fixture, true, {"remove", "--v2"}, "删除 ID3v2 标签失败（文件有多个硬链接）："},
+        {"ID3v1 write over two hard links", fixture, true, {"set", "--v1", "--title", "x"},
+         "写入 ID3v1 标签失败（文件有多个硬链接）："},
         {"a tag after leading junk", "junk" + fixture, false, {"set", "--v2", "--title", "x"},
          "写入 ID3v2 标签失败（文件结构无法安全写入标签）："},
     };

@@ -567,14 +567,20 @@ TEST_F(TagWriteFileTest, FailedSystemCallGivesTheReason)
     };
     const std::string old = Frame23("TIT2", "\0Old"s);
     const std::string original = TagHeader(3, 0, old.size()) + old + audio;
+    const std::pair<const char*, std::function<bool(const FileOps&)>> operations[] = {
+        {"v2 write", [&](const FileOps& ops) { return WriteId3v2Tag(path, SampleRecord(), ops); }},
+        {"v2 removal", [&](const FileOps& ops) { return RemoveId3v2Tag(path, ops); }},
+        {"v1 write", [&](const FileOps& ops) { return WriteId3v1Tag(path, SampleRecord(), ops); }},
+    };
     for (const auto& c : cases) {
-        for (const bool remove : {false, true}) {
+        for (const auto& [name, operation] : operations) {
             WriteFile(path, original);
             const FailingOps ops(c.fail);
             NoteWriteFailure(WriteFailure::Owner);  // left from an earlier failure
             ClearWriteFailure();
-            EXPECT_FALSE(remove ? RemoveId3v2Tag(path, ops) : WriteId3v2Tag(path, SampleRecord(), ops));
-            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << (remove ? " (remove)" : " (write)");
+            EXPECT_FALSE(operation(ops)) << c.what << " / " << name;
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " / " << name;
+            EXPECT_EQ(ReadFile(path), original) << c.what << " / " << name;
         }
     }
     // A cause without a reason of its own keeps its error number.
@@ -588,7 +594,7 @@ TEST_F(TagWriteFileTest, RefusedFileGivesTheReason)
         const char* what;
         std::function<void()> make;
         WriteFailure why;
-        bool removalToo;  // whether RemoveId3v2Tag refuses it as well
+        bool allRefuse;  // false: only the ID3v2 write refuses it
     } cases[] = {
         {"missing", [] {}, WriteFailure::Missing, true},
         {"a folder", [&] { std::filesystem::create_directory(path); }, WriteFailure::NotRegular, true},
@@ -607,11 +613,44 @@ TEST_F(TagWriteFileTest, RefusedFileGivesTheReason)
         ClearWriteFailure();
         EXPECT_FALSE(WriteId3v2Tag(path, SampleRecord())) << c.what;
         EXPECT_EQ(LastWriteFailure(), c.why) << c.what;
-        if (c.removalToo) {
+        if (c.allRefuse) {
             ClearWriteFailure();
             EXPECT_FALSE(RemoveId3v2Tag(path)) << c.what;
-            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " (remove)";
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " (v2 removal)";
+            ClearWriteFailure();
+            EXPECT_FALSE(WriteId3v1Tag(path, SampleRecord())) << c.what;
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " (v1 write)";
         }
+    }
+}
+
+// Each name of a file with two hard links keeps the old contents, whichever tag is written:
+// a new file under one name would split it from the other, a write in place change both.
+TEST_F(TagWriteFileTest, WritesOverHardLinksAreRefused)
+{
+    const std::string other = dir.file("other.mp3");
+    const std::string original = *BuildId3v2Tag(SampleRecord()) + audio + BuildId3v1Block(SampleRecord());
+    TagRecord changed = SampleRecord();
+    changed.title = "Changed";
+    const std::pair<const char*, std::function<bool()>> writes[] = {
+        {"v1 write", [&] { return WriteId3v1Tag(path, changed); }},
+        {"v2 write", [&] { return WriteId3v2Tag(path, changed); }},
+        {"v2 removal", [&] { return RemoveId3v2Tag(path); }},
+    };
+    for (const auto& [name, write] : writes) {
+        std::filesystem::remove(other);
+        WriteFile(path, original);
+        std::filesystem::create_hard_link(path, other);
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        EXPECT_FALSE(write()) << name;
+        EXPECT_EQ(ReadFile(path), original) << name;
+        EXPECT_EQ(ReadFile(other), original) << name;
+        struct stat after;
+        ASSERT_EQ(::stat(other.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_nlink, 2u) << name;
+        EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"other.mp3", "song.mp3"})) << name;
     }
 }
 
@@ -731,7 +770,7 @@ TEST_F(TagWriteFileTest, V1TextsRoundTripThroughTheLegacyDecoder)
     }
 }
 
-TEST_F(TagWriteFileTest, V1BlockIsAppendedOrOverwrittenInPlace)
+TEST_F(TagWriteFileTest, V1BlockIsAppendedOrOverwritten)
 {
     const struct {
         const char* what;
@@ -768,11 +807,13 @@ TEST_F(TagWriteFileTest, FailedV1WriteOrRemovalLeavesFileUnchanged)
         Fail fail;
         std::size_t budget;
     } cases[] = {
+        {"append, temporary file cannot be created", audio, false, Fail::CreateTemp, 0},
         {"append, disk full at once", audio, false, Fail::Write, 0},
         {"append, disk full half way", audio, false, Fail::Write, 60},
         {"append, flush fails", audio, false, Fail::Sync, 0},
         {"overwrite, write fails half way", audio + oldBlock, false, Fail::Write, 60},
         {"overwrite, flush fails", audio + oldBlock, false, Fail::Sync, 0},
+        {"overwrite, rename fails", audio + oldBlock, false, Fail::Rename, 0},
         {"remove, truncation fails", audio + oldBlock, true, Fail::Truncate, 0},
         {"remove, flush fails", audio + oldBlock, true, Fail::Sync, 0},
     };
@@ -783,6 +824,7 @@ TEST_F(TagWriteFileTest, FailedV1WriteOrRemovalLeavesFileUnchanged)
         EXPECT_FALSE(ok) << c.what;
         EXPECT_TRUE(ops.hit()) << c.what;
         EXPECT_EQ(ReadFile(path), c.before) << c.what;
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.mp3"}) << c.what;
     }
 }
 

@@ -161,27 +161,19 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
                    const FileOps& ops)
 {
     const std::string block = BuildId3v1Block(record, legacy);
+    // Opened for writing though only read: a file the user may not write is refused
+    // rather than replaced.
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
     if (!Inspect(fd, target))
         return false;
-    const bool replace = !target.lastBlock.empty();
-    const std::uint64_t offset = replace ? target.size - kBlockSize : target.size;
-    if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-        NoteWriteErrno(errno);
-        return false;
-    }
-    if (WriteAll(ops, fd.get(), block) && ops.Sync(fd.get()))
-        return true;
-    NoteWriteErrno(errno);
-    bool restored = true;
-    if (replace)
-        PutBack(fd.get(), offset, target.lastBlock);
-    else
-        restored = ::ftruncate(fd.get(), static_cast<off_t>(target.size)) == 0;
-    if (restored)
-        ::fsync(fd.get());
-    return false;
+    // The block goes into a copy of the file that then takes its place, as an ID3v2 write
+    // does. Written in place, it would change every hard link of the file at once, and a
+    // power cut could leave it half old, half new; the copy is refused for the same files
+    // as an ID3v2 write (other hard links, an owner, group or attribute it cannot keep).
+    const std::uint64_t keep = target.lastBlock.empty() ? target.size : target.size - kBlockSize;
+    AtomicReplacement out(path, ops);
+    return out.CopyRange(fd.get(), 0, keep) && out.Write(block) && out.Commit();
 }
 
 bool RemoveId3v1Tag(const std::string& path, const FileOps& ops)
