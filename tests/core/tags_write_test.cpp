@@ -9,7 +9,9 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "TestUtil.h"
@@ -164,6 +166,21 @@ public:
             return -1;
         }
         const std::int64_t n = FileOps::Write(fd, data, std::min(size, budget_ - written_));
+        if (n > 0)
+            written_ += static_cast<std::size_t>(n);
+        return n;
+    }
+    // The copy of the audio fills the same disk.
+    std::int64_t CopyData(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset,
+                          std::size_t size) const override
+    {
+        if (fail_ != Fail::Write)
+            return FileOps::CopyData(from, fromOffset, to, toOffset, size);
+        if (written_ >= budget_) {
+            Hit(ENOSPC);
+            return -1;
+        }
+        const std::int64_t n = FileOps::CopyData(from, fromOffset, to, toOffset, std::min(size, budget_ - written_));
         if (n > 0)
             written_ += static_cast<std::size_t>(n);
         return n;
@@ -548,6 +565,98 @@ TEST_F(TagWriteFileTest, FailedV2WriteOrRemovalLeavesFileUnchanged)
             EXPECT_EQ(ReadFile(path), original) << c.what;
             EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.mp3"}) << c.what;
         }
+    }
+}
+
+// A file with a hole keeps it through every rewrite: the copy takes the blocks the file
+// takes, not its length, and the hole still reads as zeros.
+TEST_F(TagWriteFileTest, SparseFileStaysSparse)
+{
+    constexpr std::uint64_t kHole = 32 << 20;
+    const std::string head = Audio(40000), tail = Audio(30000);
+    // head, a hole, tail; `prefix` in front.
+    const auto make = [&](const std::string& prefix) {
+        const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::pwrite(fd.get(), (prefix + head).data(), prefix.size() + head.size(), 0),
+                  static_cast<ssize_t>(prefix.size() + head.size()));
+        const auto at = static_cast<off_t>(prefix.size() + head.size() + kHole);
+        ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), at), static_cast<ssize_t>(tail.size()));
+    };
+    const std::string body = head + std::string(kHole, '\0') + tail;
+    const std::string tag = *BuildId3v2Tag(SampleRecord());
+    const struct {
+        const char* what;
+        std::string prefix;
+        std::function<bool()> write;
+        std::string after;
+    } cases[] = {
+        {"v2 write", "", [&] { return WriteId3v2Tag(path, SampleRecord()); }, tag + body},
+        {"v2 removal", tag, [&] { return RemoveId3v2Tag(path); }, body},
+        {"v1 write", "", [&] { return WriteId3v1Tag(path, SampleRecord()); }, body + BuildId3v1Block(SampleRecord())},
+    };
+    for (const auto& c : cases) {
+        make(c.prefix);
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        if (static_cast<std::uint64_t>(before.st_blocks) * 512 > kHole / 2)
+            GTEST_SKIP() << "the file system here keeps no holes";
+        ASSERT_TRUE(c.write()) << c.what;
+        struct stat after;
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        // A stretch of data that moves by the tag's length may reach into one more block at
+        // each of its ends: a few blocks, against the 65,536 sectors of a filled hole.
+        EXPECT_LE(after.st_blocks, before.st_blocks + 64) << c.what;
+        EXPECT_TRUE(ReadFile(path) == c.after) << c.what;
+    }
+}
+
+// When the copy would not fit in the free space, the write is refused before anything is
+// written, and says so; with just enough space it goes ahead.
+TEST_F(TagWriteFileTest, CopyThatWouldNotFitIsRefusedBeforeWriting)
+{
+    class TightDisk : public FileOps {
+    public:
+        explicit TightDisk(std::uint64_t free) : free_(free) {}
+        bool FreeSpace(const std::string&, std::uint64_t& bytes) const override
+        {
+            bytes = free_;
+            return true;
+        }
+        int CreateTemp(const std::string& folder, const std::string& base, std::string& temp) const override
+        {
+            created = true;
+            return FileOps::CreateTemp(folder, base, temp);
+        }
+        mutable bool created = false;
+
+    private:
+        std::uint64_t free_;
+    };
+    const std::string original = *BuildId3v2Tag(ChineseRecord()) + audio + BuildId3v1Block(ChineseRecord());
+    const std::pair<const char*, std::function<bool(const FileOps&)>> operations[] = {
+        {"v2 write", [&](const FileOps& ops) { return WriteId3v2Tag(path, SampleRecord(), ops); }},
+        {"v2 removal", [&](const FileOps& ops) { return RemoveId3v2Tag(path, ops); }},
+        {"v1 write", [&](const FileOps& ops) { return WriteId3v1Tag(path, SampleRecord(), ops); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        WriteFile(path, original);
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const std::uint64_t taken = static_cast<std::uint64_t>(st.st_blocks) * 512;
+
+        const TightDisk tooSmall(taken - 1);
+        ClearWriteFailure();
+        EXPECT_FALSE(operation(tooSmall)) << name;
+        EXPECT_EQ(LastWriteFailure(), WriteFailure::NoRoomForCopy) << name;
+        EXPECT_FALSE(tooSmall.created) << name;
+        EXPECT_EQ(ReadFile(path), original) << name;
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.mp3"}) << name;
+
+        const TightDisk justEnough(taken);
+        EXPECT_TRUE(operation(justEnough)) << name;
+        EXPECT_TRUE(justEnough.created) << name;
+        EXPECT_NE(ReadFile(path), original) << name;
     }
 }
 
