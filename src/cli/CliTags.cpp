@@ -112,7 +112,7 @@ void PrintTagText(const char* name, bool present, const TagRecord& tag, const st
     }
     out << name << "：\n";
     for (const auto& field : fields)
-        out << "  " << field.key << '\t' << tag.*field.member << '\n';
+        out << "  " << field.key << '\t' << TsvField(tag.*field.member) << '\n';
 }
 
 void RequireFile(const std::string& path)
@@ -137,13 +137,13 @@ int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
             continue;
         }
         if (args.json) {
-            out << (first ? "\n " : ",\n ") << "{\"file\":" << JsonString(path) << ",\"v1\":";
+            out << (first ? "\n " : ",\n ") << "{" << JsonNameField("file", path) << ",\"v1\":";
             if (tags.hasV1) PrintTagJson(tags.v1, V1Fields(), out); else out << "null";
             out << ",\"v2\":";
             if (tags.hasV2) PrintTagJson(tags.v2, V2Fields(), out); else out << "null";
             out << "}";
         } else {
-            out << path << '\n';
+            out << TsvField(path) << '\n';
             PrintTagText("ID3v1", tags.hasV1, tags.v1, V1Fields(), out);
             PrintTagText("ID3v2", tags.hasV2, tags.v2, V2Fields(), out);
         }
