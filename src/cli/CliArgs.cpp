@@ -7,6 +7,7 @@
 
 #include "CliOutput.h"
 #include "tags/TagPattern.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -289,6 +290,10 @@ TagArgs ParseTags(const std::vector<std::string>& args)
         } else {
             if (i + 1 >= rest.size())
                 Fail(arg + " 缺少值");
+            // Tags hold Unicode text: bytes that are not UTF-8 (a terminal in another
+            // encoding) would be stored as replacement characters or "?".
+            if (!IsValidUtf8(rest[i + 1]))
+                Fail(arg + " 的值不是有效的 UTF-8 文本，请检查终端的字符编码");
             for (const auto& [option, key] : fieldOptions)
                 if (option == arg)
                     out.fields.emplace_back(key, rest[++i]);

@@ -40,7 +40,8 @@ const char* HelpText()
   --json     输出 JSON 数组，每行一个对象 {"folder","old","new","status","reason"}
   --help     显示本说明
 
-preview 每行输出：旧文件名、新文件名、冲突原因（如有），以制表符分隔。
+preview 每行输出：旧文件名、新文件名、冲突原因（如有），以制表符分隔；名称中的
+反斜杠、制表符、换行写作 \\、\t、\n（详见 man tavrel-quillon-cli）。
 rename 更名并输出每行的结果和汇总；每一批都记入更名日志
 （$XDG_STATE_HOME/tavrel-quillon/，默认 ~/.local/state/tavrel-quillon/）。
 

@@ -22,9 +22,9 @@ std::string PlainText(const std::string& text)
 void PrintOutcome(const JournalOutcome& outcome, std::ostream& out)
 {
     for (const auto& change : outcome.changes)
-        out << change.folder << change.from << '\t' << change.to << '\n';
+        out << TsvField(change.folder + change.from) << '\t' << TsvField(change.to) << '\n';
     for (const auto& problem : outcome.problems)
-        out << problem << '\n';
+        out << TsvField(problem) << '\n';
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ int RunHistoryCommand(bool json, std::ostream& out, std::ostream& /*err*/)
         for (std::size_t i = 0; i < history.size(); ++i) {
             const auto& b = history[i];
             out << (i ? ",\n " : "\n ") << "{\"id\":" << JsonString(b.id)
-                << ",\"time\":" << JsonString(LocalTimeText(b.time)) << ",\"folder\":" << JsonString(b.folder)
+                << ",\"time\":" << JsonString(LocalTimeText(b.time)) << "," << JsonNameField("folder", b.folder)
                 << ",\"count\":" << b.renamed
                 << ",\"kind\":" << JsonString(b.kind == JournalKind::Rename ? "rename" : "undo")
                 << ",\"undone\":" << (IsUndone(all, b.id) ? "true" : "false") << "}";
@@ -84,7 +84,7 @@ int RunHistoryCommand(bool json, std::ostream& out, std::ostream& /*err*/)
         return 0;
     }
     for (const auto& b : history)
-        out << b.id << '\t' << LocalTimeText(b.time) << '\t' << b.folder << '\t' << b.renamed << '\n';
+        out << b.id << '\t' << LocalTimeText(b.time) << '\t' << TsvField(b.folder) << '\t' << b.renamed << '\n';
     return 0;
 }
 

@@ -4,18 +4,40 @@
 
 #include "text/Utf8.h"
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+}  // namespace
+
+std::string TsvField(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string JsonString(std::string_view text)
 {
-    static const char hex[] = "0123456789abcdef";
     std::string out = "\"";
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t length = CharLength(text, i);
         if (c >= 0x80 && (length == 1 || !IsValidUtf8(text.substr(i, length)))) {
-            out += "\\udc";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            // An escaped backslash, then xNN: the JSON text reads \xNN.
+            out += "\\\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
             ++i;
             continue;
         }
@@ -30,8 +52,8 @@ std::string JsonString(std::string_view text)
             out += "\\r";
         } else if (c < 0x20 || c == 0x7f) {
             out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         } else {
             out.append(text.substr(i, length));
             i += length;
@@ -40,6 +62,40 @@ std::string JsonString(std::string_view text)
         ++i;
     }
     out += '"';
+    return out;
+}
+
+std::string JsonNameField(std::string_view key, std::string_view text)
+{
+    std::string out = JsonString(key) + ":" + JsonString(text);
+    if (!IsValidUtf8(text))
+        out += "," + JsonString(std::string(key) + "_bytes") + ":\"" + Base64(text) + "\"";
+    return out;
+}
+
+std::string Base64(std::string_view bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += alphabet[n >> 18];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += alphabet[n & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 2 == bytes.size();
+        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
+                           (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
+        out += alphabet[n >> 18];
+        out += alphabet[(n >> 12) & 63];
+        out += two ? alphabet[(n >> 6) & 63] : '=';
+        out += '=';
+    }
     return out;
 }
 

@@ -1,13 +1,26 @@
 #pragma once
-// What the command line prints: JSON strings and the error message of a usage fault.
+// What the command line prints: fields of its tab-separated lines, JSON strings and the
+// error message of a usage fault.
 #include <string>
 #include <string_view>
 
+// `text` as a field of a tab-separated line: a backslash, tab, newline or carriage return
+// in it is written as \\, \t, \n or \r, so that a name holding one cannot split a field or
+// a line. Every other byte goes through as it is.
+std::string TsvField(std::string_view text);
+
 // `text` as a JSON string literal, quotes included. Valid UTF-8 goes through as it is
-// (control characters, quote and backslash escaped); a byte that is not part of valid
-// UTF-8 is written as the lone surrogate \udcXX, as Python's "surrogateescape" does, so a
-// name that is not UTF-8 keeps its bytes for a reader that wants them.
+// (control characters, quote and backslash escaped). A byte that is not part of valid
+// UTF-8 is shown as the four characters \xNN (NN its value in hex): readable, but not the
+// name itself; JsonNameField carries the exact bytes as well.
 std::string JsonString(std::string_view text);
+
+// "key":JsonString(text) for a file or folder name; when the name is not valid UTF-8,
+// followed by "key_bytes" holding its exact bytes in base64 (RFC 4648, with padding).
+std::string JsonNameField(std::string_view key, std::string_view text);
+
+// The bytes in base64 (RFC 4648, standard alphabet, with padding).
+std::string Base64(std::string_view bytes);
 
 // Local time of a moment, "2026-12-13 17:40:12".
 std::string LocalTimeText(long long secondsSinceEpoch);

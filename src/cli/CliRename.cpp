@@ -96,19 +96,19 @@ void Print(const std::vector<Row>& rows, bool json, bool withStatus, std::ostrea
         out << "[";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Row& r = rows[i];
-            out << (i ? ",\n " : "\n ") << "{\"folder\":" << JsonString(r.folder)
-                << ",\"old\":" << JsonString(r.oldName) << ",\"new\":" << JsonString(r.newName)
+            out << (i ? ",\n " : "\n ") << "{" << JsonNameField("folder", r.folder)
+                << "," << JsonNameField("old", r.oldName) << "," << JsonNameField("new", r.newName)
                 << ",\"status\":" << JsonString(r.status) << ",\"reason\":" << JsonString(r.reason) << "}";
         }
         out << (rows.empty() ? "]\n" : "\n]\n");
         return;
     }
     for (const Row& r : rows) {
-        out << r.oldName << '\t' << r.newName;
+        out << TsvField(r.oldName) << '\t' << TsvField(r.newName);
         if (withStatus)
-            out << '\t' << r.status;
+            out << '\t' << TsvField(r.status);
         if (!r.reason.empty())
-            out << '\t' << r.reason;
+            out << '\t' << TsvField(r.reason);
         out << '\n';
     }
 }

@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "platform/FileSystem.h"
 #include "platform/InputFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/GenreTable.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
@@ -120,7 +121,7 @@ void PrintTagText(const char* name, bool present, const TagRecord& tag, const st
     }
     out << name << "：\n";
     for (const auto& field : fields)
-        out << "  " << field.key << '\t' << tag.*field.member << '\n';
+        out << "  " << field.key << '\t' << TsvField(tag.*field.member) << '\n';
 }
 
 void RequireFile(const std::string& path)
@@ -158,13 +159,13 @@ int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
             continue;
         }
         if (args.json) {
-            out << (first ? "\n " : ",\n ") << "{\"file\":" << JsonString(path) << ",\"v1\":";
+            out << (first ? "\n " : ",\n ") << "{" << JsonNameField("file", path) << ",\"v1\":";
             if (tags.hasV1) PrintTagJson(tags.v1, V1Fields(), out); else out << "null";
             out << ",\"v2\":";
             if (tags.hasV2) PrintTagJson(tags.v2, V2Fields(), out); else out << "null";
             out << "}";
         } else {
-            out << path << '\n';
+            out << TsvField(path) << '\n';
             PrintTagText("ID3v1", tags.hasV1, tags.v1, V1Fields(), out);
             PrintTagText("ID3v2", tags.hasV2, tags.v2, V2Fields(), out);
         }
@@ -223,8 +224,9 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         else if (!value.empty() && value.front() == '(')
             v2.genre = "(" + value;
     }
+    ClearWriteFailure();
     if (args.v2 && !WriteId3v2Tag(path, v2)) {
-        err << "tavrel-quillon-cli: 写入 ID3v2 标签失败：" << path << '\n';
+        err << "tavrel-quillon-cli: 写入 ID3v2 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
         return 1;
     }
     // The ID3v1 slots of fields not given keep their stored bytes.
@@ -236,10 +238,11 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         v1Write.changed = ChangedFields(stored, v1);
     }
     if (args.v1 && !WriteId3v1Tag(path, v1, v1Write)) {
+        const std::string reason = LastWriteFailureText();
         // No half-done update: the ID3v2 tag just written goes back to what it was.
         if (args.v2)
             tags.hasV2 ? WriteId3v2Tag(path, tags.v2) : RemoveId3v2Tag(path);
-        err << "tavrel-quillon-cli: 写入 ID3v1 标签失败：" << path << '\n';
+        err << "tavrel-quillon-cli: 写入 ID3v1 标签失败（" << reason << "）：" << path << '\n';
         return 1;
     }
     out << "已写入" << (args.v1 && args.v2 ? " ID3v1 和 ID3v2" : args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
@@ -261,10 +264,12 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
             << path << '\n';
         return 1;
     }
+    ClearWriteFailure();
     const bool ok = args.v1 ? RemoveId3v1Tag(path, args.withLyrics3 ? WithLyrics3::Yes : WithLyrics3::No)
                             : RemoveId3v2Tag(path);
     if (!ok) {
-        err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败：" << path << '\n';
+        err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败（" << LastWriteFailureText()
+            << "）：" << path << '\n';
         return 1;
     }
     out << "已删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签" << (lyrics3 ? "和 Lyrics3 歌词块" : "") << "：" << path

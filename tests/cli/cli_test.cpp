@@ -98,6 +98,33 @@ const std::vector<Case>& Cases()
          {"rename", "--insert", "new-", "--json", "{d}"}, 0,
          "[\n {\"folder\":\"{d}/\",\"old\":\"x.txt\",\"new\":\"new-x.txt\",\"status\":\"renamed\",\"reason\":\"\"}\n]\n",
          "", {{"new-x.txt", "X"}}},
+        // Names that would break a line or a field are escaped; JSON carries names that
+        // are not UTF-8 as a readable text and their exact bytes in base64.
+        {"tab in a name", {{"a\tb.txt", "A"}}, {"preview", "--case", "upper", "{d}"}, 0,
+         "a\\tb.txt\tA\\tB.TXT\n", "", {}},
+        {"newline in a name", {{"a\nb.txt", "A"}}, {"preview", "--case", "upper", "{d}"}, 0,
+         "a\\nb.txt\tA\\nB.TXT\n", "", {}},
+        {"backslash in a name", {{"a\\b.txt", "A"}}, {"preview", "--case", "upper", "{d}"}, 0,
+         "a\\\\b.txt\tA\\\\B.TXT\n", "", {}},
+        {"renamed rows escaped too", {{"a\tb.txt", "A"}}, {"rename", "--case", "upper", "{d}"}, 0,
+         "a\\tb.txt\tA\\tB.TXT\t更名成功\n文件更名完毕！\n批次编号：1\n", "", {{"A\tB.TXT", "A"}}},
+        {"newline in a name, JSON", {{"a\nb", "A"}}, {"preview", "--case", "upper", "--json", "{d}"}, 0,
+         "[\n {\"folder\":\"{d}/\",\"old\":\"a\\nb\",\"new\":\"A\\nB\",\"status\":\"ok\",\"reason\":\"\"}\n]\n", "",
+         {}},
+        {"name not UTF-8, JSON", {{"caf\xe9.txt", "A"}}, {"preview", "--case", "upper", "--json", "{d}"}, 0,
+         "[\n {\"folder\":\"{d}/\",\"old\":\"caf\\\\xe9.txt\",\"old_bytes\":\"Y2Fm6S50eHQ=\","
+         "\"new\":\"CAF\\\\xe9.TXT\",\"new_bytes\":\"Q0FG6S5UWFQ=\",\"status\":\"ok\",\"reason\":\"\"}\n]\n",
+         "", {}},
+        {"name not UTF-8 of one and two bytes, JSON", {{"\xff", "A"}, {"a\xff", "B"}},
+         {"preview", "--case", "upper", "--json", "{d}"}, 0,
+         "[\n {\"folder\":\"{d}/\",\"old\":\"a\\\\xff\",\"old_bytes\":\"Yf8=\",\"new\":\"A\\\\xff\",\"new_bytes\":"
+         "\"Qf8=\",\"status\":\"ok\",\"reason\":\"\"},\n {\"folder\":\"{d}/\",\"old\":\"\\\\xff\",\"old_bytes\":"
+         "\"/w==\",\"new\":\"\\\\xff\",\"new_bytes\":\"/w==\",\"status\":\"ok\",\"reason\":\"\"}\n]\n",
+         "", {}},
+        {"tags set refuses a text that is not UTF-8", {{"a.mp3", "A"}},
+         {"tags", "set", "{d}/a.mp3", "--title", "caf\xe9"}, 2, "", "--title 的值不是有效的 UTF-8 文本", {}},
+        {"tags set refuses a cut UTF-8 character", {{"a.mp3", "A"}},
+         {"tags", "set", "{d}/a.mp3", "--v1", "--artist", "\xe4\xb8"}, 2, "", "--artist 的值不是有效的 UTF-8 文本", {}},
         // Usage faults: exit 2, the argument named on stderr, nothing touched.
         {"no rule", {{"a.txt", "A"}}, {"preview", "{d}"}, 2, "", "缺少规则", {}},
         {"two rules", {{"a.txt", "A"}}, {"rename", "--number", "--case", "upper", "{d}"}, 2, "",
@@ -351,7 +378,59 @@ TEST(Cli, NameThatIsNotUtf8KeepsItsBytesInJson)
     const CliRun run = RunCli({"preview", "--case", "upper", "--json", work.path().string()}, {},
                               state.path().string());
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"old\":\"caf\\udce9.txt\",\"new\":\"CAF\\udce9.TXT\""), std::string::npos) << run.out;
+    // Valid JSON throughout (no lone surrogates); the bytes in base64 beside the readable text.
+    EXPECT_NE(run.out.find("\"old\":\"caf\\\\xe9.txt\",\"old_bytes\":\"Y2Fm6S50eHQ=\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\\udc"), std::string::npos) << run.out;
+}
+
+// Tag texts holding a tab or a newline stay on their line in `tags show`.
+TEST(Cli, TagTextsWithTabsAndNewlinesStayOnTheirLine)
+{
+    TempDir work, state;
+    const std::string s = state.path().string();
+    const std::string file = work.file("song.mp3");
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/id3v2_tool.mp3", file);
+    ASSERT_EQ(RunCli({"tags", "set", file, "--v2", "--title", "a\tb\nc\\d"}, {}, s).status, 0);
+
+    const CliRun show = RunCli({"tags", "show", file}, {}, s);
+    EXPECT_NE(show.out.find("\n  title\ta\\tb\\nc\\\\d\n  artist\t"), std::string::npos) << show.out;
+    const CliRun json = RunCli({"tags", "show", file, "--json"}, {}, s);
+    EXPECT_NE(json.out.find("\"v2\":{\"title\":\"a\\tb\\nc\\\\d\""), std::string::npos) << json.out;
+}
+
+// A tag write that fails says why on stderr, exits 1 and leaves the file as it was.
+TEST(Cli, FailedTagWriteSaysWhy)
+{
+    const std::string fixture = ReadFile(std::string(TQ_TEST_DATA) + "/id3v2_tool.mp3");
+    const struct {
+        const char* what;
+        std::string contents;
+        bool hardLink;
+        std::vector<std::string> args;  // after "tags" and before the file
+        std::string err;
+    } cases[] = {
+        {"write over two hard links", fixture, true, {"set", "--v2", "--title", "x"},
+         "写入 ID3v2 标签失败（文件有多个硬链接）："},
+        {"removal over two hard links", fixture, true, {"remove", "--v2"}, "删除 ID3v2 标签失败（文件有多个硬链接）："},
+        {"ID3v1 write over two hard links", fixture, true, {"set", "--v1", "--title", "x"},
+         "写入 ID3v1 标签失败（文件有多个硬链接）："},
+        {"a tag after leading junk", "junk" + fixture, false, {"set", "--v2", "--title", "x"},
+         "写入 ID3v2 标签失败（文件结构无法安全写入标签）："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work, state;
+        const std::string file = work.file("song.mp3");
+        WriteFile(file, c.contents);
+        if (c.hardLink)
+            std::filesystem::create_hard_link(file, work.file("other.mp3"));
+        std::vector<std::string> args{"tags", c.args[0], file};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const CliRun run = RunCli(args, {}, state.path().string());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tavrel-quillon-cli: " + c.err + file + "\n");
+        EXPECT_EQ(ReadFile(file), c.contents);
+    }
 }
 
 // A rename batch and then `undo` across runs brings every file back, whatever the batch's

@@ -12,7 +12,9 @@
 #include "TestUtil.h"
 #include "list/FolderListing.h"
 #include "platform/InputFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/Id3v1Reader.h"
+#include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
 #include "tags/TagPattern.h"
@@ -333,30 +335,40 @@ TEST_F(TagRewriteTest, HardLinkedFileIsRefused)
 }
 
 // A user who may write the file (mode 666) in a folder open to all, but does not own it:
-// the replacement would change the owner, so the write is refused and the file stays.
+// the replacement would change the owner, so the write of either tag is refused, says so,
+// and the file stays.
 TEST_F(TagRewriteTest, WriteByNonOwnerIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
     const std::string original = Audio(2);
-    WriteFile(path, original);
-    ::chmod(path.c_str(), 0666);
-    ::chmod(dir.path().c_str(), 0777);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(WriteId3v2Tag(path, TagRecord{}) ? 1 : 0);
+    const std::pair<const char*, bool (*)(const std::string&)> writes[] = {
+        {"v2", [](const std::string& p) { return WriteId3v2Tag(p, TagRecord{}); }},
+        {"v1", [](const std::string& p) { return WriteId3v1Tag(p, TagRecord{}); }},
+    };
+    for (const auto& [name, write] : writes) {
+        WriteFile(path, original);
+        ::chmod(path.c_str(), 0666);
+        ::chmod(dir.path().c_str(), 0777);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ClearWriteFailure();
+            if (write(path))
+                ::_exit(1);
+            ::_exit(LastWriteFailure() == WriteFailure::Owner ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << name;
+        EXPECT_EQ(ReadFile(path), original) << name;
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u) << name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << name;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(path), original);
-    struct stat st;
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 // ---- Temporary files -------------------------------------------------------------------

@@ -9,11 +9,14 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "TestUtil.h"
 #include "platform/AtomicFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Writer.h"
 #include "text/CodePage.h"
@@ -163,6 +166,21 @@ public:
             return -1;
         }
         const std::int64_t n = FileOps::Write(fd, data, std::min(size, budget_ - written_));
+        if (n > 0)
+            written_ += static_cast<std::size_t>(n);
+        return n;
+    }
+    // The copy of the audio fills the same disk.
+    std::int64_t CopyData(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset,
+                          std::size_t size) const override
+    {
+        if (fail_ != Fail::Write)
+            return FileOps::CopyData(from, fromOffset, to, toOffset, size);
+        if (written_ >= budget_) {
+            Hit(ENOSPC);
+            return -1;
+        }
+        const std::int64_t n = FileOps::CopyData(from, fromOffset, to, toOffset, std::min(size, budget_ - written_));
         if (n > 0)
             written_ += static_cast<std::size_t>(n);
         return n;
@@ -550,6 +568,201 @@ TEST_F(TagWriteFileTest, FailedV2WriteOrRemovalLeavesFileUnchanged)
     }
 }
 
+// A file with a hole keeps it through every rewrite: the copy takes the blocks the file
+// takes, not its length, and the hole still reads as zeros.
+TEST_F(TagWriteFileTest, SparseFileStaysSparse)
+{
+    constexpr std::uint64_t kHole = 32 << 20;
+    const std::string head = Audio(40000), tail = Audio(30000);
+    // head, a hole, tail; `prefix` in front.
+    const auto make = [&](const std::string& prefix) {
+        const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::pwrite(fd.get(), (prefix + head).data(), prefix.size() + head.size(), 0),
+                  static_cast<ssize_t>(prefix.size() + head.size()));
+        const auto at = static_cast<off_t>(prefix.size() + head.size() + kHole);
+        ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), at), static_cast<ssize_t>(tail.size()));
+    };
+    const std::string body = head + std::string(kHole, '\0') + tail;
+    const std::string tag = *BuildId3v2Tag(SampleRecord());
+    const struct {
+        const char* what;
+        std::string prefix;
+        std::function<bool()> write;
+        std::string after;
+    } cases[] = {
+        {"v2 write", "", [&] { return WriteId3v2Tag(path, SampleRecord()); }, tag + body},
+        {"v2 removal", tag, [&] { return RemoveId3v2Tag(path); }, body},
+        {"v1 write", "", [&] { return WriteId3v1Tag(path, SampleRecord()); }, body + BuildId3v1Block(SampleRecord())},
+    };
+    for (const auto& c : cases) {
+        make(c.prefix);
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        if (static_cast<std::uint64_t>(before.st_blocks) * 512 > kHole / 2)
+            GTEST_SKIP() << "the file system here keeps no holes";
+        ASSERT_TRUE(c.write()) << c.what;
+        struct stat after;
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        // A stretch of data that moves by the tag's length may reach into one more block at
+        // each of its ends: a few blocks, against the 65,536 sectors of a filled hole.
+        EXPECT_LE(after.st_blocks, before.st_blocks + 64) << c.what;
+        EXPECT_TRUE(ReadFile(path) == c.after) << c.what;
+    }
+}
+
+// When the copy would not fit in the free space, the write is refused before anything is
+// written, and says so; with just enough space it goes ahead.
+TEST_F(TagWriteFileTest, CopyThatWouldNotFitIsRefusedBeforeWriting)
+{
+    class TightDisk : public FileOps {
+    public:
+        explicit TightDisk(std::uint64_t free) : free_(free) {}
+        bool FreeSpace(const std::string&, std::uint64_t& bytes) const override
+        {
+            bytes = free_;
+            return true;
+        }
+        int CreateTemp(const std::string& folder, const std::string& base, std::string& temp) const override
+        {
+            created = true;
+            return FileOps::CreateTemp(folder, base, temp);
+        }
+        mutable bool created = false;
+
+    private:
+        std::uint64_t free_;
+    };
+    const std::string original = *BuildId3v2Tag(ChineseRecord()) + audio + BuildId3v1Block(ChineseRecord());
+    const std::pair<const char*, std::function<bool(const FileOps&)>> operations[] = {
+        {"v2 write", [&](const FileOps& ops) { return WriteId3v2Tag(path, SampleRecord(), ops); }},
+        {"v2 removal", [&](const FileOps& ops) { return RemoveId3v2Tag(path, ops); }},
+        {"v1 write", [&](const FileOps& ops) { return WriteId3v1Tag(path, SampleRecord(), ops); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        WriteFile(path, original);
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const std::uint64_t taken = static_cast<std::uint64_t>(st.st_blocks) * 512;
+
+        const TightDisk tooSmall(taken - 1);
+        ClearWriteFailure();
+        EXPECT_FALSE(operation(tooSmall)) << name;
+        EXPECT_EQ(LastWriteFailure(), WriteFailure::NoRoomForCopy) << name;
+        EXPECT_FALSE(tooSmall.created) << name;
+        EXPECT_EQ(ReadFile(path), original) << name;
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.mp3"}) << name;
+
+        const TightDisk justEnough(taken);
+        EXPECT_TRUE(operation(justEnough)) << name;
+        EXPECT_TRUE(justEnough.created) << name;
+        EXPECT_NE(ReadFile(path), original) << name;
+    }
+}
+
+// A failed write or removal notes why, in terms the user can act on.
+TEST_F(TagWriteFileTest, FailedSystemCallGivesTheReason)
+{
+    using Fail = FailingOps::Fail;
+    const struct {
+        const char* what;
+        Fail fail;
+        WriteFailure why;
+    } cases[] = {
+        {"temporary file refused", Fail::CreateTemp, WriteFailure::Permission},
+        {"disk full", Fail::Write, WriteFailure::DiskFull},
+        {"device error on flush", Fail::Sync, WriteFailure::Io},
+        {"rename refused across devices", Fail::Rename, WriteFailure::Other},
+    };
+    const std::string old = Frame23("TIT2", "\0Old"s);
+    const std::string original = TagHeader(3, 0, old.size()) + old + audio;
+    const std::pair<const char*, std::function<bool(const FileOps&)>> operations[] = {
+        {"v2 write", [&](const FileOps& ops) { return WriteId3v2Tag(path, SampleRecord(), ops); }},
+        {"v2 removal", [&](const FileOps& ops) { return RemoveId3v2Tag(path, ops); }},
+        {"v1 write", [&](const FileOps& ops) { return WriteId3v1Tag(path, SampleRecord(), ops); }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [name, operation] : operations) {
+            WriteFile(path, original);
+            const FailingOps ops(c.fail);
+            NoteWriteFailure(WriteFailure::Owner);  // left from an earlier failure
+            ClearWriteFailure();
+            EXPECT_FALSE(operation(ops)) << c.what << " / " << name;
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " / " << name;
+            EXPECT_EQ(ReadFile(path), original) << c.what << " / " << name;
+        }
+    }
+    // A cause without a reason of its own keeps its error number.
+    EXPECT_EQ(LastWriteFailureText(), "系统错误（错误号 " + std::to_string(EXDEV) + "）");
+}
+
+TEST_F(TagWriteFileTest, RefusedFileGivesTheReason)
+{
+    const std::string tagged = *BuildId3v2Tag(SampleRecord()) + audio;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        WriteFailure why;
+        bool allRefuse;  // false: only the ID3v2 write refuses it
+    } cases[] = {
+        {"missing", [] {}, WriteFailure::Missing, true},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, WriteFailure::NotRegular, true},
+        {"two hard links",
+         [&] {
+             WriteFile(path, tagged);
+             std::filesystem::create_hard_link(path, dir.file("other.mp3"));
+         },
+         WriteFailure::HardLinks, true},
+        {"a tag after leading junk", [&] { WriteFile(path, "junk" + tagged); }, WriteFailure::Unsupported, false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove_all(entry.path());
+        c.make();
+        ClearWriteFailure();
+        EXPECT_FALSE(WriteId3v2Tag(path, SampleRecord())) << c.what;
+        EXPECT_EQ(LastWriteFailure(), c.why) << c.what;
+        if (c.allRefuse) {
+            ClearWriteFailure();
+            EXPECT_FALSE(RemoveId3v2Tag(path)) << c.what;
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " (v2 removal)";
+            ClearWriteFailure();
+            EXPECT_FALSE(WriteId3v1Tag(path, SampleRecord())) << c.what;
+            EXPECT_EQ(LastWriteFailure(), c.why) << c.what << " (v1 write)";
+        }
+    }
+}
+
+// Each name of a file with two hard links keeps the old contents, whichever tag is written:
+// a new file under one name would split it from the other, a write in place change both.
+TEST_F(TagWriteFileTest, WritesOverHardLinksAreRefused)
+{
+    const std::string other = dir.file("other.mp3");
+    const std::string original = *BuildId3v2Tag(SampleRecord()) + audio + BuildId3v1Block(SampleRecord());
+    TagRecord changed = SampleRecord();
+    changed.title = "Changed";
+    const std::pair<const char*, std::function<bool()>> writes[] = {
+        {"v1 write", [&] { return WriteId3v1Tag(path, changed); }},
+        {"v2 write", [&] { return WriteId3v2Tag(path, changed); }},
+        {"v2 removal", [&] { return RemoveId3v2Tag(path); }},
+    };
+    for (const auto& [name, write] : writes) {
+        std::filesystem::remove(other);
+        WriteFile(path, original);
+        std::filesystem::create_hard_link(path, other);
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        EXPECT_FALSE(write()) << name;
+        EXPECT_EQ(ReadFile(path), original) << name;
+        EXPECT_EQ(ReadFile(other), original) << name;
+        struct stat after;
+        ASSERT_EQ(::stat(other.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_nlink, 2u) << name;
+        EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"other.mp3", "song.mp3"})) << name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // ID3v1
 
@@ -666,7 +879,7 @@ TEST_F(TagWriteFileTest, V1TextsRoundTripThroughTheLegacyDecoder)
     }
 }
 
-TEST_F(TagWriteFileTest, V1BlockIsAppendedOrOverwrittenInPlace)
+TEST_F(TagWriteFileTest, V1BlockIsAppendedOrOverwritten)
 {
     const struct {
         const char* what;
@@ -703,11 +916,13 @@ TEST_F(TagWriteFileTest, FailedV1WriteOrRemovalLeavesFileUnchanged)
         Fail fail;
         std::size_t budget;
     } cases[] = {
+        {"append, temporary file cannot be created", audio, false, Fail::CreateTemp, 0},
         {"append, disk full at once", audio, false, Fail::Write, 0},
         {"append, disk full half way", audio, false, Fail::Write, 60},
         {"append, flush fails", audio, false, Fail::Sync, 0},
         {"overwrite, write fails half way", audio + oldBlock, false, Fail::Write, 60},
         {"overwrite, flush fails", audio + oldBlock, false, Fail::Sync, 0},
+        {"overwrite, rename fails", audio + oldBlock, false, Fail::Rename, 0},
         {"remove, truncation fails", audio + oldBlock, true, Fail::Truncate, 0},
         {"remove, flush fails", audio + oldBlock, true, Fail::Sync, 0},
     };
@@ -718,6 +933,7 @@ TEST_F(TagWriteFileTest, FailedV1WriteOrRemovalLeavesFileUnchanged)
         EXPECT_FALSE(ok) << c.what;
         EXPECT_TRUE(ops.hit()) << c.what;
         EXPECT_EQ(ReadFile(path), c.before) << c.what;
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.mp3"}) << c.what;
     }
 }
 

@@ -327,4 +327,33 @@ TEST_F(TagTabCodePageTest, ConvertCommandRewritesSelectedFilesAndSaysHowMany)
     EXPECT_EQ(Cell(0, 1), QStringLiteral("周杰倫.mp3"));
 }
 
+// A file that cannot be converted is named in the summary with the reason, and stays as it was.
+TEST_F(TagTabCodePageTest, ConvertCommandSaysWhyAFileFailed)
+{
+    const std::string legacy = Tag23(Legacy("TIT2", kBig5)) + kAudio;
+    Make("a linked.mp3", legacy);
+    Make("b gone.mp3", legacy);
+    Make("c fine.mp3", legacy);
+    std::filesystem::create_hard_link(music.file("a linked.mp3"), music.file("other name"));
+    std::filesystem::remove(music.file("b gone.mp3"));
+    Choose(*ui().标签编码组合框, "Big5");
+
+    auto* view = window->listView();
+    view->selectionModel()->clearSelection();
+    for (int row : {0, 1, 2})
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    UpdateContextMenu(*window);
+    ui().批量转换动作->trigger();
+
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("转换为 Unicode：1 个文件已转换，0 个无需转换，2 个失败。\n"
+                             "a linked.mp3：文件有多个硬链接\nb gone.mp3：文件不存在"));
+    EXPECT_EQ(prompts.messages[0].flags, 48);
+    EXPECT_EQ(testutil::ReadFile(music.file("a linked.mp3")), legacy);
+    EXPECT_EQ(testutil::ReadFile(music.file("other name")), legacy);
+    EXPECT_NE(testutil::ReadFile(music.file("c fine.mp3")), legacy);
+}
+
 }  // namespace

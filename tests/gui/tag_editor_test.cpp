@@ -587,7 +587,7 @@ private:
 
 TEST_F(TagEditorTest, FailedUpdateSaysSoAndLeavesTheFileAsItWas)
 {
-    enum class Fault { Vanished, WriteFails };
+    enum class Fault { Vanished, WriteFails, HardLink };
     struct Case {
         const char* name;
         Fault fault;
@@ -596,12 +596,16 @@ TEST_F(TagEditorTest, FailedUpdateSaysSoAndLeavesTheFileAsItWas)
     };
     const Case cases[] = {
         {"vanished, writing", Fault::Vanished, false,
-         {{"ID3v1标签更新失败！", kError}, {"ID3v2标签更新失败！", kError}}},
+         {{"ID3v1标签更新失败！\n原因：文件不存在", kError}, {"ID3v2标签更新失败！\n原因：文件不存在", kError}}},
         {"vanished, removing", Fault::Vanished, true,
-         {{"删除ID3v1标签失败！", kError}, {"删除ID3v2标签失败！", kError}}},
+         {{"删除ID3v1标签失败！\n原因：文件不存在", kError}, {"删除ID3v2标签失败！\n原因：文件不存在", kError}}},
         {"write fails", Fault::WriteFails, false,
-         {{"ID3v1标签更新失败！", kError}, {"ID3v2标签更新失败！", kError}}},
-        {"write fails, removing", Fault::WriteFails, true, {{"删除ID3v2标签失败！", kError}}},
+         {{"ID3v1标签更新失败！\n原因：文件超出大小限制", kError},
+          {"ID3v2标签更新失败！\n原因：文件超出大小限制", kError}}},
+        {"write fails, removing", Fault::WriteFails, true, {{"删除ID3v2标签失败！\n原因：文件超出大小限制", kError}}},
+        {"another hard link", Fault::HardLink, false,
+         {{"ID3v1标签更新失败！\n原因：文件有多个硬链接", kError},
+          {"ID3v2标签更新失败！\n原因：文件有多个硬链接", kError}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,6 +630,11 @@ TEST_F(TagEditorTest, FailedUpdateSaysSoAndLeavesTheFileAsItWas)
             if (c.fault == Fault::Vanished) {
                 std::filesystem::remove(path);
                 Button(d, "更新按钮").click();
+            } else if (c.fault == Fault::HardLink) {
+                std::filesystem::create_hard_link(path, folder.file("link.mp3"));
+                Button(d, "更新按钮").click();
+                EXPECT_EQ(testutil::ReadFile(folder.file("link.mp3")), before);
+                std::filesystem::remove(folder.file("link.mp3"));
             } else {
                 const FileSizeLimit limit;
                 Button(d, "更新按钮").click();

@@ -87,14 +87,26 @@ struct OpenTarget {
 bool Inspect(const UniqueFd& fd, OpenTarget& target)
 {
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        NoteWriteErrno(errno);
         return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        NoteWriteFailure(WriteFailure::NotRegular);
+        return false;
+    }
     target.size = static_cast<std::uint64_t>(st.st_size);
     if (target.size < kBlockSize)
         return true;
     std::string last;
-    if (!ReadAt(fd.get(), target.size - kBlockSize, kBlockSize, last) || last.size() != kBlockSize)
+    if (!ReadAt(fd.get(), target.size - kBlockSize, kBlockSize, last)) {
+        NoteWriteErrno(errno);
         return false;
+    }
+    if (last.size() != kBlockSize) {
+        NoteWriteFailure(WriteFailure::Changed);
+        return false;
+    }
     if (last.compare(0, 3, "TAG") == 0)
         target.lastBlock = std::move(last);
     return true;
@@ -178,24 +190,19 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
                    const FileOps& ops)
 {
     const std::string block = BuildId3v1Block(record, legacy);
+    // Opened for writing though only read: a file the user may not write is refused
+    // rather than replaced.
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
     if (!Inspect(fd, target))
         return false;
-    const bool replace = !target.lastBlock.empty();
-    const std::uint64_t offset = replace ? target.size - kBlockSize : target.size;
-    if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
-        return false;
-    if (WriteAll(ops, fd.get(), block) && ops.Sync(fd.get()))
-        return true;
-    bool restored = true;
-    if (replace)
-        PutBack(fd.get(), offset, target.lastBlock);
-    else
-        restored = ::ftruncate(fd.get(), static_cast<off_t>(target.size)) == 0;
-    if (restored)
-        ::fsync(fd.get());
-    return false;
+    // The block goes into a copy of the file that then takes its place, as an ID3v2 write
+    // does. Written in place, it would change every hard link of the file at once, and a
+    // power cut could leave it half old, half new; the copy is refused for the same files
+    // as an ID3v2 write (other hard links, an owner, group or attribute it cannot keep).
+    const std::uint64_t keep = target.lastBlock.empty() ? target.size : target.size - kBlockSize;
+    AtomicReplacement out(path, ops);
+    return out.CopyRange(fd.get(), 0, keep) && out.Write(block) && out.Commit();
 }
 
 bool RemoveId3v1Tag(const std::string& path, const FileOps& ops)

@@ -40,8 +40,10 @@ struct LegacyWrite {
 // byte (or its absence).
 std::string BuildId3v1Block(const TagRecord& record, const LegacyWrite& legacy = {});
 
-// Overwrites the file's ID3v1 block, or appends one. On failure the file gets its former
-// length and bytes back.
+// Gives the file `record`'s ID3v1 block in place of its old one, or appended. The file is
+// replaced by a new copy (AtomicReplacement), so a file with other hard links, or whose
+// owner, group or attributes the copy cannot keep, is refused as for an ID3v2 write. On
+// failure the file is unchanged and the cause noted (WriteFailure).
 bool WriteId3v1Tag(const std::string& path, const TagRecord& record,
                    const FileOps& ops = SystemFileOps());
 bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const LegacyWrite& legacy,

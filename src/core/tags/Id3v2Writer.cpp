@@ -1,6 +1,7 @@
 #include "tags/Id3v2Writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -567,10 +568,24 @@ bool ReadOldTag(int fd, std::uint64_t fileSize, OldTag& old)
 bool OpenRegular(const UniqueFd& fd, std::uint64_t& size)
 {
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        NoteWriteErrno(errno);
         return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        NoteWriteFailure(WriteFailure::NotRegular);
+        return false;
+    }
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
+}
+
+// A tag after leading junk is refused: a new tag in front would give the file two.
+bool RefuseInnerTag(const OldTag& old)
+{
+    if (old.innerTag)
+        NoteWriteFailure(WriteFailure::Unsupported);
+    return old.innerTag;
 }
 
 bool Rewrite(const std::string& path, const FileOps& ops, int fd, std::string_view tag,
@@ -744,7 +759,7 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     std::uint64_t size = 0;
     OldTag old;
-    if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old) || old.innerTag)
+    if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old) || RefuseInnerTag(old))
         return false;
     std::optional<std::string> tag;
     if (old.header) {
@@ -755,6 +770,8 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
         tag = BuildId3v2Tag(WithKeptValues(record, old.header->major, old.frames), carried, originals);
     } else
         tag = BuildId3v2Tag(record, {}, originals);
+    if (!tag)
+        NoteWriteFailure(WriteFailure::Unsupported);
     return tag && Rewrite(path, ops, fd.get(), *tag, old.length, size);
 }
 

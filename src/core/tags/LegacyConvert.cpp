@@ -1,9 +1,11 @@
 #include "tags/LegacyConvert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "platform/InputFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
 
@@ -80,8 +82,10 @@ ConvertOutcome ConvertLegacyTextToUnicode(const std::string& path, CodePage page
     TagRecord record;
     {
         InputFile file;
-        if (!file.open(path))
+        if (!file.open(path)) {
+            NoteWriteErrno(errno);
             return ConvertOutcome::Failed;
+        }
         std::string tag;
         if (!ReadId3v2TagBytes(file, tag))
             return ConvertOutcome::Unchanged;

@@ -9,9 +9,11 @@
 #include "main/MainWindow.h"
 #include "main/RulePanelUi.h"
 #include "main/TagTabUi.h"
+#include "platform/WriteFailure.h"
 #include "tags/GenreTable.h"
 #include "tags/LegacyConvert.h"
 #include "widgets/Prompts.h"
+#include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
 #include "widgets/WindowHost.h"
 
@@ -25,6 +27,8 @@ void ConvertSelectedTagsToUnicode(MainWindow& window)
     auto& files = window.state().files;
     const CodePage page = window.state().settings.tagCodePage;
     int converted = 0, unchanged = 0, failed = 0;
+    QString reasons;  // a line per failed file: its name and why, the first few only
+    constexpr int kReasonsShown = 10;
     {
         const WaitCursor wait;
         for (int row : rows) {
@@ -32,6 +36,7 @@ void ConvertSelectedTagsToUnicode(MainWindow& window)
             if (row >= files.count() || !HasExtension(files.names[r], "MP3"))
                 continue;
             const std::string path = files.folders[r] + files.names[r];
+            ClearWriteFailure();
             switch (ConvertLegacyTextToUnicode(path, page)) {
             case ConvertOutcome::Converted:
                 ++converted;
@@ -41,7 +46,11 @@ void ConvertSelectedTagsToUnicode(MainWindow& window)
                 ++unchanged;
                 break;
             case ConvertOutcome::Failed:
-                ++failed;
+                if (++failed <= kReasonsShown)
+                    reasons += QStringLiteral("\n") + Utf8ToQt(files.names[r]) + QStringLiteral("：") +
+                               Utf8ToQt(LastWriteFailureText());
+                else if (failed == kReasonsShown + 1)
+                    reasons += QStringLiteral("\n……");
                 break;
             }
         }
@@ -50,7 +59,8 @@ void ConvertSelectedTagsToUnicode(MainWindow& window)
                              QString::fromUtf8("转换为 Unicode：%1 个文件已转换，%2 个无需转换，%3 个失败。")
                                  .arg(converted)
                                  .arg(unchanged)
-                                 .arg(failed),
+                                 .arg(failed) +
+                                 reasons,
                              ProgramCaption(), failed > 0 ? MessageFlags::Warning : MessageFlags::Information);
     if (converted > 0)
         RunPreview(window, false);

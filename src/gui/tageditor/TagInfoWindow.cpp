@@ -11,6 +11,7 @@
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
 #include "platform/InputFile.h"
+#include "platform/WriteFailure.h"
 #include "tags/GenreTable.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
@@ -399,6 +400,14 @@ void TagInfoWindow::Say(const char* text, int flags)
     host_.prompts().Message(this, QString::fromUtf8(text), ProgramCaption(), flags);
 }
 
+void TagInfoWindow::SayFailed(const char* text)
+{
+    // The writer noted why it failed: the user can act on "磁盘已满", not on "失败" alone.
+    host_.prompts().Message(this, QString::fromUtf8(text) + QStringLiteral("\n原因：") +
+                                      Utf8ToQt(LastWriteFailureText()),
+                            ProgramCaption(), MessageFlags::Error);
+}
+
 void TagInfoWindow::Update()
 {
     // The writers open the file for reading and writing themselves, and a failure (a
@@ -409,6 +418,7 @@ void TagInfoWindow::Update()
     host_.ForgetCachedTags(path);
     const auto waiting = [](auto&& fileOperation) {
         const WaitCursor wait;
+        ClearWriteFailure();
         return fileOperation();
     };
     // A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
@@ -437,7 +447,7 @@ void TagInfoWindow::Update()
                 lyrics3 = WithLyrics3::Yes;
             }
             if (remove && !waiting([&] { return RemoveId3v1Tag(path, lyrics3); }))
-                Say("删除ID3v1标签失败！", MessageFlags::Error);
+                SayFailed("删除ID3v1标签失败！");
         } else if (waiting([&] {
                        // ID3v1 is written in the chosen code page; a slot the user did
                        // not change keeps its stored bytes.
@@ -451,13 +461,13 @@ void TagInfoWindow::Update()
                    })) {
             Say("ID3v1标签更新成功！", MessageFlags::None);
         } else {
-            Say("ID3v1标签更新失败！", MessageFlags::Error);
+            SayFailed("ID3v1标签更新失败！");
         }
     }
     if (state_.id3v2Changed == 1) {
         if (!ui_->ID3v2选择框->isChecked()) {
             if (!waiting([&] { return RemoveId3v2Tag(path); }))
-                Say("删除ID3v2标签失败！", MessageFlags::Error);
+                SayFailed("删除ID3v2标签失败！");
         } else if (waiting([&] {
                        // Under 自动 a field the user did not change keeps its stored bytes;
                        // with a chosen code page every text is written as Unicode, which
@@ -467,7 +477,7 @@ void TagInfoWindow::Update()
                    })) {
             Say("ID3v2标签更新成功！", MessageFlags::None);
         } else {
-            Say("ID3v2标签更新失败！", MessageFlags::Error);
+            SayFailed("ID3v2标签更新失败！");
         }
     }
     // What the file holds now is what the code page selector reads from here on.

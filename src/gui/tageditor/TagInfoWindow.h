@@ -53,6 +53,8 @@ private:
     TagRecord V1Record() const;
     TagRecord V2Record() const;
     void Say(const char* text, int flags);
+    // An error message with the reason the last write gave for failing.
+    void SayFailed(const char* text);
 
     WindowHost& host_;
     AppState& state_;
