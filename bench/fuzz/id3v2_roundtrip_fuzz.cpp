@@ -81,6 +81,9 @@ Frames FramesOf(const std::string& file)
     if (header->major == 2)
         frames = UpgradeV22Frames(frames);
     for (const Id3v2Frame& f : frames) {
+        // A frame cut to nothing at the tag's end has no byte to keep.
+        if (f.data.empty() && f.storedSize == 0)
+            continue;
         out.decoded.push_back(f.id23 + '\0' + std::to_string(f.statusFlags) + '\0' +
                               std::to_string(f.formatFlags) + '\0' + std::to_string(f.opaque) + '\0' + f.data);
         out.stored.emplace_back(body.substr(std::min(f.storedAt, body.size()), f.storedSize));

@@ -153,6 +153,10 @@ std::string ApplyUnsync(std::string_view data)
 // three-letter ID that iTunes put into a v2.3 tag is padded as it was read.
 void AppendStoredForm(std::string& out, int major, unsigned headerFlags, const Id3v2Frame& frame)
 {
+    // A frame cut to nothing at the end of a damaged tag holds nothing to keep (stored
+    // with size 0 it would read as no frame at all).
+    if (frame.data.empty())
+        return;
     std::string id = frame.id;
     id.resize(4, '\0');
     std::string data;
