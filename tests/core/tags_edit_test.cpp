@@ -9,8 +9,10 @@
 #include "TestUtil.h"
 #include "platform/InputFile.h"
 #include "tags/Id3v2FieldEdit.h"
+#include "tags/LegacyConvert.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "text/CodePage.h"
 
 using namespace std::string_literals;
 using testutil::ReadFile;
@@ -238,6 +240,20 @@ TEST_F(Id3v2EditTest, V24FrameFormatSurvivesAnEdit)
     const std::string edited = F24("TIT2", "\0\0\0\x05\x01\xFF\x00\xFE\xFF\x00\x00"s, "\0\x03"s);
     EXPECT_EQ(ReadFile(path).substr(10, edited.size() + picture.size()), edited + picture);
     EXPECT_EQ(ReadBack().title, "ÿ");
+}
+
+// The conversion of legacy text to Unicode converts the frames that hold it, in the tag's
+// own version; every other frame keeps its bytes.
+TEST_F(Id3v2EditTest, LegacyTextConvertedInAV24Tag)
+{
+    const std::string timestamp = F24("TDRC", "\x03" "2003-05-12T20:15:30"s);
+    const std::string picture = F24("APIC", "\0image/png\0\x03\0\x89PNG\xFF\x00\xE0"s);
+    const std::string legacy = F24("TIT2", "\0"s + kGbk) + timestamp + picture;
+    WriteFile(path, Tag(4, legacy, 100) + kAudio);
+    EXPECT_EQ(ConvertLegacyTextToUnicode(path, CodePage::Gbk), ConvertOutcome::Converted);
+    const std::string frames = F24("TIT2", "\x01"s + EncodeUtf16WithBom("周杰伦")) + timestamp + picture;
+    // The tag keeps its length: the padding shrinks by what the title grew.
+    EXPECT_EQ(ReadFile(path), Tag(4, frames, legacy.size() + 100 - frames.size()) + kAudio);
 }
 
 TEST(EditedValues, OneValueEditedKeepsTheOthers)

@@ -23,7 +23,8 @@ constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kPadding = 877;
 constexpr std::uint64_t kMaxTagBody = (1u << 28) - 1;
 
-// Header flags: unsynchronisation, extended header, experimental, footer.
+// Header flags a write keeps: v2.4's unsynchronisation (its frames are copied as stored)
+// and the experimental flag.
 constexpr unsigned kTagUnsync = 0x80, kTagExperimental = 0x20;
 // v2.3 frame status flag: file-alter preservation.
 constexpr unsigned kV3FileAlter = 0x40;
