@@ -507,7 +507,9 @@ TEST_F(TagWriteFileTest, OversizedOrBrokenOldTagIsReplaced)
 {
     WriteFile(path, "ID3\x03\0\0\x7F\x7F\x7F\x7F"s + std::string(300, '\0'));
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
-    EXPECT_EQ(ReadFile(path), WrittenTag(3, AddedFrames(3, {}), 310));
+    // No audio behind the tag: it does not keep its length, or the last 128 bytes, where
+    // readers look for an ID3v1 block, would fall into its frames.
+    EXPECT_EQ(ReadFile(path), WrittenTag(3, AddedFrames(3, {}), 0));
 
     WriteFile(path, "ID3\x03\0\0\x7F\x7F\x7F\x7F"s + std::string(300, '\0'));
     ASSERT_TRUE(RemoveId3v2Tag(path));

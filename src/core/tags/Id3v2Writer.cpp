@@ -256,10 +256,12 @@ bool Rewrite(const std::string& path, const FileOps& ops, int fd, std::string_vi
 // The old tag with the changed fields put in: the same version (v2.2 becomes v2.3), every
 // frame that neither `edit` nor the fields touch copied as it was stored, the frames in
 // their old order and new ones behind them. The tag keeps the length it had when the
-// frames fit, so that a write that changes little moves nothing; else it gets the usual
-// padding. The extended header (its CRC would no longer hold) and a v2.4 footer go.
+// frames fit and `keepLength` allows it, so that a write that changes little moves
+// nothing; else it gets the usual padding. The extended header (its CRC would no longer
+// hold) and a v2.4 footer go.
 std::optional<std::string> EditedTag(const OldTag& old, const TagRecord& record,
-                                     const TagFieldSet& changed, const Id3v2FrameEdit& edit)
+                                     const TagFieldSet& changed, const Id3v2FrameEdit& edit,
+                                     bool keepLength)
 {
     int major = old.header->major;
     unsigned flags = old.header->flags;
@@ -290,7 +292,8 @@ std::optional<std::string> EditedTag(const OldTag& old, const TagRecord& record,
         if (tag.size() - kHeaderSize > kMaxTagBody)
             return std::nullopt;
     }
-    tag.resize(tag.size() <= old.length ? static_cast<std::size_t>(old.length) : tag.size() + kPadding, '\0');
+    const bool fits = keepLength && tag.size() <= old.length;
+    tag.resize(fits ? static_cast<std::size_t>(old.length) : tag.size() + kPadding, '\0');
     const std::uint64_t bodySize = tag.size() - kHeaderSize;
     if (bodySize > kMaxTagBody)
         return std::nullopt;
@@ -398,7 +401,11 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFi
     OldTag old;
     if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old) || old.innerTag)
         return false;
-    const std::optional<std::string> tag = old.header ? EditedTag(old, record, changed, edit)
+    // Readers look for an ID3v1 block in the last 128 bytes: in a file that short behind
+    // its tag, those bytes would move into the tag's frames, so the tag grows by its
+    // padding instead.
+    const bool keepLength = size - old.length >= 128;
+    const std::optional<std::string> tag = old.header ? EditedTag(old, record, changed, edit, keepLength)
                                                       : BuildId3v2Tag(record);
     return tag && Rewrite(path, ops, fd.get(), *tag, old.length, size);
 }
