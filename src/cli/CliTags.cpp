@@ -190,12 +190,17 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
     // Every value is checked before anything is written.
     TagRecord v1 = tags.v1;  // genre as a name here; turned back into its number below
     TagRecord v2 = tags.v2;
+    // The fields given are the fields changed: an ID3v2 write touches only their frames.
+    TagFieldSet given;
     for (const auto& [key, value] : args.fields) {
         for (const auto& field : V2Fields()) {
             if (key != field.key)
                 continue;
             v1.*field.member = value;
             v2.*field.member = value;
+            for (std::size_t i = 0; i < kTagFieldCount; ++i)
+                if (kTagFieldMembers[i] == field.member)
+                    given.set(i);
         }
         if (key == "track" && args.v1 && !value.empty()) {
             const auto n = value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 3
@@ -225,7 +230,7 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
             v2.genre = "(" + value;
     }
     ClearWriteFailure();
-    if (args.v2 && !WriteId3v2Tag(path, v2)) {
+    if (args.v2 && !WriteId3v2Tag(path, v2, given)) {
         err << "tavrel-quillon-cli: 写入 ID3v2 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
         return 1;
     }
@@ -239,9 +244,13 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
     }
     if (args.v1 && !WriteId3v1Tag(path, v1, v1Write)) {
         const std::string reason = LastWriteFailureText();
-        // No half-done update: the ID3v2 tag just written goes back to what it was.
-        if (args.v2)
-            tags.hasV2 ? WriteId3v2Tag(path, tags.v2) : RemoveId3v2Tag(path);
+        // No half-done update: the fields just written to the ID3v2 tag go back to what
+        // they were.
+        if (args.v2) {
+            TagRecord before = tags.v2;
+            before.genre = Id3v2GenreText(before.genre);
+            tags.hasV2 ? WriteId3v2Tag(path, before, given) : RemoveId3v2Tag(path);
+        }
         err << "tavrel-quillon-cli: 写入 ID3v1 标签失败（" << reason << "）：" << path << '\n';
         return 1;
     }

@@ -314,6 +314,32 @@ TEST(Cli, TagsShowSetRemove)
     EXPECT_NE(json.out.find("\"v1\":null,\"v2\":null"), std::string::npos) << json.out;
 }
 
+// `tags set --v2` with one field changes that field's frame only: a title of the same
+// length in the same encoding changes the title's bytes and no other byte of the file.
+TEST(Cli, TagsSetChangesOnlyTheFrameOfTheFieldGiven)
+{
+    TempDir work, state;
+    const std::string file = work.file("song.mp3");
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/id3v2_tool.mp3", file);
+    const std::string before = testutil::ReadFile(file);
+
+    CliRun set = RunCli({"tags", "set", file, "--v2", "--title", "Joga"}, {}, state.path().string());
+    EXPECT_EQ(set.status, 0) << set.err;
+    const std::string after = testutil::ReadFile(file);
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t title = before.find("TIT2");
+    ASSERT_NE(title, std::string::npos);
+    std::vector<std::size_t> differing;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            differing.push_back(i);
+    ASSERT_FALSE(differing.empty());
+    for (std::size_t i : differing)
+        EXPECT_TRUE(i > title + 10 && i < title + 10 + 16) << "byte " << i << " changed";
+    CliRun show = RunCli({"tags", "show", file}, {}, state.path().string());
+    EXPECT_NE(show.out.find("ID3v2：\n  title\tJoga\n  artist\tBjörk\n"), std::string::npos) << show.out;
+}
+
 TEST(Cli, TagsRuleNamesFromTags)
 {
     TempDir work, state;

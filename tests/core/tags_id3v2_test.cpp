@@ -170,17 +170,22 @@ TEST(Id3v2DescribedFrames, CommentAndUrl)
         {"commentNoLanguage", F23("COMM", kLatin1 + "\0\0\0\0Nice"s), "Nice", ""},
         {"commentUtf16EmptyDescription",
          F23("COMM", kUtf16 + "eng" + "\xff\xfe\0\0\xff\xfe" "N\0i\0"s), "Ni", ""},
+        // described "d": not the comment
         {"commentUtf16SkipsDescription",
-         F23("COMM", kUtf16 + "eng" + "\xff\xfe" "d\0\0\0\xff\xfe" "x\0"s), "x", ""},
+         F23("COMM", kUtf16 + "eng" + "\xff\xfe" "d\0\0\0\xff\xfe" "x\0"s), "", ""},
         {"commentGbk", F23("COMM", kLatin1 + "chi" + "\0\xb4\xb2"s), "床", ""},
         {"commentWithoutTerminatorIsAllDescription", F23("COMM", kLatin1 + "engNice"), "", ""},
         {"commentPrefersEmptyDescription",
          F23("COMM", kLatin1 + "eng" + "iTunNORM\0 0000"s) + F23("COMM", kLatin1 + "eng" + "\0Mine"s),
          "Mine", ""},
-        // iTunes' machine data is never the comment shown, whatever else there is.
-        {"commentFallsBackToFirstThatIsNotITunesData",
+        // A described comment (iTunes' machine data, a named note) is never the comment.
+        {"describedCommentIsNotTheComment",
          F23("COMM", kLatin1 + "eng" + "iTunNORM\0 0000"s) + F23("COMM", kLatin1 + "eng" + "x\0Two"s),
-         "Two", ""},
+         "", ""},
+        {"undescribedCommentInAnyLanguage",
+         F23("COMM", kLatin1 + "eng" + "x\0Two"s) + F23("COMM", kLatin1 + "\0\0\0\0Three"s) +
+             F23("COMM", kLatin1 + "eng" + "\0Four"s),
+         "Three", ""},
         {"commentOnlyITunesData",
          F23("COMM", kLatin1 + "eng" + "iTunNORM\0 0000"s) + F23("COMM", kLatin1 + "eng" + "iTunes_CDDB_1\0ab"s),
          "", ""},

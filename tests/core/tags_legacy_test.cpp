@@ -442,6 +442,7 @@ TEST(LegacyConvert, FramesGetUtf16InTheCodePage)
         CodePage page;
         bool converted;
         std::string data;
+        int major = 3;
     } table[] = {
         {"TextFrame", {"TPE2", "TPE2", 0, 0, "\0"s + kBig5, false}, CodePage::Big5, true, "\x01"s + Utf16("周杰倫")},
         {"SeveralValues", {"TPE2", "TPE2", 0, 0, "\0"s + kGbk + "\0ab"s, false}, CodePage::Gbk, true,
@@ -459,10 +460,14 @@ TEST(LegacyConvert, FramesGetUtf16InTheCodePage)
         {"PictureStays", {"APIC", "APIC", 0, 0, "\0image/png\0\x03\0\x89PNG\xFF"s, false}, CodePage::Gbk, false,
          "\0image/png\0\x03\0\x89PNG\xFF"s},
         {"UrlStays", {"WXXX", "WXXX", 0, 0, "\0\0http://\xE9"s, false}, CodePage::Gbk, false, "\0\0http://\xE9"s},
+        // v2.4 flag bits: 0x40 is the grouping flag, 0x02 unsynchronisation (already undone)
+        {"GroupedStaysInV24", {"TPE2", "TPE2", 0x40, 0, "\0"s + kGbk, false}, CodePage::Gbk, false, "\0"s + kGbk, 4},
+        {"UnsynchronisedInV24", {"TPE2", "TPE2", 0x02, 0, "\0"s + kGbk, false}, CodePage::Gbk, true,
+         "\x01"s + Utf16("周杰伦"), 4},
     };
     for (const auto& c : table) {
         Id3v2Frame frame = c.frame;
-        EXPECT_EQ(ConvertLegacyFrame(frame, c.page), c.converted) << c.name;
+        EXPECT_EQ(ConvertLegacyFrame(frame, c.page, c.major), c.converted) << c.name;
         EXPECT_EQ(frame.data, c.data) << c.name;
     }
 }

@@ -1,6 +1,6 @@
-// What an ID3v2 rewrite keeps of the old tag and of the file: frames it does not edit (in
-// their v2.3 form), values of several-valued frames, the audio behind a damaged tag, the
-// file's identity; and the temporary files an interrupted write leaves.
+// What an ID3v2 write keeps of the old tag and of the file: frames it does not edit, its
+// version (v2.2 going to v2.3), values of several-valued frames, the audio behind a
+// damaged tag, the file's identity; and the temporary files an interrupted write leaves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,17 +73,15 @@ Tags Read(const std::string& path)
     return t;
 }
 
-// The frames of the v2.3 tag at the start of `file` after the twelve written ones, as
-// (ID, data), in order.
-std::vector<std::pair<std::string, std::string>> CarriedOf(const std::string& file)
+// The frames of the tag at the start of `file`, as (ID, data), in order.
+std::vector<std::pair<std::string, std::string>> FramesOf(const std::string& file)
 {
     const auto header = ParseId3v2Header(file);
     std::vector<std::pair<std::string, std::string>> out;
     if (!header)
         return out;
-    const auto frames = ParseId3v2Frames(*header, std::string_view(file).substr(10));
-    for (std::size_t i = 12; i < frames.size(); ++i)
-        out.emplace_back(frames[i].id, frames[i].data);
+    for (const auto& frame : ParseId3v2Frames(*header, std::string_view(file).substr(10)))
+        out.emplace_back(frame.id, frame.data);
     return out;
 }
 
@@ -125,8 +123,9 @@ TEST_F(TagRewriteTest, DamagedSizeFieldNeverCostsAudio)
         const auto header = ParseId3v2Header(after);
         ASSERT_TRUE(header) << c.name;
         EXPECT_EQ(after.substr(Id3v2TagLength(*header)), rest) << c.name;
-        ASSERT_EQ(CarriedOf(after).size(), 1u) << c.name;
-        EXPECT_EQ(CarriedOf(after)[0].first, "APIC") << c.name;
+        // The title is cleared; the picture stays.
+        ASSERT_EQ(FramesOf(after).size(), 1u) << c.name;
+        EXPECT_EQ(FramesOf(after)[0].first, "APIC") << c.name;
 
         WriteFile(path, "ID3\x03\0\0"s + c.size + frames + padding + rest);
         ASSERT_TRUE(RemoveId3v2Tag(path)) << c.name;
@@ -147,10 +146,11 @@ TEST_F(TagRewriteTest, V22FramesGoOnUnderTheirV23Names)
     WriteFile(path, Header(2, frames.size()) + frames + audio);
     ASSERT_TRUE(WriteId3v2Tag(path, AsEditorWrites(Read(path).r)));
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"TCMP", "\0" "1"s}, {"TSOT", "\0Sort title"s}, {"TSOA", "\0Sort album"s},
+        {"TIT2", "\0Title"s}, {"TCMP", "\0" "1"s}, {"TSOT", "\0Sort title"s}, {"TSOA", "\0Sort album"s},
         {"TSOP", "\0Sort artist"s}, {"TSO2", "\0Sort album artist"s}, {"TSOC", "\0Sort composer"s},
         {"RVAD", rva}, {"LINK", "TIT2http://x/"s}};
-    EXPECT_EQ(CarriedOf(ReadFile(path)), expected);
+    EXPECT_EQ(FramesOf(ReadFile(path)), expected);
+    EXPECT_EQ(ReadFile(path)[3], '\x03');
     EXPECT_EQ(Read(path).r.title, "Title");
 }
 
@@ -163,15 +163,19 @@ TEST_F(TagRewriteTest, OnlyTheUndescribedCommentAndUrlAreEdited)
     const struct {
         const char* name;
         std::string frames;
-        std::vector<std::pair<std::string, std::string>> carried;
+        std::vector<std::pair<std::string, std::string>> after;
     } cases[] = {
+        // described frames stay; the comment and URL are new, behind them
         {"onlyITunesComments", F23("COMM", norm) + F23("COMM", cddb) + F23("WXXX", home),
-         {{"COMM", norm}, {"COMM", cddb}, {"WXXX", home}}},
+         {{"COMM", norm}, {"COMM", cddb}, {"WXXX", home}, {"COMM", "\0CHS\0typed"s},
+          {"WXXX", "\0\0http://typed/"s}}},
+        // the undescribed ones are edited in place, their language kept
         {"describedBesidesUndescribed",
          F23("WXXX", user) + F23("WXXX", "\0\0http://old/"s) + F23("COMM", norm) + F23("COMM", "\0eng\0old"s),
-         {{"WXXX", user}, {"COMM", norm}}},
-        // two undescribed URLs: peers keep one; so does the rewrite (the edited one)
-        {"duplicateUndescribedUrl", F23("WXXX", "\0\0http://a/"s) + F23("WXXX", "\0\0http://b/"s), {}},
+         {{"WXXX", user}, {"WXXX", "\0\0http://typed/"s}, {"COMM", norm}, {"COMM", "\0eng\0typed"s}}},
+        // two undescribed URLs: peers keep one; so does the write (the edited one)
+        {"duplicateUndescribedUrl", F23("WXXX", "\0\0http://a/"s) + F23("WXXX", "\0\0http://b/"s),
+         {{"WXXX", "\0\0http://typed/"s}, {"COMM", "\0CHS\0typed"s}}},
     };
     for (const auto& c : cases) {
         WriteFile(path, Header(3, c.frames.size()) + c.frames + Audio(2));
@@ -179,51 +183,40 @@ TEST_F(TagRewriteTest, OnlyTheUndescribedCommentAndUrlAreEdited)
         r.comment = "typed";
         r.url = "http://typed/";
         ASSERT_TRUE(WriteId3v2Tag(path, r)) << c.name;
-        EXPECT_EQ(CarriedOf(ReadFile(path)), c.carried) << c.name;
+        EXPECT_EQ(FramesOf(ReadFile(path)), c.after) << c.name;
         const Tags after = Read(path);
         EXPECT_EQ(after.r.comment, "typed") << c.name;
         EXPECT_EQ(after.r.url, "http://typed/") << c.name;
     }
 }
 
-TEST_F(TagRewriteTest, V24FramesConvertedToV23)
+TEST_F(TagRewriteTest, V24TagStaysV24WithEveryFrame)
 {
     const std::string picture = "\x03image/png\0\x03" "Cover \xC3\xA9\0PNGDATA"s;
     const std::string chapterFrames = F24("TIT2", "\x03Intro"s) + F24("APIC", "\0image/png\0\x03\0"s + std::string(300, 'p'));
     const std::string chapter = "ch1\0"s + Be(0, 4) + Be(5000, 4) + Be(0xFFFFFFFF, 4) + Be(0xFFFFFFFF, 4) + chapterFrames;
     const std::string toc = "toc\0"s + "\x03\x01" "ch1\0"s + F24("TIT2", "\x03" "Contents"s);
-    const std::string frames = F24("TIT2", "\x03Title"s) + F24("TDRC", "\x03" "2003-05-12T20:15"s) +
-                               F24("TDOR", "\x03" "1999-01-01"s) + F24("TXXX", "\x03" "MOOD\0calm"s) +
-                               F24("TSOP", "\x03Sorted \xC3\xA9"s) + F24("APIC", picture) +
-                               F24("CHAP", chapter) + F24("CTOC", toc) + F24("TMOO", "\x02\0c\0a\0l\0m"s);
-    WriteFile(path, Header(4, frames.size()) + frames + Audio(2));
+    const std::string rest = F24("TDOR", "\x03" "1999-01-01"s) + F24("TXXX", "\x03" "MOOD\0calm"s) +
+                             F24("TSOP", "\x03Sorted \xC3\xA9"s) + F24("APIC", picture) +
+                             F24("CHAP", chapter) + F24("CTOC", toc) + F24("TMOO", "\x02\0c\0a\0l\0m"s);
+    const std::string frames = F24("TIT2", "\x03Title"s) + F24("TDRC", "\x03" "2003-05-12T20:15"s) + rest;
+    const std::string audio = Audio(2);
+    WriteFile(path, Header(4, frames.size() + 100) + frames + std::string(100, '\0') + audio);
+    const std::string original = ReadFile(path);
     const Tags before = Read(path);
     ASSERT_EQ(before.r.year, "2003");
+
+    // Nothing typed: the file does not change at all.
     ASSERT_TRUE(WriteId3v2Tag(path, AsEditorWrites(before.r)));
+    EXPECT_EQ(ReadFile(path), original);
 
-    const std::string chapter23 = "ch1\0"s + Be(0, 4) + Be(5000, 4) + Be(0xFFFFFFFF, 4) + Be(0xFFFFFFFF, 4) +
-                                  F23("TIT2", "\x01\xFF\xFEI\0n\0t\0r\0o\0"s) +
-                                  F23("APIC", "\0image/png\0\x03\0"s + std::string(300, 'p'));
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"TDAT", "\0" "1205"s},
-        {"TIME", "\0" "2015"s},
-        {"TORY", "\0" "1999"s},
-        {"TXXX", "\x01\xFF\xFEM\0O\0O\0D\0\0\0\xFF\xFE" "c\0a\0l\0m\0"s},
-        {"TSOP", "\x01\xFF\xFES\0o\0r\0t\0e\0d\0 \0\xE9\0"s},
-        {"APIC", "\x01image/png\0\x03\xFF\xFE" "C\0o\0v\0e\0r\0 \0\xE9\0\0\0PNGDATA"s},
-        {"CHAP", chapter23},
-        {"CTOC", "toc\0"s + "\x03\x01" "ch1\0"s + F23("TIT2", "\x01\xFF\xFE" "C\0o\0n\0t\0e\0n\0t\0s\0"s)},
-        {"TMOO", "\x01\xFF\xFE" "c\0a\0l\0m\0"s},
-    };
-    EXPECT_EQ(CarriedOf(ReadFile(path)), expected);
-    EXPECT_EQ(Read(path).r, before.r);
-
-    // A year the user changed no longer goes with TDRC's date.
-    WriteFile(path, Header(4, frames.size()) + frames + Audio(2));
+    // The year typed: the timestamp keeps its date and time, every other frame its bytes.
     TagRecord changed = before.r;
     changed.year = "2004";
     ASSERT_TRUE(WriteId3v2Tag(path, changed));
-    EXPECT_NE(CarriedOf(ReadFile(path))[0].first, "TDAT");
+    const std::string edited = F24("TIT2", "\x03Title"s) + F24("TDRC", "\x03" "2004-05-12T20:15"s) + rest;
+    EXPECT_EQ(ReadFile(path), Header(4, frames.size() + 100) + edited + std::string(100, '\0') + audio);
+    EXPECT_EQ(Read(path).r.year, "2004");
 }
 
 TEST_F(TagRewriteTest, SeveralValuesSurviveWhenLeftAsShown)
@@ -237,28 +230,30 @@ TEST_F(TagRewriteTest, SeveralValuesSurviveWhenLeftAsShown)
     EXPECT_EQ(before.r.genre, "Rock, (Live), 255, (Acoustic)");
 
     ASSERT_TRUE(WriteId3v2Tag(path, AsEditorWrites(before.r)));
-    const std::string after = ReadFile(path);
     auto frameData = [&](const char* id) {
+        const std::string after = ReadFile(path);
         const auto header = ParseId3v2Header(after);
         for (const auto& f : ParseId3v2Frames(*header, std::string_view(after).substr(10)))
             if (f.id == id)
                 return f.data;
         return std::string("<missing>");
     };
-    EXPECT_EQ(frameData("TPE1"), "\0A/B"s);
-    EXPECT_EQ(frameData("TCOM"), "\0C/D"s);
-    EXPECT_EQ(frameData("TALB"), "\x01\xFF\xFEX\0\0\0\xFF\xFEY\0\xE9\0"s);
-    EXPECT_EQ(frameData("TCON"), "\0(17)\0((Live)\0" "255\0((Acoustic)"s);
+    EXPECT_EQ(ReadFile(path).substr(10, frames.size()), frames);
     EXPECT_EQ(Read(path).r, before.r);
 
-    // What the user typed is written as typed.
+    // What the user typed is written as typed; one value edited keeps the others.
     TagRecord typed = before.r;
     typed.album = "New";
     typed.genre = Id3v2GenreText("Drum & Bass (Liquid)");
+    typed.artist = "A/C";
     ASSERT_TRUE(WriteId3v2Tag(path, typed));
+    EXPECT_EQ(frameData("TALB"), "\x03New"s);
+    EXPECT_EQ(frameData("TCON"), "\x03" "Drum & Bass (Liquid)"s);
+    EXPECT_EQ(frameData("TPE1"), "\x03" "A\0C"s);
+    EXPECT_EQ(frameData("TCOM"), "\x03" "C\0D"s);
     EXPECT_EQ(Read(path).r.album, "New");
     EXPECT_EQ(Read(path).r.genre, "Drum & Bass (Liquid)");
-    EXPECT_EQ(Read(path).r.artist, "A/B");
+    EXPECT_EQ(Read(path).r.artist, "A/C");
 }
 
 TEST(Id3v2GenreText, ReadsBackAsShown)
@@ -278,13 +273,14 @@ TEST(Id3v2GenreText, ReadsBackAsShown)
     }
 }
 
-TEST_F(TagRewriteTest, FramesWithoutDataAreDropped)
+TEST_F(TagRewriteTest, FramesTheEditDoesNotTouchStayEvenWithoutData)
 {
-    // v2.4, data-length indicator and nothing else
-    const std::string frames = F24("TIT2", "\0T"s) + "PRIV"s + Synchsafe(4) + "\0\x01"s + Synchsafe(0);
+    // v2.4, data-length indicator and nothing else: not ours to judge, kept as it is
+    const std::string priv = "PRIV"s + Synchsafe(4) + "\0\x01"s + Synchsafe(0);
+    const std::string frames = F24("TIT2", "\0T"s) + priv;
     WriteFile(path, Header(4, frames.size()) + frames + Audio(2));
     ASSERT_TRUE(WriteId3v2Tag(path, TagRecord{}));
-    EXPECT_TRUE(CarriedOf(ReadFile(path)).empty());
+    EXPECT_EQ(ReadFile(path).substr(10, priv.size()), priv);
 }
 
 TEST_F(TagRewriteTest, TagAfterLeadingJunkIsRefused)

@@ -88,16 +88,6 @@ std::string Audio(std::size_t size)
     return a;
 }
 
-// The tag a write produces over an old tag: the fresh tag with the carried frames (as
-// stored v2.3 frames) in front of its padding.
-std::string FreshTagWith(const TagRecord& record, const std::string& frames)
-{
-    std::string tag = *BuildId3v2Tag(record);
-    tag.insert(tag.size() - 877, frames);
-    tag.replace(6, 4, Synchsafe(static_cast<std::uint32_t>(tag.size() - 10)));
-    return tag;
-}
-
 std::string Repeat(const std::string& s, int n)
 {
     std::string out;
@@ -122,6 +112,34 @@ TagRecord SampleRecord()
     r.url = "http://example.com/";
     r.encodedBy = "Encoder";
     return r;
+}
+
+// The frame a write adds for each field of SampleRecord that the old tag lacks, in the
+// order of the record's fields, skipping those given. v2.4 keeps the year in TDRC and
+// refers to the genre by its number; TENC carries file-alter preservation.
+std::string AddedFrames(char major, const std::vector<std::string>& present)
+{
+    const std::pair<std::string, std::string> frames[] = {
+        {"TIT2", "\0New Title"s}, {"TPE1", "\0Artist"s}, {"TALB", "\0Album"s}, {"TRCK", "\0" "7"s},
+        {major == 4 ? "TDRC" : "TYER", "\0" "2024"s}, {"TCON", major == 4 ? "\0" "17"s : "\0(17)Rock"s},
+        {"COMM", "\0CHS\0Nice"s}, {"TCOM", "\0Composer"s}, {"TOPE", "\0Original"s},
+        {"TCOP", "\0(c) 2024"s}, {"WXXX", "\0\0http://example.com/"s}, {"TENC", "\0Encoder"s}};
+    std::string out;
+    for (const auto& [id, data] : frames) {
+        if (std::find(present.begin(), present.end(), id) != present.end())
+            continue;
+        const char status = id == "TENC" ? (major == 4 ? '\x20' : '\x40') : '\0';
+        out += major == 4 ? Frame24(id, data, status) : Frame23(id, data, status);
+    }
+    return out;
+}
+
+// A written tag: the frames, then zero bytes up to the old tag's length when they fit in
+// it, else the usual 877.
+std::string WrittenTag(char major, const std::string& frames, std::size_t oldLength)
+{
+    const std::size_t body = 10 + frames.size() <= oldLength ? oldLength - 10 : frames.size() + 877;
+    return TagHeader(major, 0, body) + frames + std::string(body - frames.size(), '\0');
 }
 
 TagRecord ChineseRecord()
@@ -406,7 +424,7 @@ TEST_F(TagWriteFileTest, RemoveWithoutTagChangesNothing)
     EXPECT_EQ(ReadFile(path), audio);
 }
 
-TEST_F(TagWriteFileTest, V23FramesAreCarriedByteForByte)
+TEST_F(TagWriteFileTest, V23FramesNotEditedKeepTheirBytes)
 {
     const std::string picture = Frame23("APIC", "\0image/png\0\x03" "cover\0" "\x89PNG\xFF\xE0\0\x01"s);
     const std::string secondArtist = Frame23("TPE1", "\0Second"s);
@@ -422,8 +440,13 @@ TEST_F(TagWriteFileTest, V23FramesAreCarriedByteForByte)
     WriteFile(path, TagHeader(3, 0, old.size() + 100) + old + std::string(100, '\0') + audio);
 
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
-    const std::string kept = picture + secondArtist + itunes + lyrics + privateData + grouped + compressed;
-    EXPECT_EQ(ReadFile(path), FreshTagWith(SampleRecord(), kept) + audio);
+    // Edited in place (the comment keeps its language, TDRC holds the year here); the
+    // second TPE1, which peers would read as the artist too, goes; the rest follows.
+    const std::string frames = Frame23("TIT2", "\0New Title"s) + picture + Frame23("TPE1", "\0Artist"s) +
+                               itunes + Frame23("COMM", "\0eng\0Nice"s) + lyrics +
+                               Frame23("TDRC", "\0" "2024"s) + privateData + grouped + compressed +
+                               AddedFrames(3, {"TIT2", "TPE1", "COMM", "TYER"});
+    EXPECT_EQ(ReadFile(path), WrittenTag(3, frames, 10 + old.size() + 100) + audio);
 }
 
 // With the tag's unsynchronisation flag, frames are stored with 00 after each FF; the new
@@ -434,10 +457,11 @@ TEST_F(TagWriteFileTest, V23TagUnsynchronisationIsUndone)
     const std::string body = Unsync(Frame23("TIT2", "\0Old"s) + picture);
     WriteFile(path, TagHeader(3, '\x80', body.size()) + body + audio);
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
-    EXPECT_EQ(ReadFile(path), FreshTagWith(SampleRecord(), picture) + audio);
+    const std::string frames = Frame23("TIT2", "\0New Title"s) + picture + AddedFrames(3, {"TIT2"});
+    EXPECT_EQ(ReadFile(path), WrittenTag(3, frames, 10 + body.size()) + audio);
 }
 
-TEST_F(TagWriteFileTest, V24FramesAreConvertedAndTheFooterGoes)
+TEST_F(TagWriteFileTest, V24FramesStayAsStoredAndTheFooterGoes)
 {
     std::string pictureData = "\0image/png\0\x03" "cover\0"s;
     for (int i = 0; i < 200; ++i)
@@ -461,13 +485,13 @@ TEST_F(TagWriteFileTest, V24FramesAreConvertedAndTheFooterGoes)
     WriteFile(path, TagHeader(4, '\x10', body.size()) + body + footer + audio);
 
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
-    // UTF-8 text goes to UTF-16 with a BOM before each string, which v2.3 has.
-    const std::string lyrics16 = "\x01" "eng" "\xFF\xFE\0\0" "\xFF\xFE" "l\0i\0n\0e\0 \0\xFF\0\xE0\0 \0o\0n\0e\0"s;
-    const std::string kept = Frame23("APIC", pictureData, '\x40') + Frame23("USLT", lyrics16) +
-                             Frame23("TXXX", "\x05" "\x01" "\xFF\xFEk\0\0\0\xFF\xFEv\0"s, 0, '\x20') +
-                             Frame23("TXXX", Be32(300) + payload, 0, '\x80') +
-                             Frame23("PRIV", "\x81\x07" + payload, 0, '\x60');
-    EXPECT_EQ(ReadFile(path), FreshTagWith(SampleRecord(), kept) + audio);
+    // The edited frames keep UTF-8; the timestamp keeps its date; every other frame, its
+    // flags, sizes, unsynchronisation and length indicator included, keeps its bytes.
+    const std::string edited = Frame24("TIT2", "\x03" "New Title"s) + Frame24("TDRC", "\x03" "2024-01-02"s) +
+                               frames.substr(Frame24("TIT2", "\x03" "Titel"s).size() +
+                                             Frame24("TDRC", "\x03" "2020-01-02"s).size()) +
+                               AddedFrames(4, {"TIT2", "TDRC"});
+    EXPECT_EQ(ReadFile(path), WrittenTag(4, edited, 10 + body.size() + 10) + audio);
 
     WriteFile(path, TagHeader(4, '\x10', body.size()) + body + footer + audio);
     ASSERT_TRUE(RemoveId3v2Tag(path));
@@ -487,9 +511,11 @@ TEST_F(TagWriteFileTest, V22PictureBecomesApic)
                                    Frame22("ULT", "\0eng\0words"s) + Frame22("XYZ", "unknown"s);
         WriteFile(path, TagHeader(2, 0, frames.size() + 20) + frames + std::string(20, '\0') + audio);
         ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord())) << c.format;
-        const std::string kept = Frame23("APIC", "\0"s + c.mime + "\0\x03" "front\0"s + image) +
-                                 Frame23("USLT", "\0eng\0words"s);
-        EXPECT_EQ(ReadFile(path), FreshTagWith(SampleRecord(), kept) + audio) << c.format;
+        // The tag becomes v2.3; XYZ has no v2.3 name and goes.
+        const std::string kept = Frame23("TIT2", "\0New Title"s) + Frame23("TYER", "\0" "2024"s) +
+                                 Frame23("APIC", "\0"s + c.mime + "\0\x03" "front\0"s + image) +
+                                 Frame23("USLT", "\0eng\0words"s) + AddedFrames(3, {"TIT2", "TYER"});
+        EXPECT_EQ(ReadFile(path), WrittenTag(3, kept, 10 + frames.size() + 20) + audio) << c.format;
     }
 }
 
@@ -499,7 +525,9 @@ TEST_F(TagWriteFileTest, OversizedOrBrokenOldTagIsReplaced)
 {
     WriteFile(path, "ID3\x03\0\0\x7F\x7F\x7F\x7F"s + std::string(300, '\0'));
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
-    EXPECT_EQ(ReadFile(path), *BuildId3v2Tag(SampleRecord()));
+    // No audio behind the tag: it does not keep its length, or the last 128 bytes, where
+    // readers look for an ID3v1 block, would fall into its frames.
+    EXPECT_EQ(ReadFile(path), WrittenTag(3, AddedFrames(3, {}), 0));
 
     WriteFile(path, "ID3\x03\0\0\x7F\x7F\x7F\x7F"s + std::string(300, '\0'));
     ASSERT_TRUE(RemoveId3v2Tag(path));
@@ -508,7 +536,7 @@ TEST_F(TagWriteFileTest, OversizedOrBrokenOldTagIsReplaced)
     const std::string garbage = "!!!!\xFF\xFF\xFF\xFF\x12\x34" "garbage"s;
     WriteFile(path, TagHeader(3, 0, garbage.size()) + garbage + audio);
     ASSERT_TRUE(WriteId3v2Tag(path, SampleRecord()));
-    EXPECT_EQ(ReadFile(path), *BuildId3v2Tag(SampleRecord()) + audio);
+    EXPECT_EQ(ReadFile(path), WrittenTag(3, AddedFrames(3, {}), 10 + garbage.size()) + audio);
 }
 
 TEST_F(TagWriteFileTest, KeepsPermissionsAndSymbolicLinks)

@@ -3,6 +3,7 @@
 // and what 更新 writes, removes and says.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -271,6 +272,44 @@ TEST_F(TagEditorTest, EditingOneTagOfTwoUpdatesBothAndKeepsAudioAndUnshownFrames
     EXPECT_EQ(AudioOf(bytes), Audio());
 }
 
+// Only the title typed in a v2.4 tag: the group names the version, and after 更新 the
+// tag is still v2.4 with every other frame as it was, byte for byte (the comment keeps its
+// language "eng", the artists stay two values, the timestamp its seconds, the genre its
+// refinement, iTunes' described comment and the picture stay).
+TEST_F(TagEditorTest, EditingOnlyTheTitleKeepsEveryOtherFrame)
+{
+    auto frame24 = [](const std::string& id, const std::string& body) {
+        const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(body.size()));
+        return id + std::string(size.begin(), size.end()) + std::string("\0\0", 2) + body;
+    };
+    using namespace std::string_literals;
+    const std::string others = frame24("COMM", "\0eng\0A comment"s) +
+                               frame24("COMM", "\0engiTunNORM\0 000001F4"s) +
+                               frame24("TPE1", "\x03" "Artist A\0Artist B"s) +
+                               frame24("TDRC", "\x03" "2003-05-12T20:15:30"s) +
+                               frame24("TCON", "\0(4)Eurodisco"s) + frame24("APIC", kPicture);
+    const std::string frames = frame24("TIT2", "\x03Old title"s) + others;
+    const std::string body = frames + std::string(50, '\0');
+    const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(body.size()));
+    const std::string path = music.file("v24.mp3");
+    testutil::WriteFile(path, "ID3\x04\0\0"s + std::string(size.begin(), size.end()) + body + Audio());
+    const int row = AddFile("v24.mp3");
+
+    Edit(row, [&](QDialog& d) {
+        EXPECT_EQ(Find<QGroupBox>(d, "分组框2").title(), QStringLiteral("ID3v2.4"));
+        EXPECT_EQ(Memo(d, "注释2编辑框").toPlainText(), QStringLiteral("A comment"));
+        EXPECT_EQ(Box(d, "艺术家2编辑框").text(), QStringLiteral("Artist A/Artist B"));
+        Retype(Box(d, "歌曲名2编辑框"), QString::fromUtf8("新标题"));
+        Button(d, "更新按钮").click();
+    });
+
+    ExpectMessages({{"ID3v2标签更新成功！", kNone}});
+    const std::string edited = frame24("TIT2", "\x03" "新标题"s) + others;
+    EXPECT_EQ(testutil::ReadFile(path),
+              "ID3\x04\0\0"s + std::string(size.begin(), size.end()) + edited +
+                  std::string(body.size() - edited.size(), '\0') + Audio());
+}
+
 TEST_F(TagEditorTest, UntickedTagIsRemovedWithoutAMessage)
 {
     struct Case {
@@ -485,7 +524,8 @@ TEST_F(TagEditorTest, V2GenreTextSurvivesAnUpdate)
         std::string rawTcon;     // the TCON text written
     };
     const Case cases[] = {
-        {"(17)", nullptr, "Rock", true, "Rock", "(17)Rock"},
+        // A genre left as shown keeps its stored text.
+        {"(17)", nullptr, "Rock", true, "Rock", "(17)"},
         {"Chiptune", nullptr, "Chiptune", false, "Chiptune", "Chiptune"},
         {"rock", nullptr, "rock", false, "rock", "rock"},
         {"Chiptune", "Vaporwave", "Chiptune", false, "Vaporwave", "Vaporwave"},

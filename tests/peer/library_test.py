@@ -27,11 +27,6 @@ except ImportError:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_library  # noqa: E402
 
-# The ID3v2 edit replaces the title frame and keeps every other frame as it was read. Off
-# until the writer that keeps frames and the tag's version is merged.
-V2_EDIT_KEEPS_OTHER_FRAMES = os.environ.get("TQ_PEER_V2_EDIT") == "1"
-
-
 def v2_frames(path):
     """(version, {key: description}) as mutagen reads the tag at the start; None without one."""
     try:
@@ -177,10 +172,10 @@ class Checker:
             self.expect(name, "v2 title", after["v1"] == before["v1"], "ID3v1 changed")
             self.expect(name, "v2 title", after["ape"] == before["ape"], "APEv2 items changed")
             self.expect(name, "v2 title", after["audio"] == before["audio"], "audio bytes changed")
-            if V2_EDIT_KEEPS_OTHER_FRAMES:
-                keys, version = diff_frames(before["v2"], after["v2"])
-                self.expect(name, "v2 title", keys == {"TIT2"} and not version,
-                            "frames changed: %s%s" % (sorted(keys), ", version changed" if version else ""))
+            # The title frame is replaced; every other frame and the tag's version stay.
+            keys, version = diff_frames(before["v2"], after["v2"])
+            self.expect(name, "v2 title", keys == {"TIT2"} and not version,
+                        "frames changed: %s%s" % (sorted(keys), ", version changed" if version else ""))
 
 
 def main():
@@ -196,8 +191,7 @@ def main():
             checker.check_file(os.path.join(library, name))
         for failure in checker.failures:
             print("FAIL " + failure)
-        print("%d files, %d checks, %d failed%s" % (len(names), checker.checks, len(checker.failures),
-              "" if V2_EDIT_KEEPS_OTHER_FRAMES else " (ID3v2 edit frame comparison off)"))
+        print("%d files, %d checks, %d failed" % (len(names), checker.checks, len(checker.failures)))
         return 1 if checker.failures else 0
 
 

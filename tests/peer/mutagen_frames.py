@@ -10,8 +10,8 @@
 import hashlib
 import sys
 
-from mutagen.id3 import (APIC, CHAP, COMM, CTOC, ID3, TALB, TCOM, TCON, TDOR, TDRC, TIT2,
-                         TMOO, TPE1, TSOP, TXXX, USLT, WXXX, CTOCFlags)
+from mutagen.id3 import (APIC, CHAP, COMM, CTOC, ID3, TALB, TCOM, TCON, TDOR, TDRC, TIPL, TIT2,
+                         TMCL, TMOO, TPE1, TSOP, TXXX, USLT, WXXX, CTOCFlags)
 
 # Several silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz).
 AUDIO = (b"\xff\xfb\x90\x00" + bytes(409) + b"\x55\xaa\x55\xaa") * 12
@@ -44,8 +44,10 @@ def fixtures():
         CTOC(element_id="toc", flags=CTOCFlags.TOP_LEVEL | CTOCFlags.ORDERED,
              child_element_ids=["ch1", "ch2"], sub_frames=[TIT2(encoding=3, text=["Contents"])]),
         TIT2(encoding=3, text=["Title"])]
-    # several values in one frame
+    # several values in one frame; v2.4's people lists
     t["multi_value", 4] = [TCOM(encoding=3, text=["Composer A", "Composer B"]),
+                           TIPL(encoding=3, people=[["producer", "P"], ["mix", "M"]]),
+                           TMCL(encoding=3, people=[["guitar", "G"], ["drums", "D"]]),
                            TPE1(encoding=3, text=["Artist A", "Artist B"]),
                            TALB(encoding=3, text=["Album", "Second"]),
                            TCON(encoding=3, text=["17", "(Live)"]),

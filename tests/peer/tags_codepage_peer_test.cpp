@@ -84,8 +84,8 @@ std::string MutagenText(const std::string& path, const char* id)
 
 class CodePagePeerTest : public testing::TestWithParam<Fixture> {};
 
-// What the tag editor's Update does after the user chose the code page: ID3v2 from the
-// shown texts with no stored bytes kept, ID3v1 in the chosen code page.
+// What the tag editor's Update does after the user chose the code page: the ID3v2 texts
+// read from legacy bytes written as shown, ID3v1 in the chosen code page.
 TEST_P(CodePagePeerTest, RepairedTextReadsRightInTagLibAndMutagen)
 {
     const Fixture& f = GetParam();
@@ -94,16 +94,21 @@ TEST_P(CodePagePeerTest, RepairedTextReadsRightInTagLibAndMutagen)
     testutil::WriteFile(path, LegacyFile(f.bytes));
 
     TagRecord v1, v2;
-    LegacyReport v1Report;
+    LegacyReport v1Report, v2Report;
     {
         InputFile file;
         ASSERT_TRUE(file.open(path));
         ASSERT_TRUE(ReadId3v1(file, v1, f.page, &v1Report));
-        ASSERT_TRUE(ReadId3v2(file, v2, f.page));
+        ASSERT_TRUE(ReadId3v2(file, v2, f.page, &v2Report));
     }
     ASSERT_EQ(v2.title, f.text);
     ASSERT_EQ(v1.title, f.text);
-    ASSERT_TRUE(WriteId3v2Tag(path, v2, nullptr));
+    // The texts read from legacy bytes count as changed, as in the editor.
+    TagFieldSet repaired;
+    for (const LegacyField& legacy : v2Report.fields)
+        for (std::size_t i = 0; i < kTagFieldCount; ++i)
+            repaired[i] = repaired[i] || kTagFieldMembers[i] == legacy.field;
+    ASSERT_TRUE(WriteId3v2Tag(path, v2, repaired));
     ASSERT_TRUE(WriteId3v1Tag(path, v1, LegacyWrite{f.page, &v1Report.fields}));
 
     {

@@ -1,9 +1,8 @@
-// Every frame the tag editor does not edit survives an Update in a form that TagLib and
-// mutagen read back. Fixtures are made at test time: by mutagen (tests/peer/
-// mutagen_frames.py, python3-mutagen) where it can write the case, by hand for v2.2. For
-// each, the title is typed and everything else left as shown; then both peers' full
-// frame lists before and after must agree (the edited title equal to what was typed) and
-// the audio bytes must be the same.
+// Every frame the tag editor does not edit survives an Update as TagLib and mutagen read
+// it. Fixtures are made at test time: by mutagen (tests/peer/mutagen_frames.py,
+// python3-mutagen) where it can write the case, by hand for v2.2. For each, one field is
+// typed and everything else left as shown; then both peers' full frame lists before and
+// after must be the same but for the edited frame, and the audio bytes must be the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,52 +154,24 @@ std::string KeyOf(const std::string& line)
     return line.substr(0, line.find('\t'));
 }
 
-bool IsWrittenId(const std::string& key)
-{
-    static const std::set<std::string> kIds = {"TRCK", "TENC", "WXXX", "TCOP", "TOPE", "TCOM",
-                                               "COMM", "TCON", "TYER", "TALB", "TPE1", "TIT2"};
-    return kIds.count(key.substr(0, 4)) > 0;
-}
-
-// Checks one peer's view: every line of `before` is in `after`, but for the title (typed)
-// and what `expectChanged` maps to its new form; lines only in `after` are frames the
-// editor writes.
+// Checks one peer's view: the frame lists before and after are the same but for the lines
+// of `edited` (a key's first four letters), and what `expectChanged` maps a line to.
 void ExpectKept(const char* peer, const std::string& name, const std::vector<std::string>& before,
-                const std::vector<std::string>& after, const std::set<std::string>& ignored,
-                std::string (*expectChanged)(const std::string&))
+                const std::vector<std::string>& after, const std::string& edited,
+                std::string (*expectChanged)(const std::string&) = nullptr)
 {
     std::set<std::string> expected;
-    for (const std::string& line : before) {
-        const std::string key = KeyOf(line);
-        if (key == "TIT2" || ignored.count(key.substr(0, 4)))
-            continue;
-        expected.insert(expectChanged ? expectChanged(line) : line);
-    }
-    const std::set<std::string> got(after.begin(), after.end());
+    for (const std::string& line : before)
+        if (KeyOf(line).substr(0, 4) != edited)
+            expected.insert(expectChanged ? expectChanged(line) : line);
+    std::set<std::string> got;
+    for (const std::string& line : after)
+        if (KeyOf(line).substr(0, 4) != edited)
+            got.insert(line);
     for (const std::string& line : expected)
         EXPECT_TRUE(got.count(line)) << peer << " lost or changed in " << name << ": " << line;
-    for (const std::string& line : got) {
-        if (expected.count(line) || ignored.count(KeyOf(line).substr(0, 4)))
-            continue;
-        EXPECT_TRUE(IsWrittenId(KeyOf(line))) << peer << " gained in " << name << ": " << line;
-    }
-}
-
-// mutagen keys a comment by language too: the edited one goes out with the language the
-// editor writes ("CHS"); v2.3 stores only the year of an original release date.
-std::string MutagenAfterRewrite(const std::string& line)
-{
-    if (line.rfind("COMM::", 0) == 0) {
-        std::string out = "COMM::CHS" + line.substr(9);
-        const auto lang = out.find("lang=");
-        return out.replace(lang + 5, 3, "CHS");
-    }
-    if (line.rfind("TDOR\t", 0) == 0)
-        return line.substr(0, line.find('-'));
-    // mutagen builds TDRC from v2.3's TYER, TDAT and TIME with seconds
-    if (line.rfind("TDRC\t", 0) == 0 && line.size() == std::string("TDRC\ttext=2003-05-12 20:15").size())
-        return line + ":00";
-    return line;
+    for (const std::string& line : got)
+        EXPECT_TRUE(expected.count(line)) << peer << " gained in " << name << ": " << line;
 }
 
 // TagLib keeps v2.2 names it has no v2.4 frame for, such as RVA; v2.3 has RVAD.
@@ -263,24 +234,65 @@ TEST_F(TagRewritePeerTest, UneditedFramesSurviveForBothPeers)
         file.close();
         TagRecord edited = shown;
         edited.title = "Edited title";
-        edited.genre = Id3v2GenreText(shown.genre);
-        ASSERT_TRUE(WriteId3v2Tag(path, edited)) << name;
+        TagFieldSet title;
+        title.set(static_cast<std::size_t>(TagField::Title));
+        ASSERT_TRUE(WriteId3v2Tag(path, edited, title)) << name;
 
         const std::string after = ReadFile(path);
         EXPECT_EQ(AudioOf(after), AudioOf(original)) << name;
         const auto mutagenAfter = MutagenFrames(path);
         EXPECT_NE(std::find(mutagenAfter.begin(), mutagenAfter.end(), "TIT2\ttext=Edited title"), mutagenAfter.end()) << name;
-        ExpectKept("mutagen", name, mutagenBefore, mutagenAfter, {}, MutagenAfterRewrite);
-        // TagLib reads v2.3 dates as the frames they are (TYER, TDAT, TIME, TORY);
-        // mutagen, which folds them into TDRC and TDOR, checks those.
-        ExpectKept("TagLib", name, taglibBefore, TagLibFrames(path),
-                   {"TDRC", "TYER", "TDAT", "TIME", "TORY", "TDOR"}, TagLibAfterRewrite);
+        ExpectKept("mutagen", name, mutagenBefore, mutagenAfter, "TIT2");
+        ExpectKept("TagLib", name, taglibBefore, TagLibFrames(path), "TIT2", TagLibAfterRewrite);
+        // The tag keeps its version; v2.2 becomes v2.3.
+        EXPECT_EQ(after[3], original[3] == 2 ? 3 : original[3]) << name;
 
         TagRecord reread;
         ASSERT_TRUE(file.open(path) && ReadId3v2(file, reread)) << name;
         EXPECT_EQ(reread.title, "Edited title") << name;
         shown.title = reread.title;
         EXPECT_EQ(reread, shown) << name;
+    }
+}
+
+// One of several values edited in a v2.4 tag: the others stay values of their own for both
+// peers, and the other multi-value frames, the timestamp and the genres stay as they were.
+TEST_F(TagRewritePeerTest, V24SeveralValuesStayValues)
+{
+    ASSERT_TRUE(RunCommand(kPython + " " + Quoted(kScript) + " make " + Quoted(dir.path().string())));
+    const struct {
+        const char* name;
+        TagField field;
+        const char* text;
+        const char* mutagenLine;
+        const char* taglibLine;
+    } cases[] = {
+        {"multi_value", TagField::Artist, "Artist A/Artist C", "TPE1\ttext=Artist A/Artist C", "TPE1\tArtist A/Artist C"},
+        {"multi_value", TagField::Album, "Album, Third", "TALB\ttext=Album\\0Third", "TALB\tAlbum|Third"},
+        {"timestamp", TagField::Title, "Edited title", "TIT2\ttext=Edited title", "TIT2\tEdited title"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".mp3");
+        const std::string original = ReadFile(path);
+        const auto mutagenBefore = MutagenFrames(path);
+        const auto taglibBefore = TagLibFrames(path);
+        TagRecord record;
+        FieldText(record, c.field) = c.text;
+        TagFieldSet changed;
+        changed.set(static_cast<std::size_t>(c.field));
+        ASSERT_TRUE(WriteId3v2Tag(path, record, changed)) << c.text;
+
+        const std::string after = ReadFile(path);
+        EXPECT_EQ(after[3], '\x04') << c.text;
+        EXPECT_EQ(AudioOf(after), AudioOf(original)) << c.text;
+        const std::string id(c.mutagenLine, 4);
+        const auto mutagenAfter = MutagenFrames(path);
+        const auto taglibAfter = TagLibFrames(path);
+        EXPECT_NE(std::find(mutagenAfter.begin(), mutagenAfter.end(), c.mutagenLine), mutagenAfter.end()) << c.text;
+        EXPECT_NE(std::find(taglibAfter.begin(), taglibAfter.end(), c.taglibLine), taglibAfter.end()) << c.text;
+        ExpectKept("mutagen", c.text, mutagenBefore, mutagenAfter, id);
+        ExpectKept("TagLib", c.text, taglibBefore, taglibAfter, id);
+        WriteFile(path, original);
     }
 }
 

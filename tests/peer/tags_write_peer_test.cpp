@@ -271,16 +271,15 @@ TEST_F(TagWritePeerTest, FramesWrittenByMutagenSurvive)
         const std::string after = ReadFile(path);
         EXPECT_EQ(ReadKeptFrames(path), keptBefore) << name;
         const auto rawAfter = RawFrames(after);
+        // The tag keeps its version, and the frames no field edits go on byte for byte.
+        EXPECT_EQ(after[3], original[3]) << name;
         for (const char* id : {"APIC", "USLT", "TXXX"}) {
             ASSERT_TRUE(rawAfter.count(id)) << name << " " << id;
-            // v2.3 frames go on byte for byte; v2.4 UTF-8 text becomes UTF-16 (the
-            // content is compared through TagLib above).
-            if (rawBefore.at(id).data[0] != '\x03')
-                EXPECT_EQ(rawAfter.at(id).data, rawBefore.at(id).data) << name << " " << id;
-            else
-                EXPECT_EQ(rawAfter.at(id).data[0], '\x01') << name << " " << id;
+            EXPECT_EQ(rawAfter.at(id).whole, rawBefore.at(id).whole) << name << " " << id;
         }
-        EXPECT_EQ(rawAfter.count("TDRC"), 0u) << name;
+        // The year goes into the frame the tag keeps it in (mutagen wrote TDRC in both).
+        EXPECT_EQ(rawAfter.count("TDRC"), 1u) << name;
+        EXPECT_EQ(rawAfter.count("TYER"), 0u) << name;
         EXPECT_EQ(after.substr(10 + TagBodySize(after)), original.substr(10 + TagBodySize(original)));
 
         TagLib::MPEG::File file(path.c_str(), false);

@@ -97,9 +97,11 @@ struct Walk {
 
 class FrameWalker {
 public:
+    // `storedFrom`: where `body` starts in the caller's body, when its bytes are the stored
+    // ones (nullopt after tag-wide unsynchronisation was undone).
     FrameWalker(const Id3v2Header& header, Id3v2FrameFilter keep) : h_(header), keep_(keep) {}
 
-    Walk Run(std::string_view body) const
+    Walk Run(std::string_view body, std::optional<std::size_t> storedFrom = std::nullopt) const
     {
         Walk walk;
         const std::size_t headerLength = h_.major == 2 ? 6 : 10;
@@ -136,6 +138,10 @@ public:
             if (h_.major >= 3) {
                 frame.statusFlags = At(body, start - 2);
                 frame.formatFlags = At(body, start - 1);
+                if (storedFrom && declaredEnd <= body.size()) {
+                    frame.storedAt = *storedFrom + (start - headerLength);
+                    frame.storedSize = end - (start - headerLength);
+                }
             }
             if (TakeData(body.substr(start, end - start), frame))
                 walk.frames.push_back(std::move(frame));
@@ -314,7 +320,7 @@ Walk WalkTag(const Id3v2Header& header, std::string_view body, Id3v2FrameFilter 
             Walk walk = walker.Run(view.substr(*skip));
             if (!walk.clean) {
                 if (const auto rawSkip = SkipExtendedHeader(header, body)) {
-                    Walk raw = walker.Run(body.substr(*rawSkip));
+                    Walk raw = walker.Run(body.substr(*rawSkip), *rawSkip);
                     if (raw.clean) {
                         raw.end += *rawSkip;
                         return raw;
@@ -329,7 +335,7 @@ Walk WalkTag(const Id3v2Header& header, std::string_view body, Id3v2FrameFilter 
     const auto skip = SkipExtendedHeader(header, body);
     if (!skip)
         return {};
-    Walk walk = walker.Run(body.substr(*skip));
+    Walk walk = walker.Run(body.substr(*skip), *skip);
     walk.end += *skip;
     return walk;
 }

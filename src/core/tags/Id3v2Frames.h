@@ -31,6 +31,11 @@ struct Id3v2Frame {
     // A grouping byte (format flag 0x20 in v2.3, 0x40 in v2.4) stays at its front.
     std::string data;
     bool opaque = false;        // compressed or encrypted: data is the stored bytes untouched
+    // Where the frame lies, header included, in the body given to ParseId3v2Frames, so
+    // that a writer can copy it byte for byte: set for a v2.3 or v2.4 frame that ends
+    // within the tag, in a tag without tag-wide unsynchronisation; storedSize 0 otherwise.
+    std::size_t storedAt = 0;
+    std::size_t storedSize = 0;
 };
 
 // The v2.3 name of a v2.2 frame ("TT2" gives "TIT2"); empty when it has none.

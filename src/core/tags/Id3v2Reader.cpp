@@ -150,13 +150,6 @@ bool DecodeDescribed(const Id3v2Frame& frame, int major, Comment& c,
                           frame.id23 == "COMM" ? legacy : nullptr);
 }
 
-// iTunes keeps machine data in comments described "iTunNORM", "iTunSMPB", "iTunPGAP",
-// "iTunes_CDDB_1" and the like: never a comment to show.
-bool IsITunesData(std::string_view description)
-{
-    return description.substr(0, 4) == "iTun";
-}
-
 // The year part of a timestamp such as "2004-05-06T12:00".
 std::string YearOf(std::string_view timestamp)
 {
@@ -231,10 +224,23 @@ const Id3v2Frame* ShownFrame(const std::vector<Id3v2Frame>& frames, std::string_
             continue;
         if (c.description.empty())
             return &frame;
-        if (!fallback && !(id23 == "COMM" && IsITunesData(c.description)))
+        // A described comment (iTunes' gapless data, a note under its own name) is never
+        // the comment; a URL with a description is still the file's only URL.
+        if (!fallback && id23 == "WXXX")
             fallback = &frame;
     }
     return fallback;
+}
+
+std::string_view YearFrameId(const std::vector<Id3v2Frame>& frames)
+{
+    bool timestamp = false;
+    for (const Id3v2Frame& frame : frames) {
+        if (frame.id23 == "TYER")
+            return "TYER";
+        timestamp = timestamp || frame.id23 == "TDRC";
+    }
+    return timestamp ? "TDRC" : "";
 }
 
 std::string ShownFrameText(const Id3v2Frame& frame, int major, Id3v2LegacyDecoding* legacy)
@@ -411,14 +417,12 @@ bool ReadId3v2Bytes(std::string_view tag, TagRecord& record, CodePage page, Lega
     record.track = field(&TagRecord::track, "TRCK", true);
     // v2.4 replaced TYER by the timestamp TDRC, and v2.2's TYE sometimes holds a date:
     // either gives the year as its part before the first "-" or "T".
-    const auto tyer = std::find_if(frames.begin(), frames.end(),
-                                   [](const Id3v2Frame& f) { return f.id23 == "TYER"; });
-    if (tyer != frames.end() && tyer->id == "TYER")
+    const std::string_view yearId = YearFrameId(frames);
+    const Id3v2Frame* yearFrame = yearId.empty() ? nullptr : ShownFrame(frames, yearId, major);
+    if (yearFrame && yearFrame->id == "TYER")
         record.year = field(&TagRecord::year, "TYER", true);
-    else if (tyer != frames.end())
-        record.year = YearOf(field(&TagRecord::year, "TYER", false));
-    else
-        record.year = YearOf(field(&TagRecord::year, "TDRC", false));
+    else if (!yearId.empty())
+        record.year = YearOf(field(&TagRecord::year, yearId, false));
     // The genre is resolved from its text: its bytes do not read back as the field.
     record.genre = field(&TagRecord::genre, "TCON", false);
     record.comment = field(&TagRecord::comment, "COMM", true);

@@ -41,10 +41,15 @@ struct Id3v2LegacyDecoding {
 };
 
 // The frame whose text the record shows for `id23` (a v2.3 name; v2.2 frames match by
-// their equivalent): the first one that can be decoded. COMM and WXXX: the first with an
-// empty description; else, for WXXX the first one, for COMM the first that does not hold
-// iTunes' machine data ("iTunNORM", "iTunSMPB", ...). nullptr when there is none.
+// their equivalent): the first one that can be decoded. COMM: the first with an empty
+// description, whatever its language; a described comment ("iTunNORM", "iTunSMPB", a
+// named note) is never the comment. WXXX: the first with an empty description, else the
+// first one. nullptr when there is none.
 const Id3v2Frame* ShownFrame(const std::vector<Id3v2Frame>& frames, std::string_view id23, int major);
+
+// The frame that holds the year: "TYER" when the tag has one (v2.2's TYE included, and
+// v2.4 tags that carry one), else "TDRC" when it has that timestamp, else "".
+std::string_view YearFrameId(const std::vector<Id3v2Frame>& frames);
 
 // The text a frame shows, as UTF-8: a text frame's values joined by JoinFrameValues (TCON
 // with each value resolved by ResolveGenreText), a comment's text, a WXXX's address.

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/InputFile.h"
 #include "tags/GenreTable.h"
+#include "tags/Id3v22Upgrade.h"
+#include "tags/Id3v2FieldEdit.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/MpegFrame.h"
 #include "tags/TagSurroundings.h"
@@ -22,18 +25,13 @@ constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kPadding = 877;
 constexpr std::uint64_t kMaxTagBody = (1u << 28) - 1;
 
-// v2.3 frame flag bits: status byte, then format byte.
-constexpr unsigned kV3TagAlter = 0x80, kV3FileAlter = 0x40, kV3ReadOnly = 0x20;
-constexpr unsigned kV3Compressed = 0x80, kV3Encrypted = 0x40, kV3Grouped = 0x20;
-// v2.4 frame flag bits.
-constexpr unsigned kV4TagAlter = 0x40, kV4FileAlter = 0x20, kV4ReadOnly = 0x10;
-constexpr unsigned kV4Grouped = 0x40, kV4Compressed = 0x08, kV4Encrypted = 0x04;
-constexpr unsigned kV4Unsynced = 0x02, kV4LengthIndicator = 0x01;
-constexpr unsigned kV4HeaderUnsync = 0x80;
-
-// The twelve frames a write produces; CarriedFrames drops the old frame each replaces.
-constexpr std::string_view kWrittenIds[] = {"TRCK", "TENC", "WXXX", "TCOP", "TOPE", "TCOM",
-                                            "COMM", "TCON", "TYER", "TALB", "TPE1", "TIT2"};
+// Header flags a write keeps: v2.4's unsynchronisation (its frames are copied as stored)
+// and the experimental flag.
+constexpr unsigned kTagUnsync = 0x80, kTagExperimental = 0x20;
+// v2.3 frame status flag: file-alter preservation.
+constexpr unsigned kV3FileAlter = 0x40;
+// v2.4 frame format flags.
+constexpr unsigned kV4Grouped = 0x40, kV4Unsynced = 0x02, kV4LengthIndicator = 0x01;
 
 bool IsAscii(std::string_view text)
 {
@@ -134,393 +132,66 @@ std::string UrlBody(const std::string& url)
     return std::string("\0\0", 2) + UrlBytes(url);
 }
 
-// ---- Converting carried frames to ID3v2.3 -------------------------------------------
 
-enum Encoding { kLatin1 = 0, kUtf16Bom = 1, kUtf16Be = 2, kUtf8 = 3 };
+// ---- Writing an edited tag -----------------------------------------------------------
 
-// v2.2 PIC names its image format in three letters where APIC holds a MIME type.
-std::string MimeOfImageFormat(std::string_view format)
+// Puts a 00 after every FF that is followed by 00 or a byte of 111xxxxx, and after a final
+// FF, so that no byte pair of the data looks like an MPEG sync to an old player.
+std::string ApplyUnsync(std::string_view data)
 {
-    std::string lower;
-    for (char c : format)
-        if (c != '\0' && c != ' ')
-            lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    if (lower == "-->")
-        return lower;  // the picture is a link, the same marker in both versions
-    if (lower == "jpg")
-        return "image/jpeg";
-    return "image/" + lower;
-}
-
-
-std::string ToUtf16(int encoding, std::string_view bytes)
-{
-    // UTF-8 that is not valid UTF-8 is read the way the reader reads it.
-    const std::string utf8 = encoding == kUtf16Be ? DecodeUtf16(bytes, true) : DecodeLegacy(bytes);
-    return EncodeUtf16WithBom(utf8);
-}
-
-// Re-encodes `count` terminated strings from `pos` of a UTF-8 (3) or UTF-16BE (2) body as
-// BOM-led UTF-16 (1), which is all ID3v2.3 has beyond Latin-1; count 0 means every string
-// to the end of the body. The bytes after those strings are copied. False when the body
-// does not hold them.
-bool ReencodeStrings(std::string_view body, std::size_t pos, std::size_t count, std::string& out)
-{
-    const int encoding = static_cast<unsigned char>(body[0]);
-    const std::size_t width = encoding == kUtf16Be ? 2 : 1;
-    for (std::size_t n = 0; count == 0 ? pos < body.size() : n < count; ++n) {
-        if (pos > body.size())
-            return false;
-        const std::size_t end = FindTerminator(body, pos, width);
-        out += ToUtf16(encoding, body.substr(pos, end == std::string_view::npos ? end : end - pos));
-        if (end == std::string_view::npos) {
-            if (count != 0 && n + 1 < count)
-                return false;
-            pos = body.size();
-            break;
-        }
-        out.append(2, '\0');
-        pos = end + width;
+    std::string out;
+    out.reserve(data.size() + data.size() / 64);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        out += data[i];
+        if (static_cast<unsigned char>(data[i]) == 0xFF &&
+            (i + 1 == data.size() || data[i + 1] == 0 || (static_cast<unsigned char>(data[i + 1]) & 0xE0) == 0xE0))
+            out += '\0';
     }
-    out.append(body.substr(std::min(pos, body.size())));
-    return true;
+    return out;
 }
 
-// A frame body in UTF-8 or UTF-16BE converted to UTF-16 with BOM, for the frames whose
-// layout we know; the same body when its encoding byte needs nothing; nullopt when the
-// frame's layout is unknown or does not parse (the caller then keeps it as it was).
-std::optional<std::string> ConvertEncoding(std::string_view id, std::string_view body)
+// A frame as it is stored in a tag of version `major` (3 or 4): the parser's work undone.
+// In v2.4 the data-length indicator goes back after the grouping byte and the frame is
+// unsynchronised when its flag or the tag's says so; the size is synchsafe there. A
+// three-letter ID that iTunes put into a v2.3 tag is padded as it was read.
+void AppendStoredForm(std::string& out, int major, unsigned headerFlags, const Id3v2Frame& frame)
 {
-    if (body.empty())
-        return std::string(body);
-    const int encoding = static_cast<unsigned char>(body[0]);
-    const bool textual = id[0] == 'T' || id == "IPLS" || id == "COMM" || id == "USLT" ||
-                         id == "USER" || id == "WXXX" || id == "APIC" || id == "GEOB";
-    if (!textual || (encoding != kUtf8 && encoding != kUtf16Be))
-        return std::string(body);
-    std::string out(1, static_cast<char>(kUtf16Bom));
-    if (id[0] == 'T' || id == "IPLS") {
-        if (ReencodeStrings(body, 1, 0, out))
-            return out;
-    } else if (id == "COMM" || id == "USLT") {
-        // language, description, text
-        if (body.size() >= 4 && (out.append(body.substr(1, 3)), ReencodeStrings(body, 4, 2, out)))
-            return out;
-    } else if (id == "USER") {
-        if (body.size() >= 4 && (out.append(body.substr(1, 3)), ReencodeStrings(body, 4, 0, out)))
-            return out;
-    } else if (id == "WXXX") {
-        // The description only; the address is Latin-1 whatever the encoding byte says.
-        if (ReencodeStrings(body, 1, 1, out))
-            return out;
-    } else if (id == "APIC" || id == "GEOB") {
-        // MIME type in Latin-1, then (APIC) the picture type byte or (GEOB) the file name,
-        // then the description, then the data.
-        const std::size_t mimeEnd = body.find('\0', 1);
-        if (mimeEnd == std::string_view::npos)
-            return std::nullopt;
-        out.append(body.substr(1, mimeEnd));
-        if (id == "APIC") {
-            if (mimeEnd + 1 >= body.size())
-                return std::nullopt;
-            out += body[mimeEnd + 1];
-            if (ReencodeStrings(body, mimeEnd + 2, 1, out))
-                return out;
-        } else if (ReencodeStrings(body, mimeEnd + 1, 2, out)) {
-            return out;
+    // A frame cut to nothing at the end of a damaged tag holds nothing to keep (stored
+    // with size 0 it would read as no frame at all).
+    if (frame.data.empty())
+        return;
+    std::string id = frame.id;
+    id.resize(4, '\0');
+    std::string data;
+    if (major == 4 && !frame.opaque) {
+        const std::size_t group = (frame.formatFlags & kV4Grouped) && !frame.data.empty() ? 1 : 0;
+        data = frame.data.substr(0, group);
+        if (frame.formatFlags & kV4LengthIndicator) {
+            const auto length = EncodeSynchsafe(static_cast<std::uint32_t>(frame.data.size() - group));
+            data.append(length.begin(), length.end());
         }
-    }
-    return std::nullopt;
-}
-
-std::optional<Id3v2Frame> ConvertFrame(int major, unsigned headerFlags, const Id3v2Frame& frame);
-
-// The frames embedded in a chapter (CHAP) or table of contents (CTOC), each converted
-// to v2.3 and stored with plain sizes. nullopt when the embedded frames do not parse
-// cleanly: the frame is then kept as it was.
-std::optional<std::string> ConvertChapter(int major, unsigned headerFlags, const Id3v2Frame& frame,
-                                          std::size_t contentStart)
-{
-    std::string_view data = frame.data;
-    std::size_t pos = contentStart;
-    const std::size_t idEnd = data.find('\0', pos);
-    if (idEnd == std::string_view::npos)
-        return std::nullopt;
-    pos = idEnd + 1;
-    if (frame.id == "CHAP") {
-        pos += 16;  // start and end time, start and end offset
+        data.append(frame.data, group);
+        if ((frame.formatFlags & kV4Unsynced) || (headerFlags & kTagUnsync))
+            data = ApplyUnsync(data);
     } else {
-        if (pos + 2 > data.size())
-            return std::nullopt;
-        const unsigned entries = static_cast<unsigned char>(data[pos + 1]);
-        pos += 2;
-        for (unsigned i = 0; i < entries; ++i) {
-            const std::size_t end = data.find('\0', pos);
-            if (end == std::string_view::npos)
-                return std::nullopt;
-            pos = end + 1;
-        }
+        data = frame.data;
     }
-    if (pos > data.size())
-        return std::nullopt;
-    const std::string_view embedded = data.substr(pos);
-    Id3v2Header inner;
-    inner.major = major;
-    inner.size = static_cast<std::uint32_t>(embedded.size());
-    // v2.4 unsynchronisation is per frame; a v2.3 tag's was undone with the whole tag.
-    inner.flags = major == 4 ? (headerFlags & kV4HeaderUnsync) : 0;
-    const std::size_t end = Id3v2FramesEnd(inner, embedded);
-    if (embedded.substr(end).find_first_not_of('\0') != std::string_view::npos)
-        return std::nullopt;
-    std::string out(data.substr(0, pos));
-    for (const Id3v2Frame& sub : ParseId3v2Frames(inner, embedded)) {
-        std::optional<Id3v2Frame> converted = ConvertFrame(major, inner.flags, sub);
-        if (!converted)
-            return std::nullopt;
-        AppendFrame(out, converted->id, converted->statusFlags, converted->formatFlags, converted->data);
+    out += id;
+    if (major == 4) {
+        const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(data.size()));
+        out.append(size.begin(), size.end());
+    } else {
+        AppendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
     }
-    return out;
-}
-
-std::optional<Id3v2Frame> FromV22(const Id3v2Frame& frame)
-{
-    const std::string_view id = frame.id23;
-    if (id.size() != 4)
-        return std::nullopt;  // no v2.3 name (CRM, unknown frames): v2.3 cannot store it
-    Id3v2Frame out{std::string(id), std::string(id), 0, 0, {}, false};
-    if (frame.id == "PIC") {
-        // PIC: encoding, 3-letter format, picture type, description, data.
-        if (frame.data.size() < 5)
-            return std::nullopt;
-        out.data.push_back(frame.data[0]);
-        out.data += MimeOfImageFormat(std::string_view(frame.data).substr(1, 3));
-        out.data.push_back('\0');
-        out.data.append(frame.data, 4);
-        return out;
-    }
-    if (frame.id == "LNK") {
-        // LNK names the linked frame in three letters, LINK in four.
-        const std::string_view linked = V23FrameName(std::string_view(frame.data).substr(0, 3));
-        if (frame.data.size() < 3 || linked.empty())
-            return std::nullopt;
-        out.data = std::string(linked) + frame.data.substr(3);
-        return out;
-    }
-    // Every other v2.2 frame reads the same under its v2.3 name (RVA as RVAD included).
-    out.data = frame.data;
-    return out;
-}
-
-std::optional<Id3v2Frame> FromV24(const Id3v2Frame& frame, unsigned headerFlags)
-{
-    const unsigned s = frame.statusFlags, f = frame.formatFlags;
-    Id3v2Frame out{frame.id, frame.id23, 0, 0, {}, false};
-    out.statusFlags = (s & kV4TagAlter ? kV3TagAlter : 0) | (s & kV4FileAlter ? kV3FileAlter : 0) |
-                      (s & kV4ReadOnly ? kV3ReadOnly : 0);
-    out.formatFlags = (f & kV4Compressed ? kV3Compressed : 0) |
-                      (f & kV4Encrypted ? kV3Encrypted : 0) | (f & kV4Grouped ? kV3Grouped : 0);
-    if (!frame.opaque) {
-        // The reader has undone unsynchronisation and dropped the length indicator; a
-        // group byte still leads the data, where v2.3 expects it too.
-        out.data = frame.data;
-        return out;
-    }
-    // A compressed or encrypted frame comes as stored. The bytes after the header are in
-    // flag order: v2.4 group, encryption method, length indicator; v2.3 wants the
-    // decompressed size (plain, not synchsafe), encryption method, group.
-    const std::string data = (f & kV4Unsynced) || (headerFlags & kV4HeaderUnsync)
-                                 ? UndoUnsync(frame.data)
-                                 : frame.data;
-    std::size_t pos = 0;
-    const std::size_t need = (f & kV4Grouped ? 1 : 0) + (f & kV4Encrypted ? 1 : 0) +
-                             (f & kV4LengthIndicator ? 4 : 0);
-    // v2.3 cannot store a compressed frame without its decompressed size.
-    if (data.size() < need || ((f & kV4Compressed) && !(f & kV4LengthIndicator)))
-        return std::nullopt;
-    char group = 0, method = 0;
-    if (f & kV4Grouped)
-        group = data[pos++];
-    if (f & kV4Encrypted)
-        method = data[pos++];
-    std::uint32_t length = 0;
-    if (f & kV4LengthIndicator) {
-        length = DecodeSynchsafe(std::string_view(data).substr(pos, 4));
-        pos += 4;
-    }
-    if (f & kV4Compressed)
-        AppendBigEndian32(out.data, length);
-    if (f & kV4Encrypted)
-        out.data.push_back(method);
-    if (f & kV4Grouped)
-        out.data.push_back(group);
-    out.data.append(data, pos);
-    return out;
-}
-
-// One frame of a tag of the given version in v2.3 form: renamed (v2.2), flags and sizes
-// moved to v2.3 (v2.4), text re-encoded where v2.3 lacks the encoding, chapters' frames
-// converted. Frames that cannot be converted come back as they were, and nullopt only
-// for what v2.3 cannot store at all (v2.2 frames without a v2.3 name, v2.4 compressed
-// frames without their decompressed size).
-std::optional<Id3v2Frame> ConvertFrame(int major, unsigned headerFlags, const Id3v2Frame& frame)
-{
-    std::optional<Id3v2Frame> out;
-    if (major == 2)
-        out = FromV22(frame);
-    else if (major == 4)
-        out = FromV24(frame, headerFlags);
-    else
-        out = frame;
-    if (!out)
-        return out;
-    if (out->id.size() != 4) {
-        // iTunes put v2.2 names (padded to four bytes) into v2.3 tags; a frame can only
-        // be written under a four-letter name.
-        if (out->id23.size() != 4)
-            return std::nullopt;
-        out->id = out->id23;
-    }
-    if (out->formatFlags & (kV3Compressed | kV3Encrypted))
-        return out;
-    const std::size_t group = (out->formatFlags & kV3Grouped) ? 1 : 0;
-    if (out->data.size() < group)
-        return out;
-    const std::string_view content = std::string_view(out->data).substr(group);
-    if (out->id == "CHAP" || out->id == "CTOC") {
-        Id3v2Frame source = frame;
-        source.data = out->data;
-        if (auto chapter = ConvertChapter(major == 2 ? 3 : major, headerFlags, source, group))
-            out->data = std::move(*chapter);
-        return out;
-    }
-    if (auto converted = ConvertEncoding(out->id, content))
-        out->data = out->data.substr(0, group) + *converted;
-    return out;
-}
-
-// ---- Which old frames a rewrite keeps --------------------------------------------------
-
-// The key under which TagLib and mutagen take two frames for the same one: COMM and
-// USLT by language and description, WXXX and TXXX by description. Empty for frames that
-// may repeat.
-std::string DescribedKey(const Id3v2Frame& frame)
-{
-    const std::string_view id = frame.id;
-    const bool lang = id == "COMM" || id == "USLT";
-    if (!lang && id != "WXXX" && id != "TXXX")
-        return {};
-    if (frame.formatFlags & (kV3Compressed | kV3Encrypted | kV3Grouped) || frame.data.empty())
-        return {};
-    const std::string_view d = frame.data;
-    const std::size_t start = lang ? 4 : 1;
-    if (d.size() < start)
-        return {};
-    const int encoding = static_cast<unsigned char>(d[0]);
-    const std::size_t width = encoding == kUtf16Bom || encoding == kUtf16Be ? 2 : 1;
-    std::size_t end = FindTerminator(d, start, width);
-    if (end == std::string_view::npos)
-        end = d.size();
-    std::string description(d.substr(start, end - start));
-    if (width == 2 && description.size() >= 2 &&
-        (description.compare(0, 2, "\xFF\xFE") == 0 || description.compare(0, 2, "\xFE\xFF") == 0))
-        description = DecodeUtf16(description, false);
-    else if (width == 2)
-        description = DecodeUtf16(description, false);
-    else
-        description = DecodeLegacy(description);
-    return std::string(id) + '\0' + std::string(lang ? d.substr(1, 3) : "") + '\0' + description;
-}
-
-// The date of a v2.4 timestamp ("2003-05-12T20:15") as v2.3's TDAT ("1205") and TIME
-// ("2015"); each empty when the timestamp does not hold it.
-void SplitTimestamp(std::string_view t, std::string& tdat, std::string& time)
-{
-    auto digits = [&](std::size_t pos, std::size_t n) {
-        if (pos + n > t.size())
-            return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (t[pos + i] < '0' || t[pos + i] > '9')
-                return false;
-        return true;
-    };
-    if (digits(0, 4) && t.size() >= 10 && t[4] == '-' && digits(5, 2) && t[7] == '-' && digits(8, 2))
-        tdat = std::string(t.substr(8, 2)) + std::string(t.substr(5, 2));
-    if (!tdat.empty() && t.size() >= 16 && t[10] == 'T' && digits(11, 2) && t[13] == ':' && digits(14, 2))
-        time = std::string(t.substr(11, 2)) + std::string(t.substr(14, 2));
-}
-
-std::string YearPart(std::string_view timestamp)
-{
-    return std::string(timestamp.substr(0, timestamp.find_first_of("-T")));
-}
-
-Id3v2Frame LatinTextFrame(std::string_view id, std::string_view text)
-{
-    return Id3v2Frame{std::string(id), std::string(id), 0, 0, '\0' + std::string(text), false};
-}
-
-// TDRC and TDOR, the v2.4 timestamps, in the frames v2.3 has: TDRC's date and time as
-// TDAT and TIME while the year written is still TDRC's year (TYER comes from the record),
-// TDOR's year as TORY. A timestamp without a year of four digits stays as it is.
-bool ConvertTimestamp(int major, const Id3v2Frame& frame, const std::vector<Id3v2Frame>& frames,
-                      const TagRecord* record, std::vector<Id3v2Frame>& out)
-{
-    if (frame.id23 != "TDRC" && frame.id23 != "TDOR")
-        return false;
-    const auto values = FrameTextValues(frame, major);
-    if (!values || values->empty())
-        return false;
-    const std::string& stamp = values->front();
-    const std::string year = YearPart(stamp);
-    if (year.size() != 4 || year.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    auto has = [&](std::string_view id) {
-        return std::any_of(frames.begin(), frames.end(), [&](const Id3v2Frame& f) { return f.id23 == id; });
-    };
-    if (frame.id23 == "TDOR") {
-        if (!has("TORY"))
-            out.push_back(LatinTextFrame("TORY", year));
-        return true;
-    }
-    // The first TDRC gives the year the reader shows; other ones add nothing.
-    const auto first = std::find_if(frames.begin(), frames.end(),
-                                    [](const Id3v2Frame& f) { return f.id23 == "TDRC"; });
-    if (&*first != &frame || !record || record->year != year)
-        return true;
-    std::string tdat, time;
-    SplitTimestamp(stamp, tdat, time);
-    if (!tdat.empty() && !has("TDAT"))
-        out.push_back(LatinTextFrame("TDAT", tdat));
-    if (!time.empty() && !has("TIME"))
-        out.push_back(LatinTextFrame("TIME", time));
-    return true;
-}
-
-// The old frame each of the twelve written frames replaces: the one the reader shows,
-// except that the comment and URL boxes edit only the COMM and WXXX without a
-// description (a new one is written when there is none).
-std::vector<const Id3v2Frame*> ReplacedFrames(int major, const std::vector<Id3v2Frame>& frames)
-{
-    std::vector<const Id3v2Frame*> replaced;
-    for (std::string_view id : kWrittenIds) {
-        const Id3v2Frame* shown = ShownFrame(frames, id, major);
-        if (!shown)
-            continue;
-        if (id == "COMM" || id == "WXXX") {
-            // The key ends in the description, after the last NUL.
-            const std::optional<Id3v2Frame> v3 = ConvertFrame(major, 0, *shown);
-            const std::string key = v3 ? DescribedKey(*v3) : std::string();
-            if (key.empty() || key.back() != '\0')
-                continue;
-        }
-        replaced.push_back(shown);
-    }
-    return replaced;
+    out.push_back(static_cast<char>(frame.statusFlags));
+    out.push_back(static_cast<char>(frame.formatFlags));
+    out += data;
 }
 
 struct OldTag {
     std::optional<Id3v2Header> header;
     std::uint64_t length = 0;  // bytes to cut from the start, never beyond the file's end
+    std::string body;          // the bytes after the header, as far as they are tag
     std::vector<Id3v2Frame> frames;
     bool innerTag = false;     // an ID3v2 tag after leading bytes that are not audio
 };
@@ -552,7 +223,7 @@ bool ReadOldTag(int fd, std::uint64_t fileSize, OldTag& old)
     }
     const std::uint64_t available = fileSize - std::min<std::uint64_t>(fileSize, kHeaderSize);
     // A little beyond the declared size, to confirm audio found near its end.
-    std::string body;
+    std::string& body = old.body;
     if (!ReadAt(fd, kHeaderSize, std::min<std::uint64_t>(old.header->size + kId3v2LookBeyond, available), body))
         return false;
     std::string last3;
@@ -597,60 +268,69 @@ bool Rewrite(const std::string& path, const FileOps& ops, int fd, std::string_vi
 
 // A v2.4 genre value in the form a v2.3 reader gives the same meaning: a bare number of
 // the table in brackets ("17" as "(17)"), free text with its "(" doubled; a value in v2.3
-// form already ("(17)Rock", "((Live)") as it is.
-std::string V23GenreValue(const std::string& v)
-{
-    const bool number = !v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
-    if (number && std::stoi(v) < kGenreCount)
-        return "(" + v + ")";
-    if (ResolveGenreText(v, true) == ResolveGenreText(v, false))
-        return v;
-    return Id3v2GenreText(ResolveGenreText(v, true));
-}
 
-// The record as it is to be written: a field the user left as shown, whose frame holds
-// several values, keeps those values in the v2.3 convention of the frame ("A/B" for
-// people, a NUL-separated list otherwise; TCON's v2.4 bare numbers as "(17)").
-TagRecord WithKeptValues(const TagRecord& record, int major, const std::vector<Id3v2Frame>& frames)
+// The old tag with the changed fields put in: the same version (v2.2 becomes v2.3), every
+// frame that neither `edit` nor the fields touch copied as it was stored, the frames in
+// their old order and new ones behind them. The tag keeps the length it had when the
+// frames fit and `keepLength` allows it, so that a write that changes little moves
+// nothing; else it gets the usual padding. The extended header (its CRC would no longer
+// hold) and a v2.4 footer go.
+std::optional<std::string> EditedTag(const OldTag& old, const TagRecord& record,
+                                     const TagFieldSet& changed, const Id3v2FrameEdit& edit,
+                                     bool keepLength)
 {
-    TagRecord out = record;
-    const std::pair<std::string TagRecord::*, std::string_view> fields[] = {
-        {&TagRecord::title, "TIT2"},    {&TagRecord::artist, "TPE1"},
-        {&TagRecord::album, "TALB"},    {&TagRecord::track, "TRCK"},
-        {&TagRecord::composer, "TCOM"}, {&TagRecord::originalArtist, "TOPE"},
-        {&TagRecord::copyright, "TCOP"}, {&TagRecord::encodedBy, "TENC"},
-        {&TagRecord::genre, "TCON"}};
-    for (const auto& [field, id] : fields) {
-        const Id3v2Frame* frame = ShownFrame(frames, id, major);
-        if (!frame)
-            continue;
-        const auto values = FrameTextValues(*frame, major);
-        std::vector<std::string> kept;
-        for (const std::string& v : *values)
-            if (!v.empty())
-                kept.push_back(v);
-        if (kept.size() < 2)
-            continue;
-        const std::string shown = ShownFrameText(*frame, major);
-        // A genre counts as unchanged when it reads back as shown: the editor writes a
-        // genre of its list as "(17)Rock".
-        const bool unchanged = id == "TCON" ? ResolveGenreText(record.genre) == shown
-                                            : record.*field == shown;
-        if (!unchanged)
-            continue;
-        std::string joined;
-        for (std::string& v : kept) {
-            if (id == "TCON" && major >= 4)
-                v = V23GenreValue(v);
-            if (!joined.empty())
-                joined += V23ValueSeparator(id);
-            joined += v;
-        }
-        out.*field = std::move(joined);
+    int major = old.header->major;
+    unsigned flags = old.header->flags;
+    std::vector<Id3v2Frame> frames;
+    if (major == 2) {
+        frames = UpgradeV22Frames(old.frames);
+        major = 3;
+        flags = 0;
+    } else {
+        frames = old.frames;
     }
-    return out;
+    // v2.3 frames come with the tag's unsynchronisation undone; v2.4 keeps it per frame.
+    flags &= major == 4 ? (kTagUnsync | kTagExperimental) : kTagExperimental;
+    if (edit)
+        for (Id3v2Frame& frame : frames)
+            if (edit(frame, major))
+                frame.storedSize = 0;
+    EditId3v2Fields(frames, major, record, changed);
+
+    std::string tag = "ID3"s + static_cast<char>(major) +
+                      static_cast<char>(old.header->major == 2 ? 0 : old.header->revision) +
+                      static_cast<char>(flags) + std::string(4, '\0');
+    for (const Id3v2Frame& frame : frames) {
+        if (frame.storedSize > 0)
+            tag.append(old.body, frame.storedAt, frame.storedSize);
+        else
+            AppendStoredForm(tag, major, flags, frame);
+        if (tag.size() - kHeaderSize > kMaxTagBody)
+            return std::nullopt;
+    }
+    const bool fits = keepLength && tag.size() <= old.length;
+    tag.resize(fits ? static_cast<std::size_t>(old.length) : tag.size() + kPadding, '\0');
+    const std::uint64_t bodySize = tag.size() - kHeaderSize;
+    if (bodySize > kMaxTagBody)
+        return std::nullopt;
+    const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(bodySize));
+    std::copy(size.begin(), size.end(), tag.begin() + 6);
+    return tag;
 }
 
+// The fields whose text differs from what the tag shows now; a genre counts as the same
+// when it reads back as shown (the editor writes a genre of its list as "(17)Rock").
+TagFieldSet FieldsDifferingFrom(const std::string& path, const TagRecord& record)
+{
+    InputFile file;
+    TagRecord shown;
+    if (!file.open(path) || !ReadId3v2(file, shown))
+        return TagFieldSet().set();
+    TagFieldSet changed = ChangedFields(shown, record);
+    if (ResolveGenreText(record.genre) == shown.genre)
+        changed.reset(static_cast<std::size_t>(TagField::Genre));
+    return changed;
+}
 }  // namespace
 
 std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n)
@@ -712,64 +392,37 @@ std::string Id3v2GenreText(std::string_view shown)
     return out;
 }
 
-std::vector<Id3v2Frame> CarriedFrames(const Id3v2Header& header,
-                                      const std::vector<Id3v2Frame>& frames, const TagRecord* record)
+
+std::string Id3v2UrlBytes(std::string_view url)
 {
-    const std::vector<const Id3v2Frame*> replaced = ReplacedFrames(header.major, frames);
-    // The described frames already in the tag: the edited comment and URL, which have
-    // an empty description.
-    std::vector<std::string> keys = {"COMM\0CHS\0"s, "WXXX\0\0"s};
-    std::vector<Id3v2Frame> kept;
-    for (const Id3v2Frame& frame : frames) {
-        if (std::find(replaced.begin(), replaced.end(), &frame) != replaced.end())
-            continue;
-        if (!frame.opaque && ConvertTimestamp(header.major, frame, frames, record, kept))
-            continue;
-        std::optional<Id3v2Frame> converted = ConvertFrame(header.major, header.flags, frame);
-        // A frame without data is not allowed; a second rewrite would differ.
-        if (!converted || converted->data.empty())
-            continue;
-        // Two frames that TagLib and mutagen take for the same one: they keep one.
-        const std::string key = DescribedKey(*converted);
-        if (!key.empty()) {
-            if (std::find(keys.begin(), keys.end(), key) != keys.end())
-                continue;
-            keys.push_back(key);
-        }
-        kept.push_back(std::move(*converted));
-    }
-    return kept;
+    return UrlBytes(url);
 }
 
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const FileOps& ops)
 {
-    return WriteId3v2Tag(path, record, nullptr, ops);
+    return WriteId3v2Tag(path, record, FieldsDifferingFrom(path, record), nullptr, ops);
 }
 
-bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
-                   const std::vector<LegacyField>* originals, const FileOps& ops)
-{
-    return WriteId3v2Tag(path, record, originals, nullptr, ops);
-}
-
-bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
-                   const std::vector<LegacyField>* originals, const CarriedFrameEdit& edit,
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFieldSet& changed,
                    const FileOps& ops)
+{
+    return WriteId3v2Tag(path, record, changed, nullptr, ops);
+}
+
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFieldSet& changed,
+                   const Id3v2FrameEdit& edit, const FileOps& ops)
 {
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     std::uint64_t size = 0;
     OldTag old;
     if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old) || RefuseInnerTag(old))
         return false;
-    std::optional<std::string> tag;
-    if (old.header) {
-        std::vector<Id3v2Frame> carried = CarriedFrames(*old.header, old.frames, &record);
-        if (edit)
-            for (Id3v2Frame& frame : carried)
-                edit(frame);
-        tag = BuildId3v2Tag(WithKeptValues(record, old.header->major, old.frames), carried, originals);
-    } else
-        tag = BuildId3v2Tag(record, {}, originals);
+    // Readers look for an ID3v1 block in the last 128 bytes: in a file that short behind
+    // its tag, those bytes would move into the tag's frames, so the tag grows by its
+    // padding instead.
+    const bool keepLength = size - old.length >= 128;
+    const std::optional<std::string> tag = old.header ? EditedTag(old, record, changed, edit, keepLength)
+                                                      : BuildId3v2Tag(record);
     if (!tag)
         NoteWriteFailure(WriteFailure::Unsupported);
     return tag && Rewrite(path, ops, fd.get(), *tag, old.length, size);
@@ -792,3 +445,4 @@ bool RemoveId3v2Tag(const std::string& path, const FileOps& ops)
         return true;
     return Rewrite(path, ops, fd.get(), {}, tags, size);
 }
+

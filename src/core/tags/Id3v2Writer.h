@@ -1,8 +1,8 @@
 #pragma once
-// Writing and removing the ID3v2 tag at the start of an MP3 file. A write always produces
-// an ID3v2.3 tag: the twelve frames of a TagRecord, then the frames of the old tag that
-// those twelve do not replace, then padding. Both operations move the audio, so they
-// write a new file beside the old one and rename it over (AtomicReplacement).
+// Writing and removing the ID3v2 tag at the start of an MP3 file. A write edits the
+// frames of the fields the user changed and keeps everything else of the old tag; a file
+// without a tag gets a new ID3v2.3 tag. Both operations may move the audio, so they write
+// a new file beside the old one and rename it over (AtomicReplacement).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,9 +19,9 @@
 // n (below 2^28) as four bytes of seven bits each, most significant first.
 std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n);
 
-// The tag for `record`: header (v2.3, no flags), the frames TRCK TENC WXXX TCOP TOPE TCOM
-// COMM TCON TYER TALB TPE1 TIT2 in that order (each present even when its text is empty),
-// the `carried` frames (v2.3 form, as CarriedFrames gives them), then 877 zero bytes.
+// A new tag for `record`, for a file that has none: header (v2.3, no flags), the frames
+// TRCK TENC WXXX TCOP TOPE TCOM COMM TCON TYER TALB TPE1 TIT2 in that order (each present
+// even when its text is empty), the `carried` frames (v2.3 form), then 877 zero bytes.
 // An ASCII text is stored under encoding byte 0, any other text as UTF-16 with a BOM; a
 // WXXX address is always stored as its bytes. A field found in `originals` with the text
 // it was read as is stored as its bytes under encoding byte 0 again. nullopt when the tag
@@ -36,36 +36,29 @@ std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
 // "Rock (Live)" goes out as "Rock ((Live)" and reads back as typed).
 std::string Id3v2GenreText(std::string_view shown);
 
-// The frames of an old tag that a rewrite keeps, converted to v2.3 form (`id` a v2.3
-// frame ID, flags in v2.3 bit positions, data ready to store): every frame but the one of
-// each of the twelve IDs that the editor edits (the one the reader shows; for COMM and
-// WXXX only one without a description) and the year's TDRC (the year is written as TYER;
-// with `record` still holding TDRC's year, its date and time go on as TDAT and TIME).
-// Converted: v2.2 names (PIC to APIC with a MIME type, RVA to RVAD, iTunes' own frames),
-// v2.4 flags and sizes (embedded frames of CHAP and CTOC included), UTF-8 and UTF-16BE
-// text to UTF-16 with BOM, TDOR to TORY. Left out: frames without data, v2.2 frames that
-// have no v2.3 name, v2.4 compressed frames without their size, and a described frame
-// (COMM, USLT, WXXX, TXXX) that TagLib and mutagen would take for one already written.
-std::vector<Id3v2Frame> CarriedFrames(const Id3v2Header& header,
-                                      const std::vector<Id3v2Frame>& frames,
-                                      const TagRecord* record = nullptr);
+// A WXXX address as it is stored: Latin-1 where Latin-1 holds it, else its ASCII bytes
+// with every other byte of its UTF-8 percent-encoded, as a browser writes an address.
+std::string Id3v2UrlBytes(std::string_view url);
 
-// Replaces the file's ID3v2 tag (or adds one) with BuildId3v2Tag of `record` plus the old
-// tag's carried frames; a v2.4 footer goes with the old tag. A field that holds what the
-// reader shows for a frame of several values writes those values back (ID3v2.3 form). The
-// bytes behind the old tag are kept as they are; an old tag whose size field runs past
-// the file's end or over the audio ends where its frames and padding end. A file whose
-// tag follows leading junk (no tag at its start, one before the audio) is refused, as it
-// would end up with two tags. On failure the file is unchanged.
+// Writes the fields in `changed` into the file's ID3v2 tag. An existing tag is edited,
+// not rebuilt: it keeps its version (v2.2 becomes v2.3), and only the frames of the
+// changed fields change (EditId3v2Fields); every other frame goes back byte for byte, in
+// its place. A file without a tag gets BuildId3v2Tag of `record`. The bytes behind the old
+// tag are kept as they are; an old tag whose size field runs past the file's end or over
+// the audio ends where its frames and padding end. A file whose tag follows leading junk
+// (no tag at its start, one before the audio) is refused, as it would end up with two
+// tags. On failure the file is unchanged.
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFieldSet& changed,
+                   const FileOps& ops = SystemFileOps());
+// The same with the fields whose text differs from what the tag shows now as changed.
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
                    const FileOps& ops = SystemFileOps());
-bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
-                   const std::vector<LegacyField>* originals, const FileOps& ops = SystemFileOps());
-// The same, with each carried frame (v2.3 form) passed through `edit` before it is stored.
-using CarriedFrameEdit = std::function<void(Id3v2Frame&)>;
-bool WriteId3v2Tag(const std::string& path, const TagRecord& record,
-                   const std::vector<LegacyField>* originals, const CarriedFrameEdit& edit,
-                   const FileOps& ops = SystemFileOps());
+// The same, with every frame of the old tag (in its version `major`, 3 or 4, after the
+// parser's work: no unsynchronisation, no data-length indicator) passed through `edit`
+// first; `edit` returns true when it changed the frame, which is then stored anew.
+using Id3v2FrameEdit = std::function<bool(Id3v2Frame& frame, int major)>;
+bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFieldSet& changed,
+                   const Id3v2FrameEdit& edit, const FileOps& ops = SystemFileOps());
 
 // Cuts the ID3v2 tags (with their footers) off the start of the file: every tag that
 // follows the one before it, and the zero bytes behind a tag's declared size. A file

@@ -51,16 +51,23 @@ bool HoldsLegacyText(std::string_view id, std::string_view content)
     return (id == "COMM" || id == "USLT") && content.size() > 4 && HasHighByte(content.substr(4));
 }
 
+// A group byte would lead the data; such frames stay as they are, as do compressed and
+// encrypted ones.
+bool HoldsConvertibleText(const Id3v2Frame& frame, int major)
+{
+    const unsigned grouped = major == 4 ? 0x40 : 0x20;
+    return !frame.opaque && !(frame.formatFlags & grouped) && HoldsLegacyText(frame.id23, frame.data);
+}
+
 }  // namespace
 
-bool ConvertLegacyFrame(Id3v2Frame& frame, CodePage page)
+bool ConvertLegacyFrame(Id3v2Frame& frame, CodePage page, int major)
 {
-    // v2.3 format flags: compression 0x80, encryption 0x40, grouping 0x20.
-    if (frame.opaque || (frame.formatFlags & 0xE0) || !HoldsLegacyText(frame.id, frame.data))
+    if (!HoldsConvertibleText(frame, major))
         return false;
     const std::string_view data = frame.data;
     std::string converted("\x01", 1);
-    if (IsTextFrame(frame.id)) {
+    if (IsTextFrame(frame.id23)) {
         converted += Utf16Strings(data.substr(1), page);
     } else {
         converted += data.substr(1, 3);
@@ -79,7 +86,6 @@ bool ConvertLegacyFrame(Id3v2Frame& frame, CodePage page)
 
 ConvertOutcome ConvertLegacyTextToUnicode(const std::string& path, CodePage page, const FileOps& ops)
 {
-    TagRecord record;
     {
         InputFile file;
         if (!file.open(path)) {
@@ -91,21 +97,17 @@ ConvertOutcome ConvertLegacyTextToUnicode(const std::string& path, CodePage page
             return ConvertOutcome::Unchanged;
         const std::optional<Id3v2Header> header = ParseId3v2Header(tag);
         const std::vector<Id3v2Frame> frames = ParseId3v2Frames(*header, std::string_view(tag).substr(10));
-        // The frames as stored: a group byte would lead the data, and a v2.2 frame goes by
-        // its v2.3 name.
-        const unsigned grouped = header->major == 3 ? 0x20 : header->major == 4 ? 0x40 : 0;
         const bool legacy = std::any_of(frames.begin(), frames.end(), [&](const Id3v2Frame& f) {
-            return !f.opaque && !(f.formatFlags & grouped) &&
-                   HoldsLegacyText(f.id23.empty() ? f.id : f.id23, f.data);
+            return HoldsConvertibleText(f, header->major);
         });
         if (!legacy)
             return ConvertOutcome::Unchanged;
-        if (!ReadId3v2Bytes(tag, record, page))
-            return ConvertOutcome::Failed;
     }
-    // The genre as the editor writes it: a name of the list as its number and name.
-    record.genre = Id3v2GenreText(record.genre);
-    const bool written = WriteId3v2Tag(path, record, nullptr,
-                                       [page](Id3v2Frame& frame) { ConvertLegacyFrame(frame, page); }, ops);
+    // No field is typed: every frame that holds legacy text is converted, the rest stay.
+    const bool written = WriteId3v2Tag(path, TagRecord{}, TagFieldSet{},
+                                       [page](Id3v2Frame& frame, int major) {
+                                           return ConvertLegacyFrame(frame, page, major);
+                                       },
+                                       ops);
     return written ? ConvertOutcome::Converted : ConvertOutcome::Failed;
 }

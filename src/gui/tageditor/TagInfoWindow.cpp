@@ -140,6 +140,7 @@ bool TagInfoWindow::Load()
     }
     if (v2Tag_) {
         FillV2(v2Shown_);
+        v2Filled_ = V2Record();
     } else {
         ui_->ID3v2选择框->setChecked(false);
         ShowGroup(2, false);
@@ -165,7 +166,15 @@ bool TagInfoWindow::ReadStoredTags()
     if (ReadId3v2TagBytes(file, tag))
         v2Tag_ = std::move(tag);
     DecodeStoredTags();
+    ShowV2Version();
     return true;
+}
+
+void TagInfoWindow::ShowV2Version()
+{
+    // The group names the version read ("ID3v2.4"), which a write keeps.
+    const auto header = v2Tag_ ? ParseId3v2Header(*v2Tag_) : std::nullopt;
+    ui_->分组框2->setTitle(header ? QStringLiteral("ID3v2.%1").arg(header->major) : QStringLiteral("ID3v2"));
 }
 
 void TagInfoWindow::DecodeStoredTags()
@@ -395,6 +404,19 @@ TagRecord TagInfoWindow::V2Record() const
     return tag;
 }
 
+TagFieldSet TagInfoWindow::V2ChangedFields() const
+{
+    TagFieldSet changed = ChangedFields(v2Filled_, V2Record());
+    // With a chosen code page, the texts read from legacy bytes are written as Unicode
+    // too, which is what repairs them for other players; under 自动 they stay as stored.
+    if (page_ != CodePage::Auto)
+        for (const LegacyField& legacy : v2Legacy_.fields)
+            for (std::size_t i = 0; i < kTagFieldCount; ++i)
+                if (kTagFieldMembers[i] == legacy.field)
+                    changed.set(i);
+    return changed;
+}
+
 void TagInfoWindow::Say(const char* text, int flags)
 {
     host_.prompts().Message(this, QString::fromUtf8(text), ProgramCaption(), flags);
@@ -469,12 +491,11 @@ void TagInfoWindow::Update()
             if (!waiting([&] { return RemoveId3v2Tag(path); }))
                 SayFailed("删除ID3v2标签失败！");
         } else if (waiting([&] {
-                       // Under 自动 a field the user did not change keeps its stored bytes;
-                       // with a chosen code page every text is written as Unicode, which
-                       // is what repairs it for other players.
-                       return WriteId3v2Tag(path, V2Record(),
-                                            page_ == CodePage::Auto ? &v2Legacy_.fields : nullptr);
+                       // Only the frames of the fields the user changed are written; every
+                       // other frame of the tag stays as it was.
+                       return WriteId3v2Tag(path, V2Record(), V2ChangedFields());
                    })) {
+            v2Filled_ = V2Record();
             Say("ID3v2标签更新成功！", MessageFlags::None);
         } else {
             SayFailed("ID3v2标签更新失败！");

@@ -52,6 +52,8 @@ private:
     void Update();
     TagRecord V1Record() const;
     TagRecord V2Record() const;
+    TagFieldSet V2ChangedFields() const;
+    void ShowV2Version();
     void Say(const char* text, int flags);
     // An error message with the reason the last write gave for failing.
     void SayFailed(const char* text);
@@ -71,4 +73,7 @@ private:
     TagRecord v2Shown_;
     LegacyReport v1Legacy_;
     LegacyReport v2Legacy_;
+    // What the ID3v2 boxes held after the tag was read or last written, as V2Record gives
+    // it: a field whose box still holds this is not written.
+    TagRecord v2Filled_;
 };
