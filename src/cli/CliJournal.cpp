@@ -59,17 +59,28 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
         err << "tavrel-quillon-cli: 无法读取批次 " << chosen->id << " 的更名日志：" << chosen->path << '\n';
         return 1;
     }
+    // The history reads a finished journal's first and last lines only: damage in its plan
+    // is found here, and the moves that can be read are undone.
+    for (const auto& line : DamageLines(batch))
+        err << "tavrel-quillon-cli: " << line << '\n';
     const JournalOutcome outcome = UndoJournalledBatch(folder, batch);
     PrintOutcome(outcome, out);
     const int undone = outcome.moved + outcome.already;
     out << PlainText(BatchSummaryText(BatchKind::Undo, outcome.rows, undone).text) << '\n';
-    return outcome.AllDone() ? 0 : 1;
+    return outcome.AllDone() && !batch.damaged() ? 0 : 1;
 }
 
-int RunHistoryCommand(bool json, std::ostream& out, std::ostream& /*err*/)
+int RunHistoryCommand(bool json, std::ostream& out, std::ostream& err)
 {
     const auto all = ListJournals(CliJournalFolder());
     const auto history = BatchHistory(all, kJournalsKept);
+    // Damaged journals are named, whether or not what can be read of them is listed.
+    bool damaged = false;
+    for (const auto& batch : all)
+        for (const auto& line : DamageLines(batch)) {
+            err << "tavrel-quillon-cli: " << line << '\n';
+            damaged = true;
+        }
     if (json) {
         out << "[";
         for (std::size_t i = 0; i < history.size(); ++i) {
@@ -78,14 +89,15 @@ int RunHistoryCommand(bool json, std::ostream& out, std::ostream& /*err*/)
                 << ",\"time\":" << JsonString(LocalTimeText(b.time)) << "," << JsonNameField("folder", b.folder)
                 << ",\"count\":" << b.renamed
                 << ",\"kind\":" << JsonString(b.kind == JournalKind::Rename ? "rename" : "undo")
-                << ",\"undone\":" << (IsUndone(all, b.id) ? "true" : "false") << "}";
+                << ",\"undone\":" << (IsUndone(all, b.id) ? "true" : "false")
+                << ",\"damaged\":" << (b.damaged() ? "true" : "false") << "}";
         }
         out << (history.empty() ? "]\n" : "\n]\n");
-        return 0;
+        return damaged ? 1 : 0;
     }
     for (const auto& b : history)
         out << b.id << '\t' << LocalTimeText(b.time) << '\t' << TsvField(b.folder) << '\t' << b.renamed << '\n';
-    return 0;
+    return damaged ? 1 : 0;
 }
 
 int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err)
@@ -110,12 +122,21 @@ int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err)
             continue;
         }
         PrintOutcome(outcome, out);
+        if (!batch.headerRead) {
+            out << "批次 " << batch.id << " 的日志无法读取，文件保持原样\n";
+            allDone = false;
+            continue;
+        }
         out << "批次 " << batch.id << (finish ? " 已完成：" : " 已回滚：") << outcome.moved + outcome.already << " 个文件"
             << (finish ? "使用新文件名" : "恢复原文件名");
         if (outcome.failed)
             out << "，" << outcome.failed << " 个文件未能" << (finish ? "更名" : "恢复");
         if (outcome.missing)
             out << "，" << outcome.missing << " 个文件已不存在";
+        if (outcome.skipped)
+            out << "，" << outcome.skipped << " 个文件已跳过";
+        if (outcome.damaged)
+            out << "，日志中 " << outcome.damaged << " 行已损坏";
         out << '\n';
         allDone = allDone && outcome.AllDone();
     }

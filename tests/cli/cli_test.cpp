@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "CliRunner.h"
 #include "TestUtil.h"
 
@@ -512,4 +514,37 @@ TEST(Cli, UndoOfEveryBatchShape)
         EXPECT_NE(undo.out.find("上一次的操作已经成功撤消！"), std::string::npos) << undo.out;
         EXPECT_EQ(Snapshot(work.path()), c.before);
     }
+}
+
+// A journal with a corrupt byte in a plan line: `recover` names the file, the line and
+// what was wrong and exits 1, moving only the rows that can be read; `history` names it
+// too and exits 1.
+TEST(Cli, DamagedJournalIsNamedByRecoverAndHistory)
+{
+    TempDir work, state;
+    const std::string d = work.path().string();
+    const std::string s = state.path().string();
+    WriteFile(work.file("a"), "A");
+    WriteFile(work.file("b"), "B");
+    const auto identity = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(lstat(work.file(name).c_str(), &st), 0);
+        return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+    };
+    std::filesystem::create_directories(state.path() / "tavrel-quillon");
+    const std::string journal = (state.path() / "tavrel-quillon" / "1.journal").string();
+    WriteFile(journal, "tavrel-quillon-journal 1\nbatch rename 1700000000\n"
+                       "m 0 " + identity("a") + " " + d + "/ a a2\n"
+                       "m 1 " + identity("b") + " " + d + "/ b%zz b2\n"
+                       "begin\n");
+
+    const CliRun history = RunCli({"history"}, d, s);
+    EXPECT_EQ(history.status, 1);
+    const std::string named = "日志已损坏：" + journal + "，第 4 行：";
+    EXPECT_NE(history.err.find(named), std::string::npos) << history.err;
+
+    const CliRun recover = RunCli({"recover", "--finish"}, d, s);
+    EXPECT_EQ(recover.status, 1) << recover.out << recover.err;
+    EXPECT_NE(recover.out.find(named), std::string::npos) << recover.out;
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"a2", "A"}, {"b", "B"}}));
 }

@@ -1,8 +1,12 @@
 // The kill harness: tavrel-quillon-cli renames 10,000 files and is killed (SIGKILL) at a
 // random moment; `recover --finish` or `--rollback` must then leave every file under
 // exactly its old or exactly its new name, none lost, none under a temporary name.
-// Batches alternate between a plain rename in row order and an ordered shift of every
-// number by one (a chain of 10,000 moves that has to run from its end).
+// Batches take turns: a plain rename in row order, an ordered shift of every number by
+// one (a chain of 10,000 moves that has to run from its end), a change of letter case
+// (every row through a temporary name), the undo of the newest batch not undone yet, and
+// a cycle of an odd number of files (9,999 files each taking the next one's name). Some
+// recoveries are killed themselves and followed by another one, which may choose the
+// other way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,26 +34,6 @@ constexpr int kFiles = 10000;
 using Clock = std::chrono::steady_clock;
 using Files = std::map<std::string, std::string>;
 
-// Names "<prefix><base + i, five digits>.dat" holding "i".
-struct NameSet {
-    std::string prefix;
-    int base = 0;
-
-    std::string Name(int i) const
-    {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%05d", base + i);
-        return prefix + digits + ".dat";
-    }
-    Files Expected() const
-    {
-        Files files;
-        for (int i = 0; i < kFiles; ++i)
-            files[Name(i)] = std::to_string(i);
-        return files;
-    }
-};
-
 Files Snapshot(const std::filesystem::path& root)
 {
     Files out;
@@ -71,35 +55,92 @@ long LatestJournal(const std::filesystem::path& state)
     return latest;
 }
 
+// "<prefix><number, five digits>.dat".
+std::string NumberedName(const std::string& prefix, long number)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05ld", number);
+    return prefix + digits + ".dat";
+}
+
+std::string Upper(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+// One batch: its command line and the files it leads to. A rename batch is undone later
+// back to `from`.
+struct Batch {
+    std::vector<std::string> args;
+    Files to;
+    bool undo = false;
+};
+
 class KillRun {
 public:
-    KillRun() : current_{"a-", 0}
+    KillRun()
     {
-        for (int i = 0; i < kFiles; ++i)
-            WriteFile(work_.file(current_.Name(i)), std::to_string(i));
+        for (int i = 0; i < kFiles; ++i) {
+            WriteFile(work_.file(NumberedName("a-", i)), std::to_string(i));
+            current_[NumberedName("a-", i)] = std::to_string(i);
+        }
     }
 
-    // The batch of step k and the names it leads to.
-    std::vector<std::string> Batch(int k, NameSet& target) const
+    // The batch of step k. Names are "<a- or b-><five digits>.dat", consecutive numbers,
+    // except right after a change of case (upper case), which the next step undoes.
+    Batch Make(int k) const
     {
-        target = current_;
-        if (k % 2 == 0) {
-            target.prefix = current_.prefix == "a-" ? "b-" : "a-";
-            return {"rename", "--replace", current_.prefix, "--with", target.prefix, work_.path().string()};
+        std::vector<std::string> names;
+        for (const auto& [name, content] : current_)
+            names.push_back(name);
+        const std::string prefix = names.front().substr(0, 2);
+        const long first = std::atol(names.front().c_str() + 2);
+        const std::string dir = work_.path().string();
+        Batch b;
+        const int kind = k % 6;
+        if (kind == 3 || kind == 5 || prefix[0] == 'A' || prefix[0] == 'B') {
+            b.args = {"undo"};
+            b.to = undoable_.empty() ? current_ : undoable_.back();
+            b.undo = true;
+        } else if (kind == 0) {
+            const std::string other = prefix == "a-" ? "b-" : "a-";
+            b.args = {"rename", "--replace", prefix, "--with", other, dir};
+            for (const auto& [name, content] : current_)
+                b.to[other + name.substr(2)] = content;
+        } else if (kind == 1) {
+            b.args = {"rename", "--number", "--prefix", prefix, "--digits", "5", "--start",
+                      std::to_string(first + 1), "--order", dir};
+            for (std::size_t i = 0; i < names.size(); ++i)
+                b.to[NumberedName(prefix, first + 1 + static_cast<long>(i))] = current_.at(names[i]);
+        } else if (kind == 2) {
+            b.args = {"rename", "--case", "upper", "--scope", "all", dir};
+            for (const auto& [name, content] : current_)
+                b.to[Upper(name)] = content;
+        } else {
+            // The first 9,999 files given from the second on, the first last: each takes
+            // the name of the one before it in the cycle; the last file keeps its name.
+            const std::size_t n = names.size() - 1;
+            b.args = {"rename", "--number", "--prefix", prefix, "--digits", "5", "--start",
+                      std::to_string(first), "--order"};
+            for (std::size_t i = 0; i < n; ++i)
+                b.args.push_back(dir + "/" + names[(i + 1) % n]);
+            b.to = current_;
+            for (std::size_t i = 0; i < n; ++i)
+                b.to[names[i]] = current_.at(names[(i + 1) % n]);
         }
-        target.base = current_.base + 1;
-        return {"rename", "--number", "--prefix", current_.prefix, "--digits", "5", "--start",
-                std::to_string(target.base), "--order", work_.path().string()};
+        return b;
     }
 
     // Runs one batch whole and returns how long its moves took (from the journal's
     // appearance to the end).
     Clock::duration Calibrate()
     {
-        NameSet target;
-        const auto args = Batch(step_++, target);
+        const Batch b = Make(step_++);
         const long before = LatestJournal(state_.path());
-        const int pid = StartCli(args, state_.path().string());
+        const int pid = StartCli(b.args, state_.path().string());
         Clock::time_point journalSeen{};
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -109,20 +150,20 @@ public:
         }
         const auto end = Clock::now();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(Snapshot(work_.path()), target.Expected());
-        current_ = target;
+        EXPECT_EQ(Snapshot(work_.path()), b.to);
+        Advance(b, true);
         return journalSeen == Clock::time_point{} ? std::chrono::milliseconds(50) : end - journalSeen;
     }
 
-    // One kill: at a random moment of the moves (`duringMoves`), or anywhere in the run.
-    // Returns whether a recovery had something to do.
-    bool KillOnce(std::mt19937& random, Clock::duration moves, bool duringMoves)
+    // One kill: at a random moment of the moves (`duringMoves`), or anywhere in the run;
+    // with `killRecovery`, the first recovery is killed too at a random moment and another
+    // one (its choice drawn again) follows. Returns whether a recovery had something to do.
+    bool KillOnce(std::mt19937& random, Clock::duration moves, bool duringMoves, bool killRecovery)
     {
-        NameSet target;
-        const auto args = Batch(step_++, target);
+        const Batch b = Make(step_++);
         const long before = LatestJournal(state_.path());
         const auto movesUs = std::chrono::duration_cast<std::chrono::microseconds>(moves).count();
-        const int pid = StartCli(args, state_.path().string());
+        const int pid = StartCli(b.args, state_.path().string());
         const auto start = Clock::now();
         if (duringMoves) {
             // Wait for the plan to reach the disk, then kill within the moves.
@@ -138,31 +179,57 @@ public:
         int status = 0;
         waitpid(pid, &status, 0);
 
-        const bool finish = random() % 2 == 0;
+        const Files& from = current_;
+        bool finish = random() % 2 == 0;
+        bool killedRecovery = false;
+        if (killRecovery) {
+            const int recoverPid = StartCli({"recover", finish ? "--finish" : "--rollback"}, state_.path().string());
+            std::uniform_int_distribution<long> delay(0, std::max<long>(1, movesUs));
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            kill(recoverPid, SIGKILL);
+            waitpid(recoverPid, &status, 0);
+            killedRecovery = true;
+            finish = random() % 2 == 0;
+        }
         const CliRun recover =
             RunCli({"recover", finish ? "--finish" : "--rollback"}, {}, state_.path().string());
         EXPECT_EQ(recover.status, 0) << recover.out << recover.err;
         const bool recovered = recover.out.find("没有中断的批次") == std::string::npos;
 
         const Files now = Snapshot(work_.path());
-        const Files from = current_.Expected();
-        const Files to = target.Expected();
         if (recovered) {
             // The choice decides: every file under its new name, or every file under its old.
-            EXPECT_EQ(now.size(), static_cast<std::size_t>(kFiles));
-            EXPECT_TRUE(now == (finish ? to : from)) << (finish ? "finish" : "rollback") << " step " << step_;
+            EXPECT_EQ(now.size(), from.size());
+            EXPECT_TRUE(now == (finish ? b.to : from))
+                << (finish ? "finish" : "rollback") << " step " << step_ << (killedRecovery ? " after a killed recovery" : "");
         } else {
-            // Killed before the plan reached the disk (nothing moved) or after its end.
-            EXPECT_TRUE(now == from || now == to) << "step " << step_;
+            // Killed before the plan reached the disk (nothing moved) or after its end, or the
+            // killed recovery had finished.
+            EXPECT_TRUE(now == from || now == b.to) << "step " << step_;
         }
-        if (now == to)
-            current_ = target;
+        Advance(b, now == b.to && now != from);
         return recovered;
     }
 
 private:
+    // Takes the batch's outcome as the current state: a rename batch that renamed is the
+    // newest one an undo takes back; an undo that did takes back that one.
+    void Advance(const Batch& b, bool done)
+    {
+        if (!done)
+            return;
+        if (b.undo) {
+            if (!undoable_.empty())
+                undoable_.pop_back();
+        } else {
+            undoable_.push_back(current_);
+        }
+        current_ = b.to;
+    }
+
     TempDir work_, state_;
-    NameSet current_;
+    Files current_;
+    std::vector<Files> undoable_;  // the files before each batch not undone yet, oldest first
     int step_ = 0;
 };
 
@@ -177,9 +244,10 @@ void RunKills(int kills, bool mixed)
     int recovered = 0;
     for (int k = 0; k < kills && !testing::Test::HasFailure(); ++k) {
         // Most kills land inside the moves; with `mixed`, every fourth anywhere in the run
-        // (start-up, listing, the plan being written, the end).
+        // (start-up, listing, the plan being written, the end). Every third recovery is
+        // killed too.
         const bool duringMoves = !mixed || k % 4 != 3;
-        recovered += run.KillOnce(random, moves, duringMoves) ? 1 : 0;
+        recovered += run.KillOnce(random, moves, duringMoves, k % 3 == 2) ? 1 : 0;
     }
     // The kills inside the moves must mostly have interrupted a batch, or the harness
     // tests nothing.
@@ -189,9 +257,10 @@ void RunKills(int kills, bool mixed)
 
 }  // namespace
 
+// One kill of each kind of batch (the calibration runs the first kind whole).
 TEST(KillHarness, FewKills)
 {
-    RunKills(3, false);
+    RunKills(6, false);
 }
 
 TEST(KillSoak, TwoHundredKills)

@@ -53,6 +53,8 @@ void ExpectSummaryMatchesWholeRead(const std::string& path)
     EXPECT_EQ(JournalEndsComplete(path), whole.complete);
     if (whole.complete) {
         EXPECT_EQ(summary.renamed, whole.RenamedCount());
+    } else {
+        EXPECT_EQ(summary.damage.size(), whole.damage.size());
     }
 }
 
@@ -99,9 +101,13 @@ TEST(JournalStore, HeaderCutsAndDamageAreNotSummaries)
         WriteFile(path, text.substr(0, cut));
         ExpectSummaryMatchesWholeRead(path);
     }
+    // A journal whose first line is not the magic one is listed as damaged at line 1.
     JournalSummary summary;
     WriteFile(path, "not a journal\n" + text.substr(text.find('\n') + 1));
-    EXPECT_FALSE(ReadJournalSummary(path, summary));
+    ASSERT_TRUE(ReadJournalSummary(path, summary));
+    ASSERT_TRUE(summary.damaged());
+    EXPECT_EQ(summary.damage[0].line, 1);
+    EXPECT_EQ(DamageLines(summary).front().rfind("日志已损坏：" + path + "，第 1 行：", 0), 0u);
     WriteFile(state.file("notes.txt"), text);
     EXPECT_FALSE(ReadJournalSummary(state.file("notes.txt"), summary));
 }

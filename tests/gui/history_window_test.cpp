@@ -167,4 +167,44 @@ TEST_F(HistoryTest, StartUpOffersToFinishOrRollBack)
     }
 }
 
+// A journal with a damaged line: the start-up question names the file, the line and what
+// was wrong; the rows that can be read are recovered, the others left as they are. A file
+// whose first line is not a journal's is only named: no question, nothing moved.
+TEST_F(HistoryTest, StartUpNamesADamagedJournal)
+{
+    TempDir folder, states;
+    state->journalFolder = states.folder();
+    for (const char* n : {"1.txt", "2.txt"})
+        WriteFile(folder.file(n), n);
+    std::string path;
+    {
+        JournalWriter writer(states.folder());
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{0, folder.folder(), "1.txt", "one.txt"},
+                                                       {1, folder.folder(), "2.txt", "two.txt"}}));
+        path = writer.path();
+    }
+    std::string text = ReadFile(path);
+    const auto line4 = text.find("\nm 1 ") + 1;
+    text[line4 + 2] = 'x';  // the row number of the second plan line
+    WriteFile(path, text);
+    WriteFile(states.file("7.journal"), "not a journal\n");
+
+    prompts.messages.clear();
+    prompts.messageAnswers = {true};
+    OfferRecovery(*window);
+
+    ASSERT_EQ(prompts.messages.size(), 3u);
+    const QString named = QString::fromStdString("日志已损坏：" + path + "，第 4 行：");
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(QString::fromUtf8("上次的更名没有完成")));
+    EXPECT_TRUE(prompts.messages[0].text.contains(named)) << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[1].text.contains(named)) << prompts.messages[1].text.toStdString();
+    EXPECT_EQ(prompts.messages[1].flags, 48);
+    EXPECT_TRUE(Exists(folder.file("one.txt")));
+    EXPECT_TRUE(Exists(folder.file("2.txt")));
+    EXPECT_TRUE(prompts.messages[2].text.startsWith(QString::fromUtf8("更名日志无法读取，文件保持原样。")));
+    EXPECT_TRUE(prompts.messages[2].text.contains(QString::fromStdString(states.file("7.journal") + "，第 1 行："))) << prompts.messages[2].text.toStdString();
+    EXPECT_EQ(prompts.messages[2].flags, 48);
+    EXPECT_EQ(ReadFile(states.file("7.journal")), "not a journal\n");
+}
+
 }  // namespace

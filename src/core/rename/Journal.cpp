@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "rename/ConflictCheck.h"
 
 namespace {
@@ -68,6 +69,20 @@ std::vector<std::string> SplitFields(const std::string& line)
         start = space + 1;
     }
     return fields;
+}
+
+// The end record: "end", or "end <rows renamed>" as journals carry it since the count was
+// added (-1 in `renamedRows` without it).
+bool IsEndRecord(const std::string& line, int& renamedRows)
+{
+    renamedRows = -1;
+    if (line == "end")
+        return true;
+    int count = 0;
+    if (line.compare(0, 4, "end ") != 0 || !ParseNumber(line.substr(4), count) || count < 0)
+        return false;
+    renamedRows = count;
+    return true;
 }
 
 bool MakeFolders(const std::string& folder)
@@ -387,7 +402,7 @@ int JournalBatch::RenamedCount() const
 {
     int count = 0;
     for (const auto& row : RowMoves())
-        if (RowDone(row) && moves[row.front()].from != moves[row.back()].to)
+        if (RowDone(row) && !RowUnreadable(row) && moves[row.front()].from != moves[row.back()].to)
             ++count;
     return count;
 }
@@ -769,27 +784,43 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
 
 bool JournalWriter::Resume(const JournalBatch& batch)
 {
+    JournalBatch now;
+    return Resume(batch, now) && fd_ >= 0;
+}
+
+bool JournalWriter::Resume(const JournalBatch& found, JournalBatch& now)
+{
+    now = JournalBatch();
     if (fd_ >= 0)
         return false;
-    BeforeLock(batch.path);
-    const int fd = open(batch.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    BeforeLock(found.path);
+    const int fd = open(found.path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;
     }
+    // Read again under the lock: what the journal says now is what recovery acts on.
+    if (!ReadJournal(found.path, now)) {
+        close(fd);
+        return false;
+    }
+    if (now.complete || !now.headerRead) {
+        close(fd);
+        return true;
+    }
     // A torn last line is cut off, so that it cannot join the first record appended now
     // (a cut "d 1" of "d 12" would read as another move).
     std::string text;
     {
-        const int in = open(batch.path.c_str(), O_RDONLY | O_CLOEXEC);
         char buffer[65536];
         ssize_t n = 0;
-        while (in >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
+        off_t at = 0;
+        while ((n = pread(fd, buffer, sizeof buffer, at)) > 0) {
             text.append(buffer, static_cast<std::size_t>(n));
-        if (in >= 0)
-            close(in);
+            at += n;
+        }
     }
     const auto lastBreak = text.rfind('\n');
     const auto whole = lastBreak == std::string::npos ? 0 : lastBreak + 1;
@@ -797,8 +828,8 @@ bool JournalWriter::Resume(const JournalBatch& batch)
         close(fd);
         return false;
     }
-    id_ = batch.id;
-    path_ = batch.path;
+    id_ = now.id;
+    path_ = now.path;
     fd_ = fd;
     unsynced_ = 0;
     return true;
@@ -850,6 +881,12 @@ void JournalWriter::Failed(std::size_t move)
 void JournalWriter::Reversed(std::size_t move)
 {
     Record('r', move);
+}
+
+void JournalWriter::BeginRecords()
+{
+    if (fd_ >= 0)
+        pending_ += "begin\n";
 }
 
 void JournalWriter::Renamed(std::size_t move, const std::string& name)
@@ -909,19 +946,205 @@ bool ReadJournalEnd(const std::string& path, int& renamedRows)
     tail.resize(lastBreak);
     const auto lineStart = tail.rfind('\n');
     const std::string line = tail.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
-    if (line == "end")
-        return true;
-    if (line.compare(0, 4, "end ") != 0)
+    return IsEndRecord(line, renamedRows);
+}
+
+namespace {
+
+// Whether a plan line's folder is one the program writes: absolute, ending in "/", with
+// no "." or ".." step, so that a move can only be made in the folder the line names.
+bool IsPlainFolder(const std::string& folder)
+{
+    if (folder.empty() || folder.front() != '/' || folder.back() != '/' ||
+        folder.find('\0') != std::string::npos)
         return false;
-    int count = 0;
-    if (ParseNumber(line.substr(4), count))
-        renamedRows = count;
+    for (std::size_t start = 1; start < folder.size();) {
+        const auto slash = folder.find('/', start);
+        const std::string_view step(folder.data() + start, slash - start);
+        if (step == "." || step == "..")
+            return false;
+        start = slash + 1;
+    }
     return true;
+}
+
+// Reads a record's move number: false when it names no move of the plan.
+bool ParseMoveNumber(const std::string& field, std::size_t moves, std::size_t& move)
+{
+    return ParseNumber(field, move) && move < moves;
+}
+
+}  // namespace
+
+bool JournalBatch::RowUnreadable(const std::vector<std::size_t>& rowMoves) const
+{
+    return std::any_of(rowMoves.begin(), rowMoves.end(),
+                       [this](std::size_t m) { return m < unreadable.size() && unreadable[m] != 0; });
+}
+
+void ParseJournal(const std::string& text, const std::string& path, JournalBatch& batch)
+{
+    (void)path;
+    std::vector<int> moveLine;  // the line of each move
+    const auto damaged = [&batch](int line, std::string what, std::size_t move = static_cast<std::size_t>(-1)) {
+        batch.damage.push_back({line, std::move(what), move});
+    };
+    // A plan line that cannot be read keeps its place; its row is the one it names when
+    // that much can be read, else a row of its own (negative: no written row is).
+    const auto unreadableMove = [&](int line, const std::vector<std::string>& f, std::string what) {
+        int row = -1 - static_cast<int>(batch.moves.size());
+        int named = 0;
+        if (f.size() > 1 && ParseNumber(f[1], named) && named >= 0)
+            row = named;
+        damaged(line, std::move(what), batch.moves.size());
+        batch.moves.push_back({row, {}, {}, {}});
+        batch.identities.push_back({});
+        batch.unreadable.push_back(1);
+        moveLine.push_back(line);
+    };
+
+    std::size_t start = 0;
+    int lineNo = 0;
+    for (;;) {
+        const auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;  // no line break: a write cut short, ignored
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (lineNo == 1) {
+            if (line != kMagic) {
+                damaged(1, std::string("不是更名日志（第一行应为“") + kMagic + "”）");
+                return;
+            }
+            continue;
+        }
+        const auto f = SplitFields(line);
+        if (lineNo == 2) {
+            std::uint64_t undoes = 0;
+            if (f.size() < 3 || f.size() > 4 || f[0] != "batch" || (f[1] != "rename" && f[1] != "undo") ||
+                !ParseNumber(f[2], batch.time) || (f.size() == 4 && !ParseNumber(f[3], undoes))) {
+                damaged(2, "批次行无法读取");
+                return;
+            }
+            batch.kind = f[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
+            if (f.size() == 4)
+                batch.undoes = f[3];
+            batch.headerRead = true;
+            continue;
+        }
+        if (f[0] == "m") {
+            if (batch.begun) {
+                damaged(lineNo, "计划行在 begin 行之后");
+                continue;
+            }
+            if (f.size() != 7) {
+                unreadableMove(lineNo, f, "计划行的字段数不对");
+                continue;
+            }
+            JournalMove move;
+            FileIdentity identity;
+            if (!ParseNumber(f[1], move.row) || move.row < 0 || !ParseNumber(f[2], identity.device) ||
+                !ParseNumber(f[3], identity.inode)) {
+                unreadableMove(lineNo, f, "计划行的数字无法读取");
+                continue;
+            }
+            if (!UnescapeJournalField(f[4], move.folder) || !UnescapeJournalField(f[5], move.from) ||
+                !UnescapeJournalField(f[6], move.to)) {
+                unreadableMove(lineNo, f, "计划行的转义无法读取");
+                continue;
+            }
+            if (!IsPlainFolder(move.folder)) {
+                unreadableMove(lineNo, f, "计划行的文件夹不是绝对路径");
+                continue;
+            }
+            if (!IsValidFileName(move.from) || !IsValidFileName(move.to)) {
+                unreadableMove(lineNo, f, "计划行的文件名无效");
+                continue;
+            }
+            batch.moves.push_back(std::move(move));
+            batch.identities.push_back(identity);
+            batch.unreadable.push_back(0);
+            moveLine.push_back(lineNo);
+        } else if (line == "begin") {
+            if (batch.begun) {
+                damaged(lineNo, "重复的 begin 行");
+                continue;
+            }
+            batch.begun = true;
+            batch.done.assign(batch.moves.size(), 0);
+            batch.failed.assign(batch.moves.size(), 0);
+        } else if (int renamed = 0; IsEndRecord(line, renamed)) {
+            if (!batch.begun)
+                damaged(lineNo, "end 行在 begin 行之前");
+            else
+                batch.complete = true;
+        } else if (f[0] == "t" || f[0] == "d" || f[0] == "f" || f[0] == "r") {
+            std::size_t move = 0;
+            std::string name;
+            if (!batch.begun) {
+                damaged(lineNo, "记录在 begin 行之前");
+            } else if (f.size() != (f[0] == "t" ? 3u : 2u)) {
+                damaged(lineNo, "记录的字段数不对");
+            } else if (!ParseMoveNumber(f[1], batch.moves.size(), move)) {
+                damaged(lineNo, "记录指向不存在的移动");
+            } else if (f[0] != "t") {
+                batch.done[move] = f[0] == "d";
+                batch.failed[move] = f[0] == "f";
+            } else if (!UnescapeJournalField(f[2], name) || !IsValidFileName(name)) {
+                damaged(lineNo, "记录的文件名无效");
+            } else if (!batch.unreadable[move]) {
+                const std::string planned = batch.moves[move].to;
+                batch.moves[move].to = name;
+                for (std::size_t j = move + 1; j < batch.moves.size(); ++j)
+                    if (batch.moves[j].row == batch.moves[move].row && batch.moves[j].from == planned) {
+                        batch.moves[j].from = name;
+                        break;
+                    }
+            }
+        } else if (!batch.begun) {
+            // Only plan lines come before "begin": this one keeps its place as a move.
+            unreadableMove(lineNo, f, "无法识别的行");
+        } else {
+            damaged(lineNo, "无法识别的行");
+        }
+    }
+    if (!batch.headerRead)
+        return;
+    if (!batch.begun) {
+        // A journal gets its name only once its plan is whole: without "begin" it was cut.
+        damaged(lineNo, "此行之后缺少 begin 行");
+        batch.done.assign(batch.moves.size(), 0);
+        batch.failed.assign(batch.moves.size(), 0);
+    }
+    // Each row's moves lead one into the next in one folder, as the program plans them.
+    for (const auto& row : batch.RowMoves()) {
+        if (batch.RowUnreadable(row))
+            continue;
+        bool joined = true;
+        for (std::size_t k = 1; k < row.size() && joined; ++k) {
+            const auto& prev = batch.moves[row[k - 1]];
+            const auto& move = batch.moves[row[k]];
+            joined = move.folder == prev.folder && move.from == prev.to;
+        }
+        if (joined)
+            continue;
+        for (std::size_t m : row)
+            batch.unreadable[m] = 1;
+        damaged(moveLine[row.front()], "同一文件的几次移动对不上（文件夹或文件名不连贯）", row.front());
+    }
+    std::stable_sort(batch.damage.begin(), batch.damage.end(),
+                     [](const JournalDamage& a, const JournalDamage& b) { return a.line < b.line; });
 }
 
 bool ReadJournal(const std::string& path, JournalBatch& batch)
 {
     batch = JournalBatch();
+    const auto slash = path.rfind('/');
+    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string suffix = kSuffix;
+    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -936,79 +1159,18 @@ bool ReadJournal(const std::string& path, JournalBatch& batch)
         text.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-
-    const auto slash = path.rfind('/');
-    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    const std::string suffix = kSuffix;
-    if (file.size() <= suffix.size())
-        return false;
     batch.id = file.substr(0, file.size() - suffix.size());
     batch.path = path;
+    ParseJournal(text, path, batch);
+    return true;
+}
 
-    std::size_t start = 0;
-    int lineNo = 0;
-    for (;;) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            break;  // no line break: a write cut short, ignored
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNo;
-        if (lineNo == 1) {
-            if (line != kMagic)
-                return false;
-            continue;
-        }
-        const auto f = SplitFields(line);
-        if (lineNo == 2) {
-            if (f.size() < 3 || f[0] != "batch" || (f[1] != "rename" && f[1] != "undo") ||
-                !ParseNumber(f[2], batch.time))
-                return false;
-            batch.kind = f[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
-            if (f.size() > 3)
-                batch.undoes = f[3];
-            continue;
-        }
-        if (f[0] == "m" && !batch.begun && f.size() == 7) {
-            JournalMove move;
-            FileIdentity identity;
-            if (!ParseNumber(f[1], move.row) || !ParseNumber(f[2], identity.device) ||
-                !ParseNumber(f[3], identity.inode) || !UnescapeJournalField(f[4], move.folder) ||
-                !UnescapeJournalField(f[5], move.from) || !UnescapeJournalField(f[6], move.to))
-                return false;
-            batch.moves.push_back(std::move(move));
-            batch.identities.push_back(identity);
-        } else if (f[0] == "begin") {
-            batch.begun = true;
-            batch.done.assign(batch.moves.size(), 0);
-            batch.failed.assign(batch.moves.size(), 0);
-        } else if (f[0] == "end") {
-            batch.complete = batch.begun;
-        } else if (batch.begun && f.size() == 3 && f[0] == "t") {
-            std::size_t move = 0;
-            std::string name;
-            if (!ParseNumber(f[1], move) || move >= batch.moves.size() || !UnescapeJournalField(f[2], name))
-                continue;
-            const std::string planned = batch.moves[move].to;
-            batch.moves[move].to = name;
-            for (std::size_t j = move + 1; j < batch.moves.size(); ++j)
-                if (batch.moves[j].row == batch.moves[move].row && batch.moves[j].from == planned) {
-                    batch.moves[j].from = name;
-                    break;
-                }
-        } else if (batch.begun && f.size() == 2 && (f[0] == "d" || f[0] == "f" || f[0] == "r")) {
-            std::size_t move = 0;
-            if (!ParseNumber(f[1], move) || move >= batch.moves.size())
-                continue;
-            batch.done[move] = f[0] == "d";
-            batch.failed[move] = f[0] == "f";
-        }
-    }
-    if (!batch.begun) {
-        batch.done.assign(batch.moves.size(), 0);
-        batch.failed.assign(batch.moves.size(), 0);
-    }
-    return lineNo >= 2;
+std::vector<std::string> DamageLines(const JournalBatch& batch)
+{
+    std::vector<std::string> lines;
+    for (const auto& d : batch.damage)
+        lines.push_back("日志已损坏：" + batch.path + "，第 " + std::to_string(d.line) + " 行：" + d.what);
+    return lines;
 }
 
 std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder)
@@ -1058,7 +1220,7 @@ std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolde
         JournalBatch batch;
         const bool read = ReadJournal(path, batch);
         close(fd);
-        if (read && batch.begun && !batch.complete)
+        if (read && !batch.complete && (batch.begun || batch.damaged()))
             interrupted.push_back(std::move(batch));
     }
     return interrupted;

@@ -67,6 +67,14 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// A line of a journal that could not be read: its number (from 1), what was wrong with
+// it, and the move it stood for when it was a plan line (npos otherwise).
+struct JournalDamage {
+    int line = 0;
+    std::string what;
+    std::size_t move = static_cast<std::size_t>(-1);
+};
+
 // What one journal file says.
 struct JournalBatch {
     std::string id;  // decimal, growing from batch to batch
@@ -80,6 +88,19 @@ struct JournalBatch {
     std::vector<char> failed;              // per move: recorded as failed
     bool begun = false;     // the plan reached the disk whole; moves may have started
     bool complete = false;  // "end" was written
+    // Lines that could not be read, in file order. A plan line that cannot be read keeps
+    // its place as a move marked in `unreadable` (so that the records' numbers still
+    // point at the right moves); nothing moves a file by such a move, nor by any other
+    // move of its row.
+    std::vector<JournalDamage> damage;
+    std::vector<char> unreadable;  // per move
+    // Whether the first two lines were read: without them nothing of the file is trusted
+    // (it may not be a journal at all) and nothing is ever appended to it.
+    bool headerRead = false;
+
+    bool damaged() const { return !damage.empty(); }
+    // Whether a row (indices of its moves) has a move that could not be read.
+    bool RowUnreadable(const std::vector<std::size_t>& rowMoves) const;
 
     // Rows in the order of their first move, each with the indices of its moves.
     std::vector<std::vector<std::size_t>> RowMoves() const;
@@ -126,6 +147,11 @@ public:
     void ListAhead(std::string folder, FolderIdentity listed = {});
     // Takes over an interrupted batch's journal for its recovery: locks it and appends.
     bool Resume(const JournalBatch& batch);
+    // The same, reading the journal again into `now` once the lock is held. False when
+    // the journal is locked by a running process or cannot be opened. When `now` is
+    // complete, or its first two lines could not be read (it may not be a journal), the
+    // lock is let go again and the writer stays inactive: nothing is appended.
+    bool Resume(const JournalBatch& found, JournalBatch& now);
 
     // Records one move. Records are written in blocks and the disk is flushed every so
     // many records (on a thread of its own, so that no move waits for it) and at the end;
@@ -137,6 +163,9 @@ public:
     // The move's target is `name` instead of the planned one; so is the source of the
     // row's next move that started from the planned name.
     void Renamed(std::size_t move, const std::string& name);
+    // Writes "begin" after the plan of a resumed journal that lost its own (damaged), so
+    // that the records that follow read as records.
+    void BeginRecords();
     // Writes "end" (with the number of rows the batch renamed, when the caller knows it),
     // flushes and releases the journal.
     void Finish(int renamedRows = -1);
@@ -179,13 +208,23 @@ std::vector<std::pair<std::uint64_t, std::string>> JournalFiles(const std::strin
 bool JournalEndsComplete(const std::string& path);
 bool ReadJournalEnd(const std::string& path, int& renamedRows);
 
-// Reads one journal file; false when it is not one (or cannot be read).
+// Reads one journal file; false when it cannot be opened or its name is not a journal's.
+// A file that can be opened is read as far as it can be: each line that cannot be read is
+// listed in batch.damage and the rest is kept. Beside the form of each line, the plan is
+// checked for what the program never writes: a row's moves in two folders or not one
+// after the other, a folder that is not absolute, a name that would leave its folder.
 bool ReadJournal(const std::string& path, JournalBatch& batch);
+// The same for the text of a journal file at `path` (read already).
+void ParseJournal(const std::string& text, const std::string& path, JournalBatch& batch);
+
+// One line per damaged line of a journal: "日志已损坏：<file>，第 N 行：<what>".
+std::vector<std::string> DamageLines(const JournalBatch& batch);
 
 // Every journal of the folder, oldest first (by id).
 std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder);
 
-// Batches whose process is gone and whose journal has no end, oldest first. A batch is
+// Batches whose process is gone and whose journal has no end (or whose end or plan cannot
+// be read: damaged journals are listed too, never left out), oldest first. A batch is
 // interrupted only if its lock can be taken and its journal, read while the lock is held,
 // has no end: a batch that finished between a first look and the lock is not one. A
 // journal whose last line is its end is passed over without reading its plan.

@@ -19,9 +19,14 @@ struct JournalOutcome {
     int rows = 0;     // rows it dealt with
     int moved = 0;    // rows it moved to the name asked for
     int already = 0;  // rows that were already under that name
-    int skipped = 0;  // undo: rows whose file no longer carries the batch's new name
+    // Rows left alone: undo, whose file no longer carries the batch's new name; both,
+    // whose file was replaced by another or that the journal has no identity for.
+    int skipped = 0;
     int failed = 0;   // rows left under their other name because a move failed
     int missing = 0;  // rows whose file is under none of its names
+    // Lines of the journal that could not be read (each named among the problems); the
+    // rows they belong to were left as they are.
+    int damaged = 0;
     // One line per row that did not end under the name asked for: its path and why.
     std::vector<std::string> problems;
     // Rows whose file changed name: folder, name before, name after.
@@ -32,7 +37,7 @@ struct JournalOutcome {
     // process or another recovery finished it); nothing was done.
     bool completeBefore = false;
 
-    bool AllDone() const { return failed == 0 && missing == 0 && skipped == 0; }
+    bool AllDone() const { return failed == 0 && missing == 0 && skipped == 0 && damaged == 0; }
 };
 
 // Finishes (every file to its new name) or rolls back (every file to its old name) an

@@ -1,7 +1,6 @@
 #include "rename/JournalStore.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,13 +36,6 @@ std::vector<std::string_view> Fields(std::string_view line)
     return fields;
 }
 
-template <typename T>
-bool Number(std::string_view text, T& value)
-{
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
-}
-
 }  // namespace
 
 bool ReadJournalSummary(const std::string& path, JournalSummary& summary)
@@ -57,6 +49,10 @@ bool ReadJournalSummary(const std::string& path, JournalSummary& summary)
     summary.id = file.substr(0, file.size() - suffix.size());
     summary.path = path;
 
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
     const std::string head = ReadHead(path);
     std::string_view rest = head;
     std::vector<std::string_view> lines;
@@ -68,15 +64,21 @@ bool ReadJournalSummary(const std::string& path, JournalSummary& summary)
         lines.push_back(rest.substr(0, end));
         rest.remove_prefix(end + 1);
     }
-    if (lines.size() < 2 || lines[0] != kJournalMagic)
-        return false;
-    const auto batch = Fields(lines[1]);
-    if (batch.size() < 3 || batch[0] != "batch" || (batch[1] != "rename" && batch[1] != "undo") ||
-        !Number(batch[2], summary.time))
-        return false;
-    summary.kind = batch[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
-    if (batch.size() > 3)
-        summary.undoes = std::string(batch[3]);
+    // The first two lines as the journal's reader takes them, with its words for what is
+    // wrong with them.
+    JournalBatch header;
+    std::string headText;
+    for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
+        headText.append(lines[i]).push_back('\n');
+    ParseJournal(headText, path, header);
+    if (!header.headerRead) {
+        summary.damage = header.damage;
+        if (summary.damage.empty())
+            summary.damage.push_back({static_cast<int>(lines.size()) + 1, "日志的开头不完整"});
+    }
+    summary.kind = header.kind;
+    summary.time = header.time;
+    summary.undoes = header.undoes;
     if (lines.size() > 2) {
         const auto move = Fields(lines[2]);
         if (move.size() == 7 && move[0] == "m")
@@ -85,13 +87,23 @@ bool ReadJournalSummary(const std::string& path, JournalSummary& summary)
 
     int renamed = -1;
     summary.complete = ReadJournalEnd(path, renamed);
-    if (summary.complete && renamed < 0) {
+    if (!summary.complete || renamed < 0) {
         JournalBatch whole;
-        if (ReadJournal(path, whole))
+        if (ReadJournal(path, whole)) {
             renamed = whole.RenamedCount();
+            summary.damage = whole.damage;
+        }
     }
     summary.renamed = std::max(renamed, 0);
     return true;
+}
+
+std::vector<std::string> DamageLines(const JournalSummary& summary)
+{
+    JournalBatch batch;
+    batch.path = summary.path;
+    batch.damage = summary.damage;
+    return DamageLines(batch);
 }
 
 std::vector<JournalSummary> ListJournals(const std::string& journalFolder)

@@ -39,6 +39,19 @@ std::string ProblemLines(const JournalOutcome& outcome)
     return text.empty() ? text : "\r\n" + text;
 }
 
+// The damaged lines of a journal, at most ten of them, after a blank line.
+std::string DamageText(const JournalBatch& batch)
+{
+    const auto lines = DamageLines(batch);
+    std::string text;
+    const std::size_t shown = std::min<std::size_t>(lines.size(), 10);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += "\r\n" + lines[i];
+    if (lines.size() > shown)
+        text += "\r\n……";
+    return text.empty() ? text : "\r\n" + text;
+}
+
 // The rows of the list whose files the undo renamed take their new names.
 void FollowChanges(WindowHost& host, const JournalOutcome& outcome)
 {
@@ -140,12 +153,21 @@ void OfferRecovery(WindowHost& host)
     if (folder.empty())
         return;
     for (const auto& batch : FindInterruptedBatches(folder)) {
+        const std::string damage = DamageText(batch);
+        if (!batch.headerRead) {
+            // Nothing of it can be trusted: it is named, and nothing is moved.
+            host.prompts().Message(host.hostWidget(),
+                                   Utf8ToQt("更名日志无法读取，文件保持原样。" + damage), ProgramCaption(),
+                                   MessageFlags::Warning);
+            continue;
+        }
         const int rows = static_cast<int>(batch.RowMoves().size());
         const QString question =
             QString::fromUtf8("上次的更名没有完成（") + TimeText(batch.time) + QString::fromUtf8("，") +
             Utf8ToQt(batch.FirstFolder()) + QString::fromUtf8("，") + QString::number(rows) +
             QString::fromUtf8(" 个文件）。\r\n\r\n选择“是”完成这次更名，每个文件使用新文件名；\r\n"
-                              "选择“否”回滚，每个文件恢复原来的文件名。");
+                              "选择“否”回滚，每个文件恢复原来的文件名。") +
+            Utf8ToQt(damage.empty() ? damage : damage + "\r\n\r\n日志中能读出的移动才会进行。");
         const bool finish = host.prompts().Message(host.hostWidget(), question, QString::fromUtf8("询问："),
                                                    MessageFlags::YesNo | MessageFlags::Warning);
         bool ok = false;
@@ -163,6 +185,10 @@ void OfferRecovery(WindowHost& host)
             text += "，" + DecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
         if (outcome.missing)
             text += "，" + DecimalText(outcome.missing) + " 个文件已不存在";
+        if (outcome.skipped)
+            text += "，" + DecimalText(outcome.skipped) + " 个文件已跳过";
+        if (outcome.damaged)
+            text += "，日志中 " + DecimalText(outcome.damaged) + " 行已损坏";
         text += "。" + ProblemLines(outcome);
         host.prompts().Message(host.hostWidget(), Utf8ToQt(text), ProgramCaption(),
                                outcome.AllDone() ? MessageFlags::Information : MessageFlags::Warning);

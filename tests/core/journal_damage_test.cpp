@@ -1,0 +1,313 @@
+// Recovery and undo move only the files their journal recorded, and a journal that cannot
+// be read whole is named with its damaged lines while what can be read of it is acted on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestUtil.h"
+#include "rename/Journal.h"
+#include "rename/JournalRecovery.h"
+#include "rename/JournalStore.h"
+
+using testutil::Exists;
+using testutil::ReadFile;
+using testutil::TempDir;
+using testutil::WriteFile;
+
+namespace {
+
+// The whole journal of a batch the history lists (from the journal's first and last lines).
+JournalBatch Whole(const JournalSummary& summary)
+{
+    JournalBatch batch;
+    EXPECT_TRUE(ReadJournal(summary.path, batch));
+    return batch;
+}
+
+using Files = std::map<std::string, std::string>;
+
+Files Snapshot(const std::filesystem::path& root)
+{
+    Files out;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        out[e.path().filename().string()] = ReadFile(e.path().string());
+    return out;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const auto& line : lines)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Three rows a→a2, b→b2, c→c2 planned (begun, nothing moved yet) and the journal's path.
+std::string BeginThree(const TempDir& dir, const TempDir& state)
+{
+    for (const char* name : {"a", "b", "c"})
+        WriteFile(dir.file(name), name);
+    JournalWriter writer(state.folder());
+    EXPECT_TRUE(writer.Begin(JournalKind::Rename, {{0, dir.folder(), "a", "a2"},
+                                                   {1, dir.folder(), "b", "b2"},
+                                                   {2, dir.folder(), "c", "c2"}}));
+    return writer.path();  // dropped without its end: interrupted
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string Unlines(const std::vector<std::string>& lines, bool lastBreak = true)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 < lines.size() || lastBreak ? "\n" : "");
+    return text;
+}
+
+}  // namespace
+
+// After a crash, a recorded name that holds another file than the one recorded is not the
+// row's file: neither finishing nor rolling back moves it. A row the journal has no
+// identity for is never moved by its names alone.
+TEST(JournalIdentity, RecoveryMovesOnlyTheRecordedFile)
+{
+    struct Case {
+        const char* title;
+        bool replaceA;       // "a" replaced by a stranger after the plan was written
+        bool noIdentityForA;  // the journal's line for "a" has identity 0/0
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"replaced under its old name", true, false, "文件已被替换，跳过"},
+        {"no identity recorded", false, true, "日志中没有这个文件的身份，跳过"},
+    };
+    for (const auto& c : cases) {
+        for (auto choice : {RecoveryChoice::Finish, RecoveryChoice::Rollback}) {
+            SCOPED_TRACE(std::string(c.title) + (choice == RecoveryChoice::Finish ? " finish" : " rollback"));
+            TempDir dir, state;
+            const std::string path = BeginThree(dir, state);
+            TempDir elsewhere;  // keeps the first file, so that its inode is not reused
+            if (c.replaceA) {
+                std::filesystem::rename(dir.file("a"), elsewhere.file("a"));
+                WriteFile(dir.file("a"), "stranger");
+            }
+            if (c.noIdentityForA) {
+                auto lines = Lines(ReadFile(path));
+                const auto first = lines[2].find(' ', 2);
+                const auto third = lines[2].find(' ', lines[2].find(' ', first + 1) + 1);
+                lines[2] = "m 0 0 0" + lines[2].substr(third);
+                WriteFile(path, Unlines(lines));
+            }
+            bool ok = false;
+            const auto found = FindInterruptedBatches(state.folder());
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_FALSE(found[0].damaged()) << Joined(DamageLines(found[0]));
+            const auto out = RecoverBatch(found[0], choice, ok);
+            ASSERT_TRUE(ok);
+            const bool finish = choice == RecoveryChoice::Finish;
+            Files expected{{"a", c.replaceA ? "stranger" : "a"}};
+            expected[finish ? "b2" : "b"] = "b";
+            expected[finish ? "c2" : "c"] = "c";
+            EXPECT_EQ(Snapshot(dir.path()), expected);
+            EXPECT_EQ(out.skipped, 1);
+            EXPECT_EQ(out.moved + out.already, 2);
+            EXPECT_FALSE(out.AllDone());
+            EXPECT_TRUE(Contains(out.problems, c.reason)) << Joined(out.problems);
+        }
+    }
+}
+
+// Two hard links of one file are two sources of an ordered chain (2→3 runs before 1→2).
+// Before any move, rolling back must leave both names and finishing must move both; no
+// name is ever removed for being a second link of a row's file.
+TEST(JournalIdentity, ChainOverTwoLinksOfOneFileLosesNoName)
+{
+    for (auto choice : {RecoveryChoice::Rollback, RecoveryChoice::Finish}) {
+        SCOPED_TRACE(choice == RecoveryChoice::Finish ? "finish" : "rollback");
+        TempDir dir, state;
+        WriteFile(dir.file("1.txt"), "same");
+        ASSERT_EQ(link(dir.file("1.txt").c_str(), dir.file("2.txt").c_str()), 0);
+        {
+            JournalWriter writer(state.folder());
+            ASSERT_TRUE(writer.Begin(JournalKind::Rename,
+                                     {{1, dir.folder(), "2.txt", "3.txt"}, {0, dir.folder(), "1.txt", "2.txt"}}));
+        }
+        bool ok = false;
+        const auto out = RecoverBatch(FindInterruptedBatches(state.folder()).at(0), choice, ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(out.AllDone()) << Joined(out.problems);
+        if (choice == RecoveryChoice::Rollback) {
+            EXPECT_EQ(Snapshot(dir.path()), (Files{{"1.txt", "same"}, {"2.txt", "same"}}));
+        } else {
+            EXPECT_EQ(Snapshot(dir.path()), (Files{{"2.txt", "same"}, {"3.txt", "same"}}));
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(dir.file(choice == RecoveryChoice::Rollback ? "1.txt" : "2.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u);
+    }
+}
+
+// Undo of a complete batch: a file that now carries the batch's new name but is not the
+// one the batch renamed is left alone and named.
+TEST(JournalIdentity, UndoSkipsAReplacedFile)
+{
+    TempDir dir, state;
+    for (const char* name : {"a", "b"})
+        WriteFile(dir.file(name), name);
+    JournalWriter writer(state.folder());
+    ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{0, dir.folder(), "a", "a2"}, {1, dir.folder(), "b", "b2"}}));
+    std::filesystem::rename(dir.file("a"), dir.file("a2"));
+    writer.Done(0);
+    std::filesystem::rename(dir.file("b"), dir.file("b2"));
+    writer.Done(1);
+    writer.Finish();
+    TempDir elsewhere;  // keeps the renamed file, so that its inode is not reused
+    std::filesystem::rename(dir.file("a2"), elsewhere.file("a2"));
+    WriteFile(dir.file("a2"), "stranger");
+
+    const auto out = UndoJournalledBatch(state.folder(), Whole(BatchHistory(state.folder(), 20).at(0)));
+    EXPECT_EQ(out.skipped, 1);
+    EXPECT_EQ(out.moved, 1);
+    EXPECT_TRUE(Contains(out.problems, "a2：文件已被替换，跳过")) << Joined(out.problems);
+    EXPECT_EQ(Snapshot(dir.path()), (Files{{"a2", "stranger"}, {"b", "b"}}));
+}
+
+// One damaged line of a journal (as a bad byte or a cut would leave it): the journal is
+// listed with the line and what was wrong with it; recovery acts on the rows that can
+// still be read and leaves the others as they are.
+TEST(JournalDamage, DamagedLineIsNamedAndTheRestIsRecovered)
+{
+    struct Case {
+        const char* title;
+        int line;          // the line changed (from 1)
+        std::string with;  // its new text; "{f}" stands for the folder
+        int damagedLine;   // the line named
+        const char* what;
+        bool rowBUntouched;  // row b (line 4) cannot be read and stays
+        bool anythingMoves;
+    };
+    const std::vector<Case> cases{
+        {"bad escape in a plan line", 4, "m 1 {id} {f} b%zz b2", 4, "转义无法读取", true, true},
+        {"row number not a number", 4, "m x {id} {f} b b2", 4, "数字无法读取", true, true},
+        {"plan line cut short", 4, "m 1 {id} {f} b", 4, "字段数不对", true, true},
+        {"folder that is not absolute", 4, "m 1 {id} tmp/ b b2", 4, "不是绝对路径", true, true},
+        {"name that leaves its folder", 4, "m 1 {id} {f} b ../b2", 4, "文件名无效", true, true},
+        {"unknown line", 6, "begxn", 6, "无法识别的行", false, true},
+        {"record of no move", 7, "d 99", 7, "记录指向不存在的移动", false, true},
+        {"first line", 1, "tavrel-quillon-journal 9", 1, "不是更名日志", true, false},
+        {"batch line", 2, "batch rename soon", 2, "批次行无法读取", true, false},
+    };
+    for (const auto& c : cases) {
+        for (auto choice : {RecoveryChoice::Finish, RecoveryChoice::Rollback}) {
+            const bool finish = choice == RecoveryChoice::Finish;
+            SCOPED_TRACE(std::string(c.title) + (finish ? " finish" : " rollback"));
+            TempDir dir, state;
+            const std::string path = BeginThree(dir, state);
+            // a has moved, and its record reached the journal: line 7.
+            std::filesystem::rename(dir.file("a"), dir.file("a2"));
+            auto lines = Lines(ReadFile(path));
+            ASSERT_EQ(lines.size(), 6u);
+            lines.push_back("d 0");
+            std::string with = c.with;
+            {
+                // "{id}" is row b's recorded identity, "{f}" the folder as written.
+                std::vector<std::string> f;
+                std::size_t start = 0;
+                for (std::size_t sp; (sp = lines[3].find(' ', start)) != std::string::npos; start = sp + 1)
+                    f.push_back(lines[3].substr(start, sp - start));
+                for (std::size_t at; (at = with.find("{id}")) != std::string::npos;)
+                    with.replace(at, 4, f[2] + " " + f[3]);
+                for (std::size_t at; (at = with.find("{f}")) != std::string::npos;)
+                    with.replace(at, 3, f[4]);
+            }
+            lines[static_cast<std::size_t>(c.line - 1)] = with;
+            const std::string text = Unlines(lines);
+            WriteFile(path, text);
+
+            const auto found = FindInterruptedBatches(state.folder());
+            ASSERT_EQ(found.size(), 1u);
+            ASSERT_TRUE(found[0].damaged());
+            const auto listed = DamageLines(found[0]);
+            EXPECT_TRUE(Contains(listed, "日志已损坏：" + path + "，第 " + std::to_string(c.damagedLine) + " 行：") &&
+                        Contains(listed, c.what))
+                << Joined(listed);
+
+            bool ok = false;
+            const auto out = RecoverBatch(found[0], choice, ok);
+            ASSERT_TRUE(ok);
+            EXPECT_FALSE(out.AllDone());
+            EXPECT_GE(out.damaged, 1);
+            EXPECT_TRUE(Contains(out.problems, c.what)) << Joined(out.problems);
+
+            Files expected;
+            if (!c.anythingMoves) {
+                expected = {{"a2", "a"}, {"b", "b"}, {"c", "c"}};
+                // Not trusted as a journal: not a byte of it changes.
+                EXPECT_EQ(ReadFile(path), text);
+            } else {
+                expected[finish ? "a2" : "a"] = "a";
+                expected[finish && !c.rowBUntouched ? "b2" : "b"] = "b";
+                expected[finish ? "c2" : "c"] = "c";
+                // Recovered as far as it could be read: complete, and not found again.
+                EXPECT_TRUE(FindInterruptedBatches(state.folder()).empty());
+            }
+            EXPECT_EQ(Snapshot(dir.path()), expected);
+        }
+    }
+}
+
+// A complete batch whose journal has a damaged plan line is still in the history, with
+// the rows that can be read, and their undo leaves the unreadable row alone.
+TEST(JournalDamage, CompleteBatchWithADamagedLineIsListedAndUndoneAsFarAsItReads)
+{
+    TempDir dir, state;
+    for (const char* name : {"a", "b"})
+        WriteFile(dir.file(name), name);
+    std::string path;
+    {
+        JournalWriter writer(state.folder());
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{0, dir.folder(), "a", "a2"}, {1, dir.folder(), "b", "b2"}}));
+        std::filesystem::rename(dir.file("a"), dir.file("a2"));
+        writer.Done(0);
+        std::filesystem::rename(dir.file("b"), dir.file("b2"));
+        writer.Done(1);
+        writer.Finish();
+        path = writer.path();
+    }
+    auto lines = Lines(ReadFile(path));
+    lines[3][0] = 'M';  // row b's plan line
+    WriteFile(path, Unlines(lines));
+
+    const auto history = BatchHistory(state.folder(), 20);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].damaged());
+    EXPECT_EQ(history[0].renamed, 1);
+    const auto out = UndoJournalledBatch(state.folder(), Whole(history[0]));
+    EXPECT_EQ(out.moved, 1);
+    EXPECT_EQ(out.damaged, 1);
+    EXPECT_TRUE(Contains(out.problems, "第 4 行")) << Joined(out.problems);
+    EXPECT_EQ(Snapshot(dir.path()), (Files{{"a", "a"}, {"b2", "b"}}));
+}
