@@ -773,6 +773,7 @@ TEST_F(TagWriteFileTest, WritesOverHardLinksAreRefused)
         {"v1 write", [&] { return WriteId3v1Tag(path, changed); }},
         {"v2 write", [&] { return WriteId3v2Tag(path, changed); }},
         {"v2 removal", [&] { return RemoveId3v2Tag(path); }},
+        {"v1 removal", [&] { return RemoveId3v1Tag(path); }},
     };
     for (const auto& [name, write] : writes) {
         std::filesystem::remove(other);
@@ -951,8 +952,10 @@ TEST_F(TagWriteFileTest, FailedV1WriteOrRemovalLeavesFileUnchanged)
         {"overwrite, write fails half way", audio + oldBlock, false, Fail::Write, 60},
         {"overwrite, flush fails", audio + oldBlock, false, Fail::Sync, 0},
         {"overwrite, rename fails", audio + oldBlock, false, Fail::Rename, 0},
-        {"remove, truncation fails", audio + oldBlock, true, Fail::Truncate, 0},
+        {"remove, temporary file cannot be created", audio + oldBlock, true, Fail::CreateTemp, 0},
+        {"remove, copy fails half way", audio + oldBlock, true, Fail::Write, 60},
         {"remove, flush fails", audio + oldBlock, true, Fail::Sync, 0},
+        {"remove, rename fails", audio + oldBlock, true, Fail::Rename, 0},
     };
     for (const auto& c : cases) {
         WriteFile(path, c.before);

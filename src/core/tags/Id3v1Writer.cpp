@@ -63,21 +63,6 @@ unsigned char GenreByte(const std::string& genre)
     return n <= 255 ? static_cast<unsigned char>(n) : kNoGenre;
 }
 
-// Writes bytes back at an offset with the plain system call: used to undo a failed change,
-// which must not go through the operations that just failed.
-void PutBack(int fd, std::uint64_t offset, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        offset += static_cast<std::uint64_t>(n);
-    }
-}
-
 struct OpenTarget {
     std::uint64_t size = 0;
     std::string lastBlock;  // the old ID3v1 block, empty when the file has none
@@ -223,16 +208,9 @@ bool RemoveId3v1Tag(const std::string& path, WithLyrics3 lyrics3, const FileOps&
     const std::uint64_t lyrics = Lyrics3BlockSize(fd.get(), target.size - kBlockSize);
     if (lyrics != 0 && lyrics3 == WithLyrics3::No)
         return false;
+    // Cut off in a copy that takes the file's place, as a write is: a truncation in place
+    // would change every hard link of the file at once.
     const std::uint64_t newSize = target.size - kBlockSize - lyrics;
-    std::string removed;
-    if (!ReadAt(fd.get(), newSize, static_cast<std::size_t>(target.size - newSize), removed) ||
-        removed.size() != target.size - newSize)
-        return false;
-    if (!ops.Truncate(fd.get(), newSize))
-        return false;
-    if (ops.Sync(fd.get()))
-        return true;
-    PutBack(fd.get(), newSize, removed);
-    ::fsync(fd.get());
-    return false;
+    AtomicReplacement out(path, ops);
+    return out.CopyRange(fd.get(), 0, newSize) && out.Commit();
 }
