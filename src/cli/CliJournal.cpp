@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "rename/Journal.h"
 #include "rename/JournalRecovery.h"
+#include "rename/JournalledRename.h"
 #include "rename/JournalStore.h"
 #include "rename/RenameBatch.h"
 
@@ -64,6 +65,10 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
     for (const auto& line : DamageLines(batch))
         err << "tavrel-quillon-cli: " << line << '\n';
     const JournalOutcome outcome = UndoJournalledBatch(folder, batch);
+    if (outcome.journalError != 0) {
+        err << "tavrel-quillon-cli: " << JournalRefusalText(BatchKind::Undo, folder, outcome.journalError) << '\n';
+        return 1;
+    }
     PrintOutcome(outcome, out);
     const int undone = outcome.moved + outcome.already;
     out << PlainText(BatchSummaryText(BatchKind::Undo, outcome.rows, undone).text) << '\n';

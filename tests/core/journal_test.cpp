@@ -2,6 +2,7 @@
 // history, on real files in temporary folders.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -649,4 +650,32 @@ TEST(JournalRecovery, BatchFinishedJustBeforeTheLockIsLeftAlone)
         EXPECT_TRUE(after.complete);
         EXPECT_TRUE(FindInterruptedBatches(state2.folder()).empty());
     }
+}
+
+// An undo from the history is a batch of its own: without its journal it moves nothing.
+TEST(JournalHistory, UndoWithoutItsJournalMovesNothing)
+{
+    TempDir dir, state;
+    MakeFiles(dir);
+    const auto moves = ChainAndSwap(dir.folder());
+    JournalWriter writer(state.folder());
+    ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+        Move(dir, moves[m]);
+        writer.Done(m);
+    }
+    writer.Finish();
+    JournalBatch batch;
+    ASSERT_TRUE(ReadJournal(writer.path(), batch));
+
+    WriteFile(state.file("file"), "x");
+    const auto out = UndoJournalledBatch(state.file("file") + "/journals/", batch);
+    EXPECT_EQ(out.journalError, ENOTDIR);
+    EXPECT_EQ(out.moved, 0);
+    EXPECT_EQ(Snapshot(dir.path()), kAfter);
+
+    const auto undone = UndoJournalledBatch(state.folder(), batch);
+    EXPECT_EQ(undone.journalError, 0);
+    EXPECT_EQ(undone.moved, 5);
+    EXPECT_EQ(Snapshot(dir.path()), kBefore);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TestUtil.h"
+#include "platform/WriteFailure.h"
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Frames.h"
 #include "tags/Id3v2Writer.h"
@@ -134,6 +135,14 @@ TEST_F(TagSurroundingsFileTest, ContainerFilesAreRefusedAndLeftAsTheyAre)
         EXPECT_FALSE(RemoveId3v2Tag(path));
         EXPECT_FALSE(RemoveId3v1Tag(path));
         EXPECT_FALSE(RemoveId3v1Tag(path, WithLyrics3::Yes));
+        TagRecord record;
+        record.title = "New";
+        ClearWriteFailure();
+        EXPECT_FALSE(WriteId3v2Tag(path, record));
+        EXPECT_EQ(LastWriteFailure(), WriteFailure::NotMp3);
+        ClearWriteFailure();
+        EXPECT_FALSE(WriteId3v1Tag(path, record));
+        EXPECT_EQ(LastWriteFailure(), WriteFailure::NotMp3);
         EXPECT_EQ(testutil::ReadFile(path), bytes);
         EXPECT_TRUE(FileContainerFormat(path));
     }

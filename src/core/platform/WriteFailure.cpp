@@ -29,6 +29,7 @@ std::string WriteFailureText(WriteFailure failure, int error)
     case WriteFailure::Attributes: return "无法保留扩展属性或访问控制列表";
     case WriteFailure::Changed: return "文件在写入过程中被改动";
     case WriteFailure::Unsupported: return "文件结构无法安全写入标签";
+    case WriteFailure::NotMp3: return "这是容器文件（WAVE、AIFF、FLAC、Ogg、MP4 等），不是 MP3 音频流";
     case WriteFailure::Io: return "读写出错";
     case WriteFailure::Other: break;
     }

@@ -20,6 +20,7 @@ enum class WriteFailure {
     Attributes,     // extended attributes or ACLs cannot be carried over
     Changed,        // the file got shorter while it was copied
     Unsupported,    // the file's layout is one the writer refuses to touch
+    NotMp3,         // a container file (WAVE, AIFF, FLAC, Ogg, MP4, ...): ID3 belongs elsewhere
     Io,             // EIO
     Other,          // any other errno
 };

@@ -2,6 +2,8 @@
 
 #include "rename/RowIssue.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <utility>
@@ -347,8 +349,13 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
                 Settle(row, last, renamer, writer, true);
         }
     }
-    writer.Finish();
+    renamer.SyncRenamedFolders();
     Tally(rows, before, choice == RecoveryChoice::Finish, out);
+    // The end record carries the rows that now hold their new names, for the history.
+    const auto renamed = std::count_if(rows.begin(), rows.end(), [](const RowPath& row) {
+        return row.position >= 0 && row.position == static_cast<int>(row.names.size()) - 1;
+    });
+    writer.Finish(static_cast<int>(renamed));
     return out;
 }
 
@@ -395,9 +402,15 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
         moves.push_back({move.row, move.folder, move.to, move.from});
         original.push_back(m);
     }
+    // An undo is a batch like any other: it never runs without its own journal.
     JournalWriter writer(journalFolder);
-    if (writer.Begin(JournalKind::Undo, moves, batch.id))
+    if (!moves.empty()) {
+        if (!writer.Begin(JournalKind::Undo, moves, batch.id)) {
+            out.journalError = writer.error() != 0 ? writer.error() : ENOENT;
+            return out;
+        }
         out.journalId = writer.id();
+    }
 
     // The undo journal numbers its moves in its own order; Step records by row.moves,
     // so those are renumbered to the undo's indices. The table from the batch's index to
@@ -429,6 +442,7 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
         if (row.error != 0 && row.position > 0 && row.position < last)
             Settle(row, last, renamer, writer, false);
     }
+    renamer.SyncRenamedFolders();
     Tally(rows, before, false, out);
     writer.Finish(out.moved);
     return out;

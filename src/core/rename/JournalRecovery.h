@@ -33,6 +33,8 @@ struct JournalOutcome {
     std::vector<JournalMove> changes;
     // Undo: the id of the undo batch's own journal (empty when none could be written).
     std::string journalId;
+    // Undo: why its journal could not be begun (an errno value); nothing was moved then.
+    int journalError = 0;
     // Recovery: the batch's journal had its end by the time its lock was taken (its own
     // process or another recovery finished it); nothing was done.
     bool completeBefore = false;

@@ -181,6 +181,11 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
     OpenTarget target;
     if (!Inspect(fd, target))
         return false;
+    // A container keeps its tags in its own chunks: a block at its end is none of ours.
+    if (FileContainerFormat(fd.get(), target.size)) {
+        NoteWriteFailure(WriteFailure::NotMp3);
+        return false;
+    }
     // The block goes into a copy of the file that then takes its place, as an ID3v2 write
     // does. Written in place, it would change every hard link of the file at once, and a
     // power cut could leave it half old, half new; the copy is refused for the same files
@@ -199,8 +204,12 @@ bool RemoveId3v1Tag(const std::string& path, WithLyrics3 lyrics3, const FileOps&
 {
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
-    if (!Inspect(fd, target) || FileContainerFormat(fd.get(), target.size))
+    if (!Inspect(fd, target))
         return false;
+    if (FileContainerFormat(fd.get(), target.size)) {
+        NoteWriteFailure(WriteFailure::NotMp3);
+        return false;
+    }
     if (target.lastBlock.empty())
         return true;
     // A Lyrics3 block is found through the ID3v1 block behind it: left without one, it

@@ -415,7 +415,14 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFi
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     std::uint64_t size = 0;
     OldTag old;
-    if (!OpenRegular(fd, size) || !ReadOldTag(fd.get(), size, old) || RefuseInnerTag(old))
+    if (!OpenRegular(fd, size))
+        return false;
+    // An ID3 tag in front of a container file hides it from its own readers.
+    if (FileContainerFormat(fd.get(), size)) {
+        NoteWriteFailure(WriteFailure::NotMp3);
+        return false;
+    }
+    if (!ReadOldTag(fd.get(), size, old) || RefuseInnerTag(old))
         return false;
     // Readers look for an ID3v1 block in the last 128 bytes: in a file that short behind
     // its tag, those bytes would move into the tag's frames, so the tag grows by its

@@ -7,6 +7,7 @@
 
 #include "list/AppState.h"
 #include "rename/JournalRecovery.h"
+#include "rename/JournalledRename.h"
 #include "rename/RenameBatch.h"
 #include "text/Numbers.h"
 #include "ui_HistoryWindow.h"
@@ -134,6 +135,12 @@ void HistoryWindow::UndoChosen()
         host_.ReleaseTagWatches();
         outcome = UndoJournalledBatch(host_.state().journalFolder, batch);
         FollowChanges(host_, outcome);
+    }
+    if (outcome.journalError != 0) {
+        host_.prompts().Message(
+            this, Utf8ToQt(JournalRefusalText(BatchKind::Undo, host_.state().journalFolder, outcome.journalError)),
+            ProgramCaption(), MessageFlags::Error);
+        return;
     }
     const auto summary = BatchSummaryText(BatchKind::Undo, outcome.rows, outcome.moved + outcome.already);
     host_.prompts().Message(this, Utf8ToQt(summary.text + ProblemLines(outcome)), Utf8ToQt(summary.title),
