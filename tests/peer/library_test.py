@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Edits of a library written by other taggers change only what was edited.
 
-  library_test.py CLI   CLI is the built tavrel-quillon-cli
+  library_test.py CLI TAGLIB_FRAMES   CLI is the built tavrel-quillon-cli, TAGLIB_FRAMES the
+                                      lister of TagLib's frames built beside the tests
 
 Builds the library with make_library.py in a temporary folder; then for each file and
 each write kind (one ID3v1 field, remove ID3v1, remove ID3v2, one ID3v2 field) runs the
@@ -73,10 +74,28 @@ def audio_of(data):
     return data[start:end]
 
 
+TAGLIB_FRAMES = None  # the lister built beside the tests (taglib_frames.cpp)
+
+
+def taglib_frames(path):
+    """(version line, {ID#n: text and hash}) as TagLib reads the tag; None without one."""
+    out = subprocess.run([TAGLIB_FRAMES, path], capture_output=True, text=True, errors="replace")
+    lines = out.stdout.splitlines()
+    if out.returncode != 0 or not lines or lines[0] == "none":
+        return None
+    frames, seen = {}, {}
+    for line in lines[1:]:
+        frame_id = line.split("\t", 1)[0]
+        seen[frame_id] = seen.get(frame_id, 0) + 1
+        frames["%s#%d" % (frame_id, seen[frame_id])] = line
+    return lines[0], frames
+
+
 def state(path):
     with open(path, "rb") as f:
         data = f.read()
-    return {"v2": v2_frames(path), "ape": ape_items(path), "v1": v1_block(data), "audio": audio_of(data)}
+    return {"v2": v2_frames(path), "taglib": taglib_frames(path), "ape": ape_items(path),
+            "v1": v1_block(data), "audio": audio_of(data)}
 
 
 def diff_frames(before, after):
@@ -128,6 +147,7 @@ class Checker:
         after = state(path)
         self.expect(name, "v1 title", r.returncode == 0, "exit %d: %s" % (r.returncode, r.stderr))
         self.expect(name, "v1 title", after["v2"] == before["v2"], "ID3v2 frames changed")
+        self.expect(name, "v1 title", after["taglib"] == before["taglib"], "TagLib's ID3v2 frames changed")
         self.expect(name, "v1 title", after["ape"] == before["ape"], "APEv2 items changed")
         if before["v1"] is not None:
             changed = v1_slots_changed(before["v1"], after["v1"])
@@ -147,6 +167,7 @@ class Checker:
         self.expect(name, "remove v1", r.returncode == 0, "exit %d: %s" % (r.returncode, r.stderr))
         self.expect(name, "remove v1", after["v1"] is None, "ID3v1 still there")
         self.expect(name, "remove v1", after["v2"] == before["v2"], "ID3v2 frames changed")
+        self.expect(name, "remove v1", after["taglib"] == before["taglib"], "TagLib's ID3v2 frames changed")
         self.expect(name, "remove v1", after["ape"] == before["ape"], "APEv2 items changed or lost")
         self.expect(name, "remove v1", after["audio"] == before["audio"], "audio bytes changed")
 
@@ -156,6 +177,7 @@ class Checker:
         after = state(path)
         self.expect(name, "remove v2", r.returncode == 0, "exit %d: %s" % (r.returncode, r.stderr))
         self.expect(name, "remove v2", after["v2"] is None, "an ID3v2 tag is still read: %s" % (after["v2"],))
+        self.expect(name, "remove v2", after["taglib"] is None, "TagLib still reads an ID3v2 tag")
         with open(path, "rb") as f:
             head = f.read(4)
         self.expect(name, "remove v2", head[:1] == b"\xff", "the file does not start with audio: %r" % head)
@@ -176,13 +198,18 @@ class Checker:
             keys, version = diff_frames(before["v2"], after["v2"])
             self.expect(name, "v2 title", keys == {"TIT2"} and not version,
                         "frames changed: %s%s" % (sorted(keys), ", version changed" if version else ""))
+            keys, version = diff_frames(before["taglib"], after["taglib"])
+            self.expect(name, "v2 title", keys == {"TIT2#1"} and not version,
+                        "TagLib's frames changed: %s%s" % (sorted(keys), ", version changed" if version else ""))
 
 
 def main():
-    if len(sys.argv) != 2:
+    global TAGLIB_FRAMES
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
     cli = os.path.abspath(sys.argv[1])
+    TAGLIB_FRAMES = os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory(prefix="tq-library-") as work:
         library = os.path.join(work, "library")
         names = make_library.make(library)
