@@ -642,7 +642,9 @@ TEST_F(TagEditorTest, FailedUpdateSaysSoAndLeavesTheFileAsItWas)
         {"write fails", Fault::WriteFails, false,
          {{"ID3v1标签更新失败！\n原因：文件超出大小限制", kError},
           {"ID3v2标签更新失败！\n原因：文件超出大小限制", kError}}},
-        {"write fails, removing", Fault::WriteFails, true, {{"删除ID3v2标签失败！\n原因：文件超出大小限制", kError}}},
+        {"write fails, removing", Fault::WriteFails, true,
+         {{"删除ID3v1标签失败！\n原因：文件超出大小限制", kError},
+          {"删除ID3v2标签失败！\n原因：文件超出大小限制", kError}}},
         {"another hard link", Fault::HardLink, false,
          {{"ID3v1标签更新失败！\n原因：文件有多个硬链接", kError},
           {"ID3v2标签更新失败！\n原因：文件有多个硬链接", kError}}},
@@ -687,10 +689,8 @@ TEST_F(TagEditorTest, FailedUpdateSaysSoAndLeavesTheFileAsItWas)
         if (c.fault == Fault::Vanished) {
             EXPECT_FALSE(testutil::Exists(path)) << "a failed update created the file";
         } else {
-            // Cutting the ID3v1 block off only shortens the file, which no size limit stops;
-            // everything else must be exactly as before.
-            const std::string after = testutil::ReadFile(path);
-            EXPECT_EQ(after, c.untickBoth ? before.substr(0, before.size() - 128) : before);
+            // Removals go through a copy as writes do, so a failed one changes nothing either.
+            EXPECT_EQ(testutil::ReadFile(path), before);
         }
         std::size_t entries = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
