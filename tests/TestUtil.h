@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests: a real temporary folder and whole-file I/O.
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -51,6 +52,18 @@ inline std::string ReadFile(const std::string& path)
 inline bool Exists(const std::string& path)
 {
     return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+// The entries of a folder by name with their contents; a link or a folder shows as
+// "<link>" or "<dir>". What a batch left on disk, compared whole.
+using Files = std::map<std::string, std::string>;
+inline Files Snapshot(const std::filesystem::path& root)
+{
+    Files out;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        out[e.path().filename().string()] =
+            e.is_symlink() ? "<link>" : e.is_directory() ? "<dir>" : ReadFile(e.path().string());
+    return out;
 }
 
 }  // namespace testutil

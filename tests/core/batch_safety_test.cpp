@@ -23,22 +23,13 @@
 #include "rename/JournalledRename.h"
 #include "rename/RenameBatch.h"
 
+using testutil::Files;
 using testutil::ReadFile;
+using testutil::Snapshot;
 using testutil::TempDir;
 using testutil::WriteFile;
 
 namespace {
-
-using Files = std::map<std::string, std::string>;
-
-Files Snapshot(const std::filesystem::path& root)
-{
-    Files out;
-    for (const auto& e : std::filesystem::directory_iterator(root))
-        out[e.path().filename().string()] =
-            e.is_symlink() ? "<link>" : e.is_directory() ? "<dir>" : ReadFile(e.path().string());
-    return out;
-}
 
 // Rows "a.txt" and "b.txt" of `dir`, listed as the folder command lists them, to become
 // "x-a.txt" and "x-b.txt".

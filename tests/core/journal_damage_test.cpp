@@ -16,7 +16,9 @@
 #include "rename/JournalStore.h"
 
 using testutil::Exists;
+using testutil::Files;
 using testutil::ReadFile;
+using testutil::Snapshot;
 using testutil::TempDir;
 using testutil::WriteFile;
 
@@ -28,16 +30,6 @@ JournalBatch Whole(const JournalSummary& summary)
     JournalBatch batch;
     EXPECT_TRUE(ReadJournal(summary.path, batch));
     return batch;
-}
-
-using Files = std::map<std::string, std::string>;
-
-Files Snapshot(const std::filesystem::path& root)
-{
-    Files out;
-    for (const auto& e : std::filesystem::directory_iterator(root))
-        out[e.path().filename().string()] = ReadFile(e.path().string());
-    return out;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& part)

@@ -15,21 +15,13 @@
 #include "rename/JournalStore.h"
 #include "rename/JournalledRename.h"
 
+using testutil::Files;
 using testutil::ReadFile;
+using testutil::Snapshot;
 using testutil::TempDir;
 using testutil::WriteFile;
 
 namespace {
-
-using Files = std::map<std::string, std::string>;
-
-Files Snapshot(const std::filesystem::path& root)
-{
-    Files out;
-    for (const auto& e : std::filesystem::directory_iterator(root))
-        out[e.path().filename().string()] = ReadFile(e.path().string());
-    return out;
-}
 
 struct UndoCase {
     std::string title;
