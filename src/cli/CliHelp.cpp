@@ -19,19 +19,19 @@ const char* HelpText()
 以“-”开头的路径请写在“--”之后。
 
 规则（只能给出一个）：
-  --number                 编号（第 0 页）
+  --number                 编号（窗口的“常规文件处理”选项卡）
       --prefix 文本  --name 文本  --suffix 文本  --digits 位数  --start 起始量  --step 增量
       --ext-prefix 文本  --ext 新扩展名  --ext-suffix 文本  --ext-digits 位数
       --scope name|ext|all   改写文件名、扩展名或全部（默认 name）
-  --replace 查找内容 --with 替换为   查找、替换和删除（第 1 页；--with "" 表示删除）
+  --replace 查找内容 --with 替换为   查找、替换和删除（“批量/替换/删除”选项卡；--with "" 表示删除）
       --case-sensitive       区分大小写
       --scope name|ext|all   在文件名、扩展名或全部中查找（默认 name）
-  --insert 文本              插入字符（第 2 页）
+  --insert 文本              插入字符（“字符批量插入文件名”选项卡）
       --at 位置 | --at-end   插入到文件名的第几个字符（从 1 起，默认 1）或末尾
       --ext-insert 文本 [--ext-at 位置 | --ext-at-end]   插入到扩展名
-  --case upper|lower|first-upper|first-lower   大小写（第 3 页）
+  --case upper|lower|first-upper|first-lower   大小写（“文件名大小写设置”选项卡）
       --scope name|ext|all   改变文件名、扩展名或全部（默认 all）
-  --tags 命名模式            按 MP3 标签命名（第 4 页），#1 艺术家 #2 歌曲名 #3 专辑
+  --tags 命名模式            按 MP3 标签命名（“MP3标签命名”选项卡），#1 艺术家 #2 歌曲名 #3 专辑
                              #4 音轨 #5 年代 #6 流派，例如 "#1-#2"
       --v1-first             先读 ID3v1（默认先读 ID3v2）
 

@@ -231,6 +231,10 @@ TEST(Cli, HelpIsChinese)
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("用法："), std::string::npos);
         EXPECT_NE(run.out.find("退出状态"), std::string::npos);
+        // Rules are named by the window's tabs, as a user knows them, never by page numbers.
+        EXPECT_NE(run.out.find("“常规文件处理”选项卡"), std::string::npos);
+        EXPECT_EQ(run.out.find("页）"), std::string::npos);
+        EXPECT_EQ(run.out.find("页；"), std::string::npos);
     }
     EXPECT_EQ(RunCli({"rename", "--help"}, {}, state.path().string()).status, 0);
 }
