@@ -1,6 +1,7 @@
 #include "rename/JournalStore.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,12 +12,13 @@ namespace {
 // two names, each at most three times its bytes once escaped.
 constexpr std::size_t kHead = 64 * 1024;
 
-std::string ReadHead(const std::string& path)
+// The first block of the file; nullopt when it cannot be opened.
+std::optional<std::string> ReadHead(const std::string& path)
 {
     std::string head(kHead, '\0');
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return std::nullopt;
     const ssize_t n = pread(fd, head.data(), head.size(), 0);
     close(fd);
     head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -49,12 +51,10 @@ bool ReadJournalSummary(const std::string& path, JournalSummary& summary)
     summary.id = file.substr(0, file.size() - suffix.size());
     summary.path = path;
 
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const std::optional<std::string> head = ReadHead(path);
+    if (!head)
         return false;
-    close(fd);
-    const std::string head = ReadHead(path);
-    std::string_view rest = head;
+    std::string_view rest = *head;
     std::vector<std::string_view> lines;
     // Whole lines only: a line without its break was cut short (or runs past the block).
     while (lines.size() < 3) {

@@ -45,28 +45,51 @@ std::string Reason(const std::string& folder, int error)
     }
 }
 
+// A program that requires a journal but has no journal folder runs no batch.
+bool JournalMissing(const AppState& state, JournalledBatch& result)
+{
+    if (!state.journalRequired || !state.journalFolder.empty())
+        return false;
+    result.journalError = ENOENT;
+    return true;
+}
+
+// Starts listing the folder of `row` for the journal while the batch is planned.
+void ListRowFolderAhead(JournalObserver& journal, const AppState& state, std::size_t row)
+{
+    const FileList& files = state.files;
+    if (row < static_cast<std::size_t>(files.count()) && !NoJournalWanted(state))
+        journal.ListAhead(files.folders[row], files.folders.identities()[files.folders.IdOf(row)]);
+}
+
+// Begins the journal of a planned batch; false, with the reason in `result`, when it
+// cannot be begun: the batch then does not start.
+bool BeginJournal(JournalObserver& journal, const RenamePlan& plan, const BeforeBatchHook& beforeBatch,
+                  JournalledBatch& result)
+{
+    if (beforeBatch)
+        beforeBatch();
+    if (journal.Begin(plan))
+        return true;
+    result.journalError = journal.error();
+    return false;
+}
+
 }  // namespace
 
 JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchProgress& progress,
                                     RenameCalls& calls, const BeforeBatchHook& beforeBatch)
 {
     JournalledBatch result;
-    if (state.journalRequired && state.journalFolder.empty()) {
-        result.journalError = ENOENT;
+    if (JournalMissing(state, result))
         return result;
-    }
     FileList& files = state.files;
     JournalObserver journal(state.journalFolder, JournalKind::Rename);
     // The plan starts from the first row: its folder is listed while the plan is made.
-    if (files.count() > 0 && !NoJournalWanted(state))
-        journal.ListAhead(files.folders[0], files.folders.identities()[files.folders.IdOf(0)]);
+    ListRowFolderAhead(journal, state, 0);
     RenamePlan plan = PlanForRows(files, files.count(), ordered);
-    if (beforeBatch)
-        beforeBatch();
-    if (!journal.Begin(plan)) {
-        result.journalError = journal.error();
+    if (!BeginJournal(journal, plan, beforeBatch, result))
         return result;
-    }
     result.succeeded = RenamePlanned(files, state.undo, plan, progress, calls, &journal);
     state.undo.journalId = journal.journalId();
     return result;
@@ -76,24 +99,16 @@ JournalledBatch UndoLastRenameJournalled(AppState& state, const BatchProgress& p
                                          RenameCalls& calls, const BeforeBatchHook& beforeBatch)
 {
     JournalledBatch result;
-    if (state.journalRequired && state.journalFolder.empty()) {
-        result.journalError = ENOENT;
+    if (JournalMissing(state, result))
         return result;
-    }
     FileList& files = state.files;
     JournalObserver journal(state.journalFolder, JournalKind::Undo, state.undo.journalId);
     // Undo starts from the last row.
-    if (files.count() > 0 && !NoJournalWanted(state)) {
-        const auto last = static_cast<std::size_t>(files.count() - 1);
-        journal.ListAhead(files.folders[last], files.folders.identities()[files.folders.IdOf(last)]);
-    }
+    if (files.count() > 0)
+        ListRowFolderAhead(journal, state, static_cast<std::size_t>(files.count() - 1));
     RenamePlan plan = PlanUndo(files, state.undo);
-    if (beforeBatch)
-        beforeBatch();
-    if (!journal.Begin(plan)) {
-        result.journalError = journal.error();
+    if (!BeginJournal(journal, plan, beforeBatch, result))
         return result;
-    }
     result.succeeded = UndoPlanned(files, state.undo, plan, progress, calls, &journal);
     return result;
 }

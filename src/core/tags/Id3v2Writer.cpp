@@ -266,6 +266,18 @@ bool Rewrite(const std::string& path, const FileOps& ops, int fd, std::string_vi
     return out.Write(tag) && out.CopyRange(fd, audioStart, fileSize - audioStart) && out.Commit();
 }
 
+// Writes the size of the tag's body into its header (synchsafe); nullopt when the body is
+// larger than the size field can count.
+std::optional<std::string> WithBodySize(std::string tag)
+{
+    const std::uint64_t bodySize = tag.size() - kHeaderSize;
+    if (bodySize > kMaxTagBody)
+        return std::nullopt;
+    const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(bodySize));
+    std::copy(size.begin(), size.end(), tag.begin() + 6);
+    return tag;
+}
+
 // A v2.4 genre value in the form a v2.3 reader gives the same meaning: a bare number of
 // the table in brackets ("17" as "(17)"), free text with its "(" doubled; a value in v2.3
 
@@ -310,12 +322,7 @@ std::optional<std::string> EditedTag(const OldTag& old, const TagRecord& record,
     }
     const bool fits = keepLength && tag.size() <= old.length;
     tag.resize(fits ? static_cast<std::size_t>(old.length) : tag.size() + kPadding, '\0');
-    const std::uint64_t bodySize = tag.size() - kHeaderSize;
-    if (bodySize > kMaxTagBody)
-        return std::nullopt;
-    const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(bodySize));
-    std::copy(size.begin(), size.end(), tag.begin() + 6);
-    return tag;
+    return WithBodySize(std::move(tag));
 }
 
 // The fields whose text differs from what the tag shows now; a genre counts as the same
@@ -370,12 +377,7 @@ std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
         AppendFrame(tag, frame.id, frame.statusFlags, frame.formatFlags, frame.data);
     tag.append(kPadding, '\0');
 
-    const std::uint64_t bodySize = tag.size() - kHeaderSize;
-    if (bodySize > kMaxTagBody)
-        return std::nullopt;
-    const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(bodySize));
-    std::copy(size.begin(), size.end(), tag.begin() + 6);
-    return tag;
+    return WithBodySize(std::move(tag));
 }
 
 std::string Id3v2GenreText(std::string_view shown)
