@@ -48,8 +48,6 @@ public:
     std::vector<QString> modalWindows;  // object names of the modal windows run
     std::vector<std::pair<QString, QStringList>> started;
     bool startResult = true;
-    std::vector<QString> openedDocuments;
-    bool openResult = true;
 
     bool Message(QWidget*, const QString& text, const QString& caption, int flags) override
     {
@@ -98,11 +96,6 @@ public:
     {
         started.emplace_back(program, arguments);
         return startResult;
-    }
-    bool OpenDocument(const QString& path) override
-    {
-        openedDocuments.push_back(path);
-        return openResult;
     }
 
 private:

@@ -2,11 +2,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <QTest>
 #include <filesystem>
 
 #include "gui/GuiTestUtil.h"
+#include "helpwindow/HelpWindow.h"
 
 namespace {
 
@@ -42,8 +48,9 @@ protected:
 };
 
 // F1, "内容(&D)..." and the toolbar's "帮助" choose the same target: HELP.CHM beside the
-// executable, else the HTML help document, else a message saying where it is.
-TEST_F(HelpAboutTest, HelpOpensTheChmFileOrTheHelpDocument)
+// executable, to the desktop's opener; else the HTML help document in the program's own
+// help window (no process started); else a message saying where it was looked for.
+TEST_F(HelpAboutTest, HelpOpensTheChmFileOrTheHelpWindow)
 {
     const std::string folder = programDir.folder();
     const std::string document = folder + "help/index.html";
@@ -58,9 +65,9 @@ TEST_F(HelpAboutTest, HelpOpensTheChmFileOrTheHelpDocument)
         SCOPED_TRACE(how);
         std::filesystem::remove_all(folder + "help");
         std::filesystem::remove(folder + "HELP.CHM");
+        delete window->findChild<HelpWindow*>();
         const auto reset = [this] {
             prompts.started.clear();
-            prompts.openedDocuments.clear();
             prompts.messages.clear();
         };
 
@@ -68,25 +75,25 @@ TEST_F(HelpAboutTest, HelpOpensTheChmFileOrTheHelpDocument)
         reset();
         triggers[how]();
         EXPECT_TRUE(prompts.started.empty());
-        EXPECT_TRUE(prompts.openedDocuments.empty());
+        EXPECT_EQ(window->findChild<HelpWindow*>(), nullptr);
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromUtf8(document)));
 
-        // The document beside the executable, opened by the desktop.
+        // The document beside the executable, in the help window, whatever the desktop.
         std::filesystem::create_directories(folder + "help");
-        testutil::WriteFile(document, "<html></html>");
+        testutil::WriteFile(document, "<html><body><h1>帮助</h1><h2>添加文件</h2><p>正文</p></body></html>");
         reset();
-        prompts.openResult = true;
         triggers[how]();
-        EXPECT_EQ(prompts.openedDocuments, std::vector<QString>{QString::fromUtf8(document)});
+        EXPECT_TRUE(prompts.started.empty());
         EXPECT_TRUE(prompts.messages.empty());
-
-        // Nothing could open it: the message gives its path.
-        reset();
-        prompts.openResult = false;
+        auto* help = window->findChild<HelpWindow*>();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->windowTitle(), QStringLiteral("Tavrel-Quillon 帮助"));
+        EXPECT_EQ(help->browser().source(), QUrl::fromLocalFile(QString::fromUtf8(document)));
+        // Asked again, the same window comes up.
         triggers[how]();
-        ASSERT_EQ(prompts.messages.size(), 1u);
-        EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromUtf8(document)));
+        EXPECT_EQ(window->findChildren<HelpWindow*>().size(), 1);
 
         // HELP.CHM beside the executable goes first, to the opener.
         testutil::WriteFile(folder + "HELP.CHM", "ITSF");
@@ -94,10 +101,77 @@ TEST_F(HelpAboutTest, HelpOpensTheChmFileOrTheHelpDocument)
         triggers[how]();
         ASSERT_EQ(prompts.started.size(), 1u);
         EXPECT_EQ(prompts.started[0].second, QStringList{QString::fromUtf8(folder + "HELP.CHM")});
-        EXPECT_TRUE(prompts.openedDocuments.empty());
         EXPECT_TRUE(prompts.messages.empty());
         EXPECT_TRUE(prompts.modalWindows.empty());
     }
+}
+
+// The viewer's table of contents lists the page's headings by level, a click on one shows
+// it, links between pages open in the viewer with back and forward, and Ctrl+F finds text
+// on the page, wrapping around.
+TEST_F(HelpAboutTest, HelpWindowNavigatesItsPages)
+{
+    const std::string folder = programDir.folder() + "help/";
+    std::filesystem::create_directories(folder);
+    std::string filler;
+    for (int i = 0; i < 80; ++i)
+        filler += "<p>段落</p>";
+    testutil::WriteFile(folder + "index.html",
+                        "<html><body><h1>帮助</h1><h2>添加文件</h2>" + filler +
+                            "<h3>拖放</h3>" + filler + "<h2>撤消</h2><p>见<a href=\"cli.html\">命令行</a>。</p>" +
+                            filler + "<p>结尾的词</p></body></html>");
+    testutil::WriteFile(folder + "cli.html", "<html><body><h1>命令行</h1><p>rename</p></body></html>");
+
+    HelpWindow help;
+    help.ShowPage(QString::fromUtf8(folder + "index.html"));
+    QTreeWidget& toc = help.contents();
+    ASSERT_EQ(toc.topLevelItemCount(), 1);
+    QTreeWidgetItem* top = toc.topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("帮助"));
+    ASSERT_EQ(top->childCount(), 2);
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("添加文件"));
+    ASSERT_EQ(top->child(0)->childCount(), 1);
+    EXPECT_EQ(top->child(0)->child(0)->text(0), QStringLiteral("拖放"));
+    EXPECT_EQ(top->child(1)->text(0), QStringLiteral("撤消"));
+
+    // A heading far down the page is brought into view.
+    QApplication::processEvents();
+    const int before = help.browser().verticalScrollBar()->value();
+    Q_EMIT toc.itemClicked(top->child(1), 0);
+    EXPECT_GT(help.browser().verticalScrollBar()->value(), before);
+    EXPECT_EQ(help.browser().textCursor().block().text(), QStringLiteral("撤消"));
+
+    // A link to another page opens it here; back and forward go between the two.
+    help.browser().setSource(QUrl::fromLocalFile(QString::fromUtf8(folder + "cli.html")));
+    ASSERT_EQ(toc.topLevelItemCount(), 1);
+    EXPECT_EQ(toc.topLevelItem(0)->text(0), QStringLiteral("命令行"));
+    auto* back = help.findChild<QAction*>(QStringLiteral("后退动作"));
+    auto* forward = help.findChild<QAction*>(QStringLiteral("前进动作"));
+    ASSERT_TRUE(back && forward);
+    ASSERT_TRUE(back->isEnabled());
+    back->trigger();
+    EXPECT_TRUE(help.browser().source().path().endsWith(QStringLiteral("index.html")));
+    EXPECT_TRUE(forward->isEnabled());
+    forward->trigger();
+    EXPECT_TRUE(help.browser().source().path().endsWith(QStringLiteral("cli.html")));
+    back->trigger();
+
+    // Ctrl+F opens the find bar; Enter finds, and finds again from the top after the end.
+    help.show();
+    help.activateWindow();
+    QApplication::processEvents();
+    help.findChild<QAction*>(QStringLiteral("查找动作"))->trigger();
+    auto* edit = help.findChild<QLineEdit*>(QStringLiteral("查找编辑框"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isVisible());
+    edit->setText(QStringLiteral("结尾的词"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(help.browser().textCursor().selectedText(), QStringLiteral("结尾的词"));
+    EXPECT_TRUE(help.FindNext());  // wraps around to the same place
+    EXPECT_EQ(help.browser().textCursor().selectedText(), QStringLiteral("结尾的词"));
+    edit->setText(QStringLiteral("没有的词"));
+    EXPECT_FALSE(help.FindNext());
+    EXPECT_TRUE(help.findChild<QLabel*>(QStringLiteral("查找结果标签"))->text().contains(QStringLiteral("没有的词")));
 }
 
 // The path reaches the opener as one argument, whatever the folder holds; no shell and

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "aboutwindow/AboutWindow.h"
+#include "helpwindow/HelpWindow.h"
 #include "list/AppState.h"
 #include "main/MainWindow.h"
 #include "platform/FileSystem.h"
@@ -32,13 +33,17 @@ void OpenHelpFile(MainWindow& window)
         window.prompts().StartDetached(DesktopOpener(), {LocalPath(chm)});
         return;
     }
+    // The HTML help opens in the program's own viewer: a desktop's opener may hand an
+    // .html file to anything (a text editor in a terminal, on a stock desktop).
     const std::string document = FindHelpDocument(folder);
-    if (!document.empty() && window.prompts().OpenDocument(LocalPath(document)))
+    if (!document.empty() && QFile(LocalPath(document)).open(QIODevice::ReadOnly)) {
+        ShowHelpWindow(window, LocalPath(document));
         return;
+    }
     const std::string shown = document.empty() ? folder + "help/index.html" : document;
     const QString text = document.empty()
         ? QString::fromUtf8("找不到帮助文档：\n") + LocalPath(shown)
-        : QString::fromUtf8("无法打开帮助文档，请用浏览器打开：\n") + LocalPath(shown);
+        : QString::fromUtf8("无法读取帮助文档：\n") + LocalPath(shown);
     window.prompts().Message(&window, text, ProgramCaption(), MessageFlags::Information);
 }
 

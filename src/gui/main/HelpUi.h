@@ -6,7 +6,7 @@ class QString;
 // The toolbar's "帮助", the menu's "内容(&D)..." and F1: "HELP.CHM" in the program's
 // folder when it is there, handed to the desktop's opener without waiting; otherwise the
 // HTML help document shipped with the program (beside the executable or installed under
-// share/tavrel-quillon/help/), opened by the desktop. When neither can be opened, a
-// message says where the document is (or was looked for).
+// share/tavrel-quillon/help/), shown in the program's help window. When neither is
+// there, a message says where the document was looked for.
 void OpenHelpFile(MainWindow& window);
 void ConnectHelp(MainWindow& window);

@@ -41,9 +41,6 @@ public:
     virtual int RunModal(QDialog& dialog) = 0;
     // Starts a program detached, without waiting; false when it could not be started.
     virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
-    // Opens a local document with the desktop's handler for its type (a browser for HTML);
-    // false when nothing could be started.
-    virtual bool OpenDocument(const QString& path);
 };
 
 // The program that opens a file or a link with the desktop's chosen application.

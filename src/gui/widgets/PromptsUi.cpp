@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -9,7 +8,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSpacerItem>
-#include <QUrl>
 
 #include "widgets/Prompts.h"
 
@@ -123,11 +121,6 @@ int QtPrompts::RunModal(QDialog& dialog)
 bool QtPrompts::StartDetached(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments);
-}
-
-bool Prompts::OpenDocument(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 QString DesktopOpener()
