@@ -44,7 +44,11 @@ tq_install_gzipped(${TQ_DATA_DIR}/debian/changelog ${TQ_DOC_DIR})
 add_custom_target(gzipped_pages ALL DEPENDS ${TQ_GZIPPED})
 
 # The build tree runs like an unpacked archive: the help document lies beside the executable.
-configure_file(${TQ_DATA_DIR}/help/index.html ${CMAKE_BINARY_DIR}/help/index.html COPYONLY)
+file(GLOB TQ_HELP_PAGES CONFIGURE_DEPENDS ${TQ_DATA_DIR}/help/*)
+foreach(page IN LISTS TQ_HELP_PAGES)
+  get_filename_component(page_name ${page} NAME)
+  configure_file(${page} ${CMAKE_BINARY_DIR}/help/${page_name} COPYONLY)
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavrel-quillon)
