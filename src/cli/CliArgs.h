@@ -9,7 +9,7 @@
 #include "rules/InsertRule.h"
 #include "rules/NumberingRule.h"
 #include "rules/ReplaceRule.h"
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 #include "tags/TagRecord.h"
 
 enum class CliRule { None, Number, Replace, Insert, Case, Tags };

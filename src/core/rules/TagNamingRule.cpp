@@ -1,4 +1,4 @@
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 
 #include "list/FileList.h"
 #include "platform/RowRanges.h"

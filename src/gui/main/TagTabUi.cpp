@@ -11,7 +11,7 @@
 #include "widgets/TextUi.h"
 #include "main/RulePanelUi.h"
 #include "tags/TagCache.h"
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 #include "tags/TagPattern.h"
 #include "ui_MainWindow.h"
 
