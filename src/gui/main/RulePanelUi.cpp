@@ -177,6 +177,18 @@ void ClearNumberingBoxes(MainWindow& window)
     RuleChanged(window);
 }
 
+// Applies rule to rows 0..n-1 with the window's tag cache; the code page selector shows
+// how much legacy tag text the rule could not decode.
+void ApplyWindowRule(MainWindow& window, const Rule& rule, int n)
+{
+    RuleContext context;
+    context.rows = n;
+    context.tagCache = &TagNamingCache(window);
+    ApplyRule(rule, window.state().files, context);
+    if (context.tagsRead)
+        ShowUndecodable(window.ui().标签编码组合框, context.undecodableBytes);
+}
+
 }  // namespace
 
 Rule ReadRuleOfTab(MainWindow& window, RuleTab tab)
@@ -184,7 +196,7 @@ Rule ReadRuleOfTab(MainWindow& window, RuleTab tab)
     for (const TabReader& reader : kTabReaders)
         if (reader.tab == tab)
             return reader.read(window);
-    return Rule{};
+    return Rule{};  // every tab has its reader; a page without one reads as the first tab's rule
 }
 
 Rule CurrentRule(MainWindow& window)
@@ -194,12 +206,7 @@ Rule CurrentRule(MainWindow& window)
 
 void ComputeNewNames(MainWindow& window, int n)
 {
-    RuleContext context;
-    context.rows = n;
-    context.tagCache = &TagNamingCache(window);
-    ApplyRule(CurrentRule(window), window.state().files, context);
-    if (context.tagsRead)
-        ShowUndecodable(window.ui().标签编码组合框, context.undecodableBytes);
+    ApplyWindowRule(window, CurrentRule(window), n);
 }
 
 void RunPreview(MainWindow& window, bool allRows)
@@ -208,12 +215,13 @@ void RunPreview(MainWindow& window, bool allRows)
     if (settings.autoPreview != 1)
         return;
     const int count = window.state().files.count();
+    const Rule rule = CurrentRule(window);
     int n = count;
-    if (!allRows && settings.previewAll != 1 && !KindOf(CurrentRule(window)).namesEveryRow)
+    if (!allRows && settings.previewAll != 1 && !KindOf(rule).namesEveryRow)
         n = std::clamp(settings.previewCount, 0, count);
     if (count == 0)
         return;
-    ComputeNewNames(window, n);
+    ApplyWindowRule(window, rule, n);
     MarkConflicts(window, n);
     RefreshRows(window, RefreshFlags::NewNames, 0, n - 1);
     window.NotifyPreviewRan();
