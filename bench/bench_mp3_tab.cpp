@@ -43,7 +43,7 @@
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
 #include "tags/TagCache.h"
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 #include "main/AddFilesUi.h"
 #include "main/MainWindow.h"
 #include "ui_MainWindow.h"

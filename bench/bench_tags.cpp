@@ -3,7 +3,7 @@
 // 128 bytes, close), and against TagLib. Prints each run's time as a ratio to the raw one.
 #include "list/FileList.h"
 #include "tags/TagCache.h"
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 #include "CommandBench.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,12 @@
 #include "CliArgs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "CliOutput.h"
 #include "tags/TagPattern.h"
@@ -14,42 +17,6 @@ namespace {
 [[noreturn]] void Fail(const std::string& message)
 {
     throw UsageError{message};
-}
-
-// The options each rule owns; an option of another rule is a fault.
-const std::map<std::string, CliRule>& RuleOfOption()
-{
-    static const std::map<std::string, CliRule> owners{
-        {"--prefix", CliRule::Number},     {"--name", CliRule::Number},
-        {"--suffix", CliRule::Number},     {"--digits", CliRule::Number},
-        {"--start", CliRule::Number},      {"--step", CliRule::Number},
-        {"--ext-prefix", CliRule::Number}, {"--ext", CliRule::Number},
-        {"--ext-suffix", CliRule::Number}, {"--ext-digits", CliRule::Number},
-        {"--with", CliRule::Replace},      {"--case-sensitive", CliRule::Replace},
-        {"--at", CliRule::Insert},         {"--at-end", CliRule::Insert},
-        {"--ext-at", CliRule::Insert},     {"--ext-at-end", CliRule::Insert},
-        {"--v1-first", CliRule::Tags},
-    };
-    return owners;
-}
-
-const std::set<std::string>& FlagsWithoutValue()
-{
-    static const std::set<std::string> flags{"--number", "--case-sensitive", "--at-end", "--ext-at-end",
-                                             "--v1-first", "--order", "--json"};
-    return flags;
-}
-
-const char* RuleFlag(CliRule rule)
-{
-    switch (rule) {
-    case CliRule::Number: return "--number";
-    case CliRule::Replace: return "--replace";
-    case CliRule::Insert: return "--insert";
-    case CliRule::Case: return "--case";
-    case CliRule::Tags: return "--tags";
-    default: return "";
-    }
 }
 
 std::int32_t Integer(const std::string& option, const std::string& value, bool allowNegative)
@@ -80,6 +47,46 @@ Scope ReadScope(const std::string& value)
     Fail("--scope 的值只能是 name、ext 或 all：“" + value + "”");
 }
 
+// What the parser knows of an option of preview and rename.
+struct KnownOption {
+    bool takesValue = false;
+    std::vector<std::size_t> owners;  // the kinds of rule it belongs to; none: every rename
+    std::optional<std::size_t> chooses;  // the kind of rule giving it chooses
+};
+using KnownOptions = std::map<std::string, KnownOption, std::less<>>;
+
+// The options of every kind of rule, from their descriptions, and those of every rename.
+const KnownOptions& RenameOptions()
+{
+    static const KnownOptions known = [] {
+        KnownOptions out{{"--order", {}}, {"--json", {}}};
+        const auto kinds = RuleKinds();
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            for (const RuleOption& option : kinds[k]->options) {
+                KnownOption& entry = out[std::string(option.name)];
+                entry.takesValue = !option.value.empty();
+                entry.owners.push_back(k);
+                if (option.choosesRule)
+                    entry.chooses = k;
+            }
+        }
+        return out;
+    }();
+    return known;
+}
+
+// "a、b 或 c".
+std::string Alternatives(const std::vector<std::string_view>& names)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == names.size() ? " 或 " : "、";
+        out += names[i];
+    }
+    return out;
+}
+
 // Splits "--opt=value" and gives each option its value; paths stay in order.
 struct Token {
     std::string option;  // empty for a path
@@ -87,8 +94,7 @@ struct Token {
     bool hasValue = false;
 };
 
-std::vector<Token> Tokens(const std::vector<std::string>& args, std::size_t from,
-                          const std::set<std::string>& known)
+std::vector<Token> Tokens(const std::vector<std::string>& args, std::size_t from, const KnownOptions& known)
 {
     std::vector<Token> tokens;
     bool pathsOnly = false;
@@ -107,14 +113,16 @@ std::vector<Token> Tokens(const std::vector<std::string>& args, std::size_t from
         Token token;
         const auto equals = arg.find('=');
         token.option = arg.substr(0, equals);
-        if (!known.count(token.option))
+        const auto found = known.find(token.option);
+        if (found == known.end())
             Fail("未知选项：" + token.option);
+        const bool takesValue = found->second.takesValue;
         if (equals != std::string::npos) {
-            if (FlagsWithoutValue().count(token.option))
+            if (!takesValue)
                 Fail(token.option + " 不带值");
             token.value = arg.substr(equals + 1);
             token.hasValue = true;
-        } else if (!FlagsWithoutValue().count(token.option)) {
+        } else if (takesValue) {
             if (i + 1 >= args.size())
                 Fail(token.option + " 缺少值");
             token.value = args[++i];
@@ -125,39 +133,148 @@ std::vector<Token> Tokens(const std::vector<std::string>& args, std::size_t from
     return tokens;
 }
 
+using Seen = std::set<std::string>;
+
+// The option block of each kind of rule: ReadOption takes one of the options its kind
+// lists (rules/RuleKind.h) into the record, FinishOptions checks what depends on several
+// options or on one left out, once every option has been read.
+
+void ReadOption(NumberingOptions& n, const Token& t)
+{
+    const std::string& v = t.value;
+    if (t.option == "--prefix") n.namePrefix = v;
+    else if (t.option == "--name") n.mainName = v;
+    else if (t.option == "--suffix") n.nameSuffix = v;
+    else if (t.option == "--digits") n.nameDigits = Integer(t.option, v, false);
+    else if (t.option == "--start") n.start = Integer(t.option, v, true);
+    else if (t.option == "--step") n.increment = Integer(t.option, v, true);
+    else if (t.option == "--ext-prefix") n.extPrefix = v;
+    else if (t.option == "--ext") n.newExtension = v;
+    else if (t.option == "--ext-suffix") n.extSuffix = v;
+    else if (t.option == "--ext-digits") {
+        n.extDigits = Integer(t.option, v, false);
+        n.extDigitsEmpty = false;
+    } else if (t.option == "--scope") {
+        const Scope s = ReadScope(v);
+        n.rebuildName = s.name;
+        n.rebuildExtension = s.ext;
+    }
+}
+
+void FinishOptions(NumberingOptions&, const Seen&) {}
+
+void ReadOption(ReplaceOptions& o, const Token& t)
+{
+    if (t.option == "--replace") {
+        if (t.value.empty())
+            Fail("--replace 的查找内容不能为空");
+        o.find = t.value;
+    } else if (t.option == "--with") {
+        o.replacement = t.value;
+    } else if (t.option == "--case-sensitive") {
+        o.caseSensitive = true;
+    } else if (t.option == "--scope") {
+        const Scope s = ReadScope(t.value);
+        o.searchNames = s.name;
+        o.searchExtensions = s.ext;
+    }
+}
+
+void FinishOptions(ReplaceOptions&, const Seen& seen)
+{
+    if (!seen.count("--with"))
+        Fail("--replace 需要 --with（给出空文本 --with \"\" 表示删除）");
+}
+
+void ReadOption(InsertOptions& o, const Token& t)
+{
+    if (t.option == "--insert") o.nameText = t.value;
+    else if (t.option == "--ext-insert") o.extText = t.value;
+    else if (t.option == "--at") o.namePosition = Integer(t.option, t.value, false);
+    else if (t.option == "--ext-at") o.extPosition = Integer(t.option, t.value, false);
+    else if (t.option == "--at-end") o.nameMode = InsertMode::End;
+    else if (t.option == "--ext-at-end") o.extMode = InsertMode::End;
+}
+
+void FinishOptions(InsertOptions& o, const Seen& seen)
+{
+    if (seen.count("--at") && seen.count("--at-end"))
+        Fail("--at 与 --at-end 只能给出一个");
+    if (seen.count("--ext-at") && seen.count("--ext-at-end"))
+        Fail("--ext-at 与 --ext-at-end 只能给出一个");
+    // A part without its text gets nothing, not an empty insertion at a position.
+    if (!seen.count("--insert"))
+        o.nameMode = InsertMode::None;
+    if (!seen.count("--ext-insert"))
+        o.extMode = InsertMode::None;
+}
+
+void ReadOption(CaseOptions& o, const Token& t)
+{
+    const std::string& v = t.value;
+    if (t.option == "--case") {
+        if (v == "upper") o.nameMode = CaseMode::AllUpper;
+        else if (v == "lower") o.nameMode = CaseMode::AllLower;
+        else if (v == "first-upper") o.nameMode = CaseMode::FirstUpper;
+        else if (v == "first-lower") o.nameMode = CaseMode::FirstLower;
+        else Fail("--case 的值只能是 upper、lower、first-upper 或 first-lower：“" + v + "”");
+        o.extMode = o.nameMode;
+    } else if (t.option == "--scope") {
+        const Scope s = ReadScope(v);
+        o.changeName = s.name;
+        o.changeExtension = s.ext;
+    }
+}
+
+void FinishOptions(CaseOptions&, const Seen&) {}
+
+void ReadOption(TagNamingOptions& o, const Token& t)
+{
+    const std::string& v = t.value;
+    if (t.option == "--tags") {
+        if (v.empty())
+            Fail("--tags 的命名模式不能为空");
+        if (LimitTagPattern(v) != v)
+            Fail("--tags 的命名模式超过 " + std::to_string(kTagPatternMaxBytes) + " 字节");
+        o.pattern = v;
+    } else if (t.option == "--v1-first") {
+        o.preferV1 = true;
+    }
+}
+
+void FinishOptions(TagNamingOptions&, const Seen&) {}
+
 RenameArgs ParseRename(const std::vector<std::string>& args)
 {
-    std::set<std::string> known{"--number", "--replace", "--insert", "--ext-insert", "--case", "--tags",
-                                "--scope", "--order", "--json"};
-    for (const auto& [option, rule] : RuleOfOption())
-        known.insert(option);
-
+    const KnownOptions& known = RenameOptions();
+    const auto kinds = RuleKinds();
     RenameArgs out;
     out.rename = args[0] == "rename";
     const auto tokens = Tokens(args, 1, known);
 
     // The rule first, so that each option can be checked against it.
+    std::optional<std::size_t> kind;
     std::string ruleOption;
     for (const auto& t : tokens) {
-        CliRule rule = CliRule::None;
-        if (t.option == "--number") rule = CliRule::Number;
-        else if (t.option == "--replace") rule = CliRule::Replace;
-        else if (t.option == "--insert" || t.option == "--ext-insert") rule = CliRule::Insert;
-        else if (t.option == "--case") rule = CliRule::Case;
-        else if (t.option == "--tags") rule = CliRule::Tags;
-        if (rule == CliRule::None)
+        if (t.option.empty())
             continue;
-        if (out.rule != CliRule::None && out.rule != rule)
+        const auto chosen = known.find(t.option)->second.chooses;
+        if (!chosen)
+            continue;
+        if (kind && *kind != *chosen)
             Fail("只能给出一个规则：" + ruleOption + " 与 " + t.option);
-        out.rule = rule;
+        kind = chosen;
         ruleOption = t.option;
     }
-    if (out.rule == CliRule::None)
-        Fail("缺少规则：请给出 --number、--replace、--insert、--case 或 --tags 之一");
+    if (!kind) {
+        std::vector<std::string_view> names;
+        for (const RuleKindInfo* k : kinds)
+            names.push_back(k->commandLineName());
+        Fail("缺少规则：请给出 " + Alternatives(names) + " 之一");
+    }
+    out.rule = DefaultRule(*kind);
 
-    std::set<std::string> seen;
-    bool scopeGiven = false;
-    bool withGiven = false;
+    Seen seen;
     for (const auto& t : tokens) {
         if (t.option.empty()) {
             out.paths.push_back(t.value);
@@ -165,74 +282,21 @@ RenameArgs ParseRename(const std::vector<std::string>& args)
         }
         if (!seen.insert(t.option).second)
             Fail(t.option + " 给出了不止一次");
-        const auto owner = RuleOfOption().find(t.option);
-        if (owner != RuleOfOption().end() && owner->second != out.rule)
-            Fail(t.option + " 只能与 " + RuleFlag(owner->second) + " 一起使用");
-        const std::string& v = t.value;
-        auto& n = out.numbering;
-        if (t.option == "--prefix") n.namePrefix = v;
-        else if (t.option == "--name") n.mainName = v;
-        else if (t.option == "--suffix") n.nameSuffix = v;
-        else if (t.option == "--digits") n.nameDigits = Integer(t.option, v, false);
-        else if (t.option == "--start") n.start = Integer(t.option, v, true);
-        else if (t.option == "--step") n.increment = Integer(t.option, v, true);
-        else if (t.option == "--ext-prefix") n.extPrefix = v;
-        else if (t.option == "--ext") n.newExtension = v;
-        else if (t.option == "--ext-suffix") n.extSuffix = v;
-        else if (t.option == "--ext-digits") {
-            n.extDigits = Integer(t.option, v, false);
-            n.extDigitsEmpty = false;
-        } else if (t.option == "--replace") {
-            if (v.empty())
-                Fail("--replace 的查找内容不能为空");
-            out.replace.find = v;
-        } else if (t.option == "--with") {
-            out.replace.replacement = v;
-            withGiven = true;
-        } else if (t.option == "--case-sensitive") out.replace.caseSensitive = true;
-        else if (t.option == "--insert") out.insert.nameText = v;
-        else if (t.option == "--ext-insert") out.insert.extText = v;
-        else if (t.option == "--at") out.insert.namePosition = Integer(t.option, v, false);
-        else if (t.option == "--ext-at") out.insert.extPosition = Integer(t.option, v, false);
-        else if (t.option == "--at-end") out.insert.nameMode = InsertMode::End;
-        else if (t.option == "--ext-at-end") out.insert.extMode = InsertMode::End;
-        else if (t.option == "--case") {
-            if (v == "upper") out.caseMode = CaseMode::AllUpper;
-            else if (v == "lower") out.caseMode = CaseMode::AllLower;
-            else if (v == "first-upper") out.caseMode = CaseMode::FirstUpper;
-            else if (v == "first-lower") out.caseMode = CaseMode::FirstLower;
-            else Fail("--case 的值只能是 upper、lower、first-upper 或 first-lower：“" + v + "”");
-        } else if (t.option == "--tags") {
-            if (v.empty())
-                Fail("--tags 的命名模式不能为空");
-            if (LimitTagPattern(v) != v)
-                Fail("--tags 的命名模式超过 " + std::to_string(kTagPatternMaxBytes) + " 字节");
-            out.tags.pattern = v;
-        } else if (t.option == "--v1-first") out.tags.preferV1 = true;
-        else if (t.option == "--scope") {
-            if (out.rule != CliRule::Number && out.rule != CliRule::Replace && out.rule != CliRule::Case)
-                Fail("--scope 只能与 --number、--replace 或 --case 一起使用");
-            const Scope s = ReadScope(v);
-            scopeGiven = true;
-            n.rebuildName = s.name;
-            n.rebuildExtension = s.ext;
-            out.replace.searchNames = s.name;
-            out.replace.searchExtensions = s.ext;
-            out.caseScope = s.name && s.ext ? CaseScope::All : s.name ? CaseScope::Name : CaseScope::Ext;
-        } else if (t.option == "--order") out.order = true;
-        else if (t.option == "--json") out.json = true;
+        const KnownOption& option = known.find(t.option)->second;
+        if (option.owners.empty()) {
+            if (t.option == "--order") out.order = true;
+            else if (t.option == "--json") out.json = true;
+            continue;
+        }
+        if (std::find(option.owners.begin(), option.owners.end(), *kind) == option.owners.end()) {
+            std::vector<std::string_view> owners;
+            for (std::size_t k : option.owners)
+                owners.push_back(kinds[k]->commandLineName());
+            Fail(t.option + " 只能与 " + Alternatives(owners) + " 一起使用");
+        }
+        std::visit([&](auto& options) { ReadOption(options, t); }, out.rule);
     }
-    (void)scopeGiven;
-    if (seen.count("--at") && seen.count("--at-end"))
-        Fail("--at 与 --at-end 只能给出一个");
-    if (seen.count("--ext-at") && seen.count("--ext-at-end"))
-        Fail("--ext-at 与 --ext-at-end 只能给出一个");
-    if (out.rule == CliRule::Insert && !seen.count("--insert"))
-        out.insert.nameMode = InsertMode::None;
-    if (out.rule == CliRule::Insert && !seen.count("--ext-insert"))
-        out.insert.extMode = InsertMode::None;
-    if (out.rule == CliRule::Replace && !withGiven)
-        Fail("--replace 需要 --with（给出空文本 --with \"\" 表示删除）");
+    std::visit([&](auto& options) { FinishOptions(options, seen); }, out.rule);
     if (out.paths.empty())
         Fail("缺少路径：请给出至少一个文件或文件夹");
     return out;

@@ -5,26 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "rules/CaseRule.h"
-#include "rules/InsertRule.h"
-#include "rules/NumberingRule.h"
-#include "rules/ReplaceRule.h"
-#include "tags/TagNamingRule.h"
+#include "rules/Rule.h"
 #include "tags/TagRecord.h"
-
-enum class CliRule { None, Number, Replace, Insert, Case, Tags };
-enum class CaseScope { Name, Ext, All };
 
 // preview and rename.
 struct RenameArgs {
     bool rename = false;  // false: preview
-    CliRule rule = CliRule::None;
-    NumberingOptions numbering;
-    ReplaceOptions replace;
-    InsertOptions insert;
-    CaseMode caseMode = CaseMode::AllUpper;
-    CaseScope caseScope = CaseScope::All;
-    TagNamingOptions tags;
+    Rule rule;            // of the kind its options chose, with their values
     bool order = false;
     bool json = false;
     std::vector<std::string> paths;  // as given

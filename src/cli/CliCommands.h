@@ -14,4 +14,4 @@ int RunUndoCommand(const std::string& batch, std::ostream& out, std::ostream& er
 int RunHistoryCommand(bool json, std::ostream& out, std::ostream& err);
 int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err);
 int RunTagsCommand(const TagArgs& args, std::ostream& out, std::ostream& err);
-const char* HelpText();
+std::string HelpText();

@@ -1,8 +1,12 @@
 #include "CliCommands.h"
 
-const char* HelpText()
-{
-    return R"(用法：
+#include <string_view>
+
+#include "rules/Rule.h"
+
+namespace {
+
+constexpr std::string_view kUsage = R"(用法：
   tavrel-quillon-cli preview 规则 [选项] 路径...
   tavrel-quillon-cli rename  规则 [选项] 路径...
   tavrel-quillon-cli undo [批次编号]
@@ -18,24 +22,9 @@ const char* HelpText()
 路径：文件夹加入其中的全部文件（与“选择目录”相同，不含子文件夹），文件按给出的顺序加入。
 以“-”开头的路径请写在“--”之后。
 
-规则（只能给出一个）：
-  --number                 编号（窗口的“常规文件处理”选项卡）
-      --prefix 文本  --name 文本  --suffix 文本  --digits 位数  --start 起始量  --step 增量
-      --ext-prefix 文本  --ext 新扩展名  --ext-suffix 文本  --ext-digits 位数
-      --scope name|ext|all   改写文件名、扩展名或全部（默认 name）
-  --replace 查找内容 --with 替换为   查找、替换和删除（“批量/替换/删除”选项卡；--with "" 表示删除）
-      --case-sensitive       区分大小写
-      --scope name|ext|all   在文件名、扩展名或全部中查找（默认 name）
-  --insert 文本              插入字符（“字符批量插入文件名”选项卡）
-      --at 位置 | --at-end   插入到文件名的第几个字符（从 1 起，默认 1）或末尾
-      --ext-insert 文本 [--ext-at 位置 | --ext-at-end]   插入到扩展名
-  --case upper|lower|first-upper|first-lower   大小写（“文件名大小写设置”选项卡）
-      --scope name|ext|all   改变文件名、扩展名或全部（默认 all）
-  --tags 命名模式            按 MP3 标签命名（“MP3标签命名”选项卡），#1 艺术家 #2 歌曲名 #3 专辑
-                             #4 音轨 #5 年代 #6 流派，例如 "#1-#2"
-      --v1-first             先读 ID3v1（默认先读 ID3v2）
+)";
 
-其他选项：
+constexpr std::string_view kAfterRules = R"(其他选项：
   --order    按顺序更名：允许名称互换和链式更名（如 1→2、2→3）
   --json     输出 JSON 数组，每行一个对象 {"folder","old","new","status","reason"}
   --help     显示本说明
@@ -54,4 +43,58 @@ recover 只处理日志中还能读出的移动。
 
 退出状态：0 全部成功（preview：没有冲突）；1 有行失败或有冲突；2 用法错误。
 )";
+
+// Columns on a terminal: a character of three or four bytes (CJK) takes two.
+std::size_t Columns(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            columns += 1;
+        else if (byte >= 0xE0)
+            columns += 2;
+        else if (byte >= 0xC0)
+            columns += 1;
+    }
+    return columns;
+}
+
+// One line of the help: the option (and its value) and, from a fixed column on, the words.
+void AppendLine(std::string& out, std::string_view indent, const RuleOption& option, std::string_view words)
+{
+    constexpr std::size_t kWordsColumn = 29;
+    std::string left(indent);
+    left.append(option.name);
+    if (!option.value.empty())
+        left.append(" ").append(option.value);
+    const std::size_t width = Columns(left);
+    out.append(left).append(width + 2 <= kWordsColumn ? kWordsColumn - width : 2, ' ');
+    out.append(words).append("\n");
+}
+
+// Every kind of rule with its options, from the rules' own descriptions.
+std::string RulesSection()
+{
+    std::string out = "规则（只能给出一个）：\n";
+    for (const RuleKindInfo* kind : RuleKinds()) {
+        const RuleOption& own = kind->options.front();
+        std::string words(kind->title);
+        words.append("（窗口的“").append(kind->tabCaption).append("”选项卡）");
+        AppendLine(out, "  ", own, words);
+        if (!own.help.empty())
+            AppendLine(out, "", RuleOption{}, own.help);
+        for (const RuleOption& option : kind->options.subspan(1))
+            AppendLine(out, "      ", option, option.help);
+    }
+    return out.append("\n");
+}
+
+}  // namespace
+
+std::string HelpText()
+{
+    std::string out(kUsage);
+    out.append(RulesSection()).append(kAfterRules);
+    return out;
 }

@@ -12,8 +12,7 @@
 #include "rename/Journal.h"
 #include "rename/JournalledRename.h"
 #include "rename/RenameBatch.h"
-#include "rules/SplitNames.h"
-#include "tags/TagCache.h"
+#include "rules/Rule.h"
 
 namespace {
 
@@ -52,38 +51,11 @@ void AddPaths(AppState& state, const std::vector<std::string>& paths)
     }
 }
 
-// The letter-case rule on the name, the extension or both: the window's case tab always
-// changes both, so a part outside the scope keeps its bytes.
-void ApplyCaseScope(const RenameArgs& args, FileList& files)
-{
-    CaseOptions options;
-    options.nameMode = args.caseMode;
-    options.extMode = args.caseMode;
-    ApplyCaseRule(options, files, files.count());
-    if (args.caseScope == CaseScope::All)
-        return;
-    for (int r = 0; r < files.count(); ++r) {
-        const NameParts old = SplitView(files.names[r]);
-        std::string& out = files.newNames[r];
-        // Case changes keep every byte's place, so the split falls at the same offset.
-        if (args.caseScope == CaseScope::Name)
-            out.replace(old.base.size(), std::string::npos, old.ext);
-        else
-            out.replace(0, old.base.size(), old.base);
-    }
-}
-
 void ComputeNewNames(const RenameArgs& args, FileList& files)
 {
-    TagCache cache;
-    switch (args.rule) {
-    case CliRule::Number: ApplyNumberingRule(args.numbering, files, files.count()); break;
-    case CliRule::Replace: ApplyReplaceRule(args.replace, files, files.count()); break;
-    case CliRule::Insert: ApplyInsertRule(args.insert, files, files.count()); break;
-    case CliRule::Case: ApplyCaseScope(args, files); break;
-    case CliRule::Tags: ApplyTagNamingRule(args.tags, files, cache); break;
-    case CliRule::None: break;
-    }
+    RuleContext context;
+    context.rows = files.count();
+    ApplyRule(args.rule, files, context);
 }
 
 struct Row {

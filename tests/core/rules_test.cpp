@@ -558,6 +558,9 @@ TEST(CaseRule, ChangesAsciiLettersOnly)
         {"first letter after accented letter", {FU, FL}, {"\xC3\xA9" "ab.TXT"}, {"\xC3\xA9" "Ab.tXT"}},
         // An invalid lead byte is a character of one byte: the letter after it is next.
         {"letter after an invalid byte", {FU, U}, {"\xC3" "ab"}, {"\xC3" "Ab"}},
+        // The command line's --scope keeps the other part's bytes, whatever its mode says.
+        {"name only", {U, U, true, false}, {"ab.txt", "Cd.Mp3", ".bashrc"}, {"AB.txt", "CD.Mp3", ".bashrc"}},
+        {"extension only", {FU, L, false, true}, {"ab.TXT", "cd", "e.f.G"}, {"ab.txt", "cd", "e.f.g"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

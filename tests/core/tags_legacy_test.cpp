@@ -13,7 +13,7 @@
 #include "tags/Id3v2Writer.h"
 #include "tags/LegacyConvert.h"
 #include "tags/TagCache.h"
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 #include "text/CodePage.h"
 
 using namespace std::string_literals;

@@ -2,7 +2,7 @@
 #include "platform/FolderWatch.h"
 #include "tags/Id3v2Writer.h"
 #include "tags/TagCache.h"
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 #include "tags/TagPattern.h"
 #include "text/Utf8.h"
 #include "TestUtil.h"

@@ -64,8 +64,28 @@ void ApplyCaseRule(const CaseOptions& options, FileList& files, int n)
             std::string& out = files.newNames[r];
             out.assign(files.names[r]);
             const std::size_t baseSize = SplitView(out).base.size();
-            ChangeCase(options.nameMode, out.data(), baseSize);
-            ChangeCase(options.extMode, out.data() + baseSize, out.size() - baseSize);
+            if (options.changeName)
+                ChangeCase(options.nameMode, out.data(), baseSize);
+            if (options.changeExtension)
+                ChangeCase(options.extMode, out.data() + baseSize, out.size() - baseSize);
         }
     });
+}
+
+namespace {
+constexpr RuleOption kCaseOptions[] = {
+    {"--case", "upper|lower|first-upper|first-lower", "", true},
+    {"--scope", "name|ext|all", "改变文件名、扩展名或全部（默认 all）"},
+};
+constexpr RuleKindInfo kCaseKind{"大小写", "文件名大小写设置", false, kCaseOptions};
+}  // namespace
+
+const RuleKindInfo& CaseOptions::Kind()
+{
+    return kCaseKind;
+}
+
+void ApplyRuleOptions(const CaseOptions& options, FileList& files, RuleContext& context)
+{
+    ApplyCaseRule(options, files, context.rows);
 }

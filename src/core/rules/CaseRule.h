@@ -5,6 +5,8 @@
 #include <string>
 
 #include "list/FileList.h"
+#include "rules/RuleContext.h"
+#include "rules/RuleKind.h"
 
 enum class CaseMode { AllUpper, AllLower, FirstUpper, FirstLower };
 
@@ -12,6 +14,12 @@ enum class CaseMode { AllUpper, AllLower, FirstUpper, FirstLower };
 struct CaseOptions {
     CaseMode nameMode = CaseMode::AllUpper;
     CaseMode extMode = CaseMode::AllUpper;
+    // Which parts change at all: the tab always changes both, the command line's --scope
+    // may keep one part's bytes as they are.
+    bool changeName = true;
+    bool changeExtension = true;
+
+    static const RuleKindInfo& Kind();
 };
 
 // True exactly for A-Z and a-z.
@@ -26,3 +34,6 @@ void ApplyCaseMode(CaseMode mode, std::string& text);
 
 // Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.
 void ApplyCaseRule(const CaseOptions& options, FileList& files, int n);
+
+// The rule as a step of ApplyRule (rules/Rule.h): rows 0..context.rows-1.
+void ApplyRuleOptions(const CaseOptions& options, FileList& files, RuleContext& context);

@@ -69,3 +69,25 @@ void ApplyInsertRule(const InsertOptions& options, FileList& files, int n)
         }
     });
 }
+
+namespace {
+constexpr RuleOption kInsertOptions[] = {
+    {"--insert", "文本", "插入到文件名的文字", true},
+    {"--at", "位置", "插入到文件名的第几个字符之前（从 1 起，一个汉字算一个字符，默认 1）"},
+    {"--at-end", "", "插入到文件名的末尾"},
+    {"--ext-insert", "文本", "插入到扩展名的文字", true},
+    {"--ext-at", "位置", "插入到扩展名的第几个字符之前（从 1 起，默认 1）"},
+    {"--ext-at-end", "", "插入到扩展名的末尾"},
+};
+constexpr RuleKindInfo kInsertKind{"插入字符", "字符批量插入文件名", false, kInsertOptions};
+}  // namespace
+
+const RuleKindInfo& InsertOptions::Kind()
+{
+    return kInsertKind;
+}
+
+void ApplyRuleOptions(const InsertOptions& options, FileList& files, RuleContext& context)
+{
+    ApplyInsertRule(options, files, context.rows);
+}

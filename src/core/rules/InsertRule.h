@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "list/FileList.h"
+#include "rules/RuleContext.h"
+#include "rules/RuleKind.h"
 
 enum class InsertMode { Position, End, None };
 
@@ -22,6 +24,8 @@ struct InsertOptions {
     // As shown in its box, counting after the extension's dot: 1 puts the text right
     // behind the dot, 0 (an emptied box) in front of it.
     std::int32_t extPosition = 1;
+
+    static const RuleKindInfo& Kind();
 };
 
 // The byte offset (0-based) at which text inserted at 1-based character position lands in
@@ -31,3 +35,6 @@ std::size_t InsertOffset(std::string_view text, std::int64_t position);
 
 // Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.
 void ApplyInsertRule(const InsertOptions& options, FileList& files, int n);
+
+// The rule as a step of ApplyRule (rules/Rule.h): rows 0..context.rows-1.
+void ApplyRuleOptions(const InsertOptions& options, FileList& files, RuleContext& context);

@@ -128,3 +128,31 @@ void ApplyNumberingRule(const NumberingOptions& options, FileList& files, int n)
         }
     });
 }
+
+namespace {
+constexpr RuleOption kNumberingOptions[] = {
+    {"--number", "", "", true},
+    {"--prefix", "文本", "文件名前缀"},
+    {"--name", "文本", "文件名（编号前的固定文字）"},
+    {"--suffix", "文本", "文件名后缀"},
+    {"--digits", "位数", "编号的位数，不足的在前面补 0"},
+    {"--start", "起始量", "第一个编号（默认 0）"},
+    {"--step", "增量", "编号的增量（默认 1）"},
+    {"--ext-prefix", "文本", "扩展名前缀"},
+    {"--ext", "新扩展名", "新扩展名"},
+    {"--ext-suffix", "文本", "扩展名后缀"},
+    {"--ext-digits", "位数", "给扩展名编号，编号的位数；不给时扩展名是固定文字"},
+    {"--scope", "name|ext|all", "改写文件名、扩展名或全部（默认 name）"},
+};
+constexpr RuleKindInfo kNumberingKind{"编号", "常规文件处理", false, kNumberingOptions};
+}  // namespace
+
+const RuleKindInfo& NumberingOptions::Kind()
+{
+    return kNumberingKind;
+}
+
+void ApplyRuleOptions(const NumberingOptions& options, FileList& files, RuleContext& context)
+{
+    ApplyNumberingRule(options, files, context.rows);
+}

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "list/FileList.h"
+#include "rules/RuleContext.h"
+#include "rules/RuleKind.h"
 
 // The numbering tab's boxes, already read; numbers as ParseDecimal gives them.
 // The defaults are the tab's initial state.
@@ -28,6 +30,8 @@ struct NumberingOptions {
     // a fixed one, so the number alone (0 for an empty box) is not enough.
     bool extDigitsEmpty = true;
     std::int32_t extDigits = 0;
+
+    static const RuleKindInfo& Kind();
 };
 
 // The zeros that widen the decimal text of number to digits characters. A minus sign
@@ -43,3 +47,6 @@ void ComposeNumbered(std::vector<std::string>& parts, int n, std::string_view pr
 
 // Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.
 void ApplyNumberingRule(const NumberingOptions& options, FileList& files, int n);
+
+// The rule as a step of ApplyRule (rules/Rule.h): rows 0..context.rows-1.
+void ApplyRuleOptions(const NumberingOptions& options, FileList& files, RuleContext& context);

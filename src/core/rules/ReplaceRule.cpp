@@ -130,3 +130,23 @@ void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n)
         }
     });
 }
+
+namespace {
+constexpr RuleOption kReplaceOptions[] = {
+    {"--replace", "查找内容", "", true},
+    {"--with", "替换为", "替换成的文字；--with \"\" 删除找到的内容"},
+    {"--case-sensitive", "", "区分大小写"},
+    {"--scope", "name|ext|all", "在文件名、扩展名或全部中查找（默认 name）"},
+};
+constexpr RuleKindInfo kReplaceKind{"查找、替换和删除", "批量/替换/删除", false, kReplaceOptions};
+}  // namespace
+
+const RuleKindInfo& ReplaceOptions::Kind()
+{
+    return kReplaceKind;
+}
+
+void ApplyRuleOptions(const ReplaceOptions& options, FileList& files, RuleContext& context)
+{
+    ApplyReplaceRule(options, files, context.rows);
+}

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "list/FileList.h"
+#include "rules/RuleContext.h"
+#include "rules/RuleKind.h"
 
 // The replace tab's controls, already read. The defaults are the tab's initial state.
 struct ReplaceOptions {
@@ -14,6 +16,8 @@ struct ReplaceOptions {
     bool caseSensitive = false;
     bool searchNames = true;        // scope "仅文件名" or "全部"
     bool searchExtensions = false;  // scope "仅扩展名" or "全部"
+
+    static const RuleKindInfo& Kind();
 };
 
 // Replaces every occurrence of find in text at or after byte offset fromOffset (0-based)
@@ -29,3 +33,6 @@ std::size_t ReplaceAll(std::string& text, std::string_view find, std::string_vie
 // When extensions are searched, an extension left as its bare dot is dropped, so the
 // new name loses its trailing dot. An empty find text leaves every name as it is.
 void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n);
+
+// The rule as a step of ApplyRule (rules/Rule.h): rows 0..context.rows-1.
+void ApplyRuleOptions(const ReplaceOptions& options, FileList& files, RuleContext& context);

@@ -3,8 +3,8 @@
 #include <exception>
 #include <new>
 #include <string_view>
-#include <sys/stat.h>
 
+#include "platform/FileSystem.h"
 #include "settings/IniFile.h"
 #include "text/Numbers.h"
 
@@ -148,9 +148,9 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
 {
     IniFile ini;
     if (!ini.Load(configPath)) {
-        // A file that exists but could not be read would lose its other lines: leave it.
-        struct stat st;
-        if (::lstat(configPath.c_str(), &st) == 0)
+        // A file that exists but could not be read would lose its other lines, and anything
+        // else at the path (a folder, a dangling symbolic link) is no settings file: leave it.
+        if (KindOfPath(configPath) != PathKind::Missing)
             return false;
     }
     ini.Set(kPreview, "自动预览", s.autoPreview == 1 ? kOn : kOff);

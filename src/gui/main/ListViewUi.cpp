@@ -16,6 +16,7 @@
 #include "main/MainWindow.h"
 #include "widgets/WaitCursorUi.h"
 #include "main/RulePanelUi.h"
+#include "main/RuleTab.h"
 #include "tags/GenreTable.h"
 #include "main/TagEditorUi.h"
 #include "ui_MainWindow.h"
@@ -172,7 +173,7 @@ void UpdateContextMenu(MainWindow& window)
     ui.全选动作->setEnabled(hasRows);
     ui.过滤动作->setEnabled(hasRows);
     ui.预览动作->setEnabled(hasRows);
-    ui.删除无MP3标签项目动作->setEnabled(hasRows && ui.选择夹->currentIndex() == 4);
+    ui.删除无MP3标签项目动作->setEnabled(hasRows && CurrentRuleTab(*ui.选择夹) == RuleTab::Tags);
     ui.添加整个目录动作->setEnabled(true);
     ui.加入文件动作->setEnabled(true);
 }

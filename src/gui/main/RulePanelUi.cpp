@@ -12,12 +12,10 @@
 #include "widgets/TextUi.h"
 #include "rename/ConflictCheck.h"
 #include "rename/RenameBatch.h"
-#include "rules/CaseRule.h"
-#include "rules/InsertRule.h"
-#include "rules/NumberingRule.h"
-#include "rules/ReplaceRule.h"
+#include "rules/Rule.h"
 #include "main/TagTabUi.h"
 #include "text/Numbers.h"
+#include "widgets/CodePageComboUi.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -32,8 +30,9 @@ std::int32_t Number(const QLineEdit* box)
     return ParseDecimal(Bytes(box));
 }
 
-NumberingOptions ReadNumbering(Ui::MainWindow& ui)
+Rule ReadNumbering(MainWindow& window)
 {
+    auto& ui = window.ui();
     NumberingOptions o;
     o.rebuildName = ui.常规文件名单选框->isChecked() || ui.常规全部单选框->isChecked();
     o.rebuildExtension = ui.常规扩展名单选框->isChecked() || ui.常规全部单选框->isChecked();
@@ -51,8 +50,9 @@ NumberingOptions ReadNumbering(Ui::MainWindow& ui)
     return o;
 }
 
-ReplaceOptions ReadReplace(Ui::MainWindow& ui)
+Rule ReadReplace(MainWindow& window)
 {
+    auto& ui = window.ui();
     ReplaceOptions o;
     o.find = Bytes(ui.查找内容编辑框);
     o.replacement = Bytes(ui.替换为编辑框);
@@ -71,8 +71,9 @@ InsertMode Mode(const QRadioButton* position, const QRadioButton* end)
     return InsertMode::None;
 }
 
-InsertOptions ReadInsert(Ui::MainWindow& ui)
+Rule ReadInsert(MainWindow& window)
 {
+    auto& ui = window.ui();
     InsertOptions o;
     o.nameText = Bytes(ui.插入到文件名的字符编辑框);
     o.nameMode = Mode(ui.插入文件名位置单选框, ui.插入文件名尾单选框);
@@ -95,13 +96,34 @@ CaseMode ReadCaseMode(const QRadioButton* upper, const QRadioButton* lower,
     return CaseMode::FirstLower;
 }
 
-CaseOptions ReadCase(Ui::MainWindow& ui)
+Rule ReadCase(MainWindow& window)
 {
+    auto& ui = window.ui();
     CaseOptions o;
     o.nameMode = ReadCaseMode(ui.文件名全部大写单选框, ui.文件名全部小写单选框, ui.文件名首字母大写单选框);
     o.extMode = ReadCaseMode(ui.扩展名全部大写单选框, ui.扩展名全部小写单选框, ui.扩展名首字母大写单选框);
     return o;
 }
+
+Rule ReadTagNaming(MainWindow& window)
+{
+    auto& ui = window.ui();
+    TagNamingOptions o;
+    o.pattern = Bytes(ui.MP3命名规则编辑框);
+    o.preferV1 = ui.V1优先单选框->isChecked();
+    o.codePage = window.state().settings.tagCodePage;
+    return o;
+}
+
+// Each tab and the reader that builds its rule from the tab's controls.
+struct TabReader {
+    RuleTab tab;
+    Rule (*read)(MainWindow&);
+};
+constexpr TabReader kTabReaders[] = {
+    {RuleTab::Numbering, ReadNumbering}, {RuleTab::Replace, ReadReplace}, {RuleTab::Insert, ReadInsert},
+    {RuleTab::Case, ReadCase},           {RuleTab::Tags, ReadTagNaming},
+};
 
 // On: caption and labels black, boxes enabled. Off: grey (red, green, blue 128), disabled.
 void SetGroupOn(QGroupBox* group, std::initializer_list<QLabel*> labels,
@@ -155,20 +177,36 @@ void ClearNumberingBoxes(MainWindow& window)
     RuleChanged(window);
 }
 
+// Applies rule to rows 0..n-1 with the window's tag cache; the code page selector shows
+// how much legacy tag text the rule could not decode.
+void ApplyWindowRule(MainWindow& window, const Rule& rule, int n)
+{
+    RuleContext context;
+    context.rows = n;
+    context.tagCache = &TagNamingCache(window);
+    ApplyRule(rule, window.state().files, context);
+    if (context.tagsRead)
+        ShowUndecodable(window.ui().标签编码组合框, context.undecodableBytes);
+}
+
 }  // namespace
+
+Rule ReadRuleOfTab(MainWindow& window, RuleTab tab)
+{
+    for (const TabReader& reader : kTabReaders)
+        if (reader.tab == tab)
+            return reader.read(window);
+    return Rule{};  // every tab has its reader; a page without one reads as the first tab's rule
+}
+
+Rule CurrentRule(MainWindow& window)
+{
+    return ReadRuleOfTab(window, CurrentRuleTab(*window.ui().选择夹));
+}
 
 void ComputeNewNames(MainWindow& window, int n)
 {
-    auto& ui = window.ui();
-    auto& files = window.state().files;
-    switch (ui.选择夹->currentIndex()) {
-    case 0: ApplyNumberingRule(ReadNumbering(ui), files, n); break;
-    case 1: ApplyReplaceRule(ReadReplace(ui), files, n); break;
-    case 2: ApplyInsertRule(ReadInsert(ui), files, n); break;
-    case 3: ApplyCaseRule(ReadCase(ui), files, n); break;
-    case 4: ApplyTagNamingFromTab(window); break;
-    default: break;
-    }
+    ApplyWindowRule(window, CurrentRule(window), n);
 }
 
 void RunPreview(MainWindow& window, bool allRows)
@@ -177,12 +215,13 @@ void RunPreview(MainWindow& window, bool allRows)
     if (settings.autoPreview != 1)
         return;
     const int count = window.state().files.count();
+    const Rule rule = CurrentRule(window);
     int n = count;
-    if (!allRows && settings.previewAll != 1 && window.ui().选择夹->currentIndex() != 4)
+    if (!allRows && settings.previewAll != 1 && !KindOf(rule).namesEveryRow)
         n = std::clamp(settings.previewCount, 0, count);
     if (count == 0)
         return;
-    ComputeNewNames(window, n);
+    ApplyWindowRule(window, rule, n);
     MarkConflicts(window, n);
     RefreshRows(window, RefreshFlags::NewNames, 0, n - 1);
     window.NotifyPreviewRan();

@@ -11,7 +11,6 @@
 #include "widgets/TextUi.h"
 #include "main/RulePanelUi.h"
 #include "tags/TagCache.h"
-#include "tags/TagNamingRule.h"
 #include "tags/TagPattern.h"
 #include "ui_MainWindow.h"
 
@@ -59,15 +58,9 @@ void ReleaseTagWatches(MainWindow& window)
     CacheOf(window).ReleaseWatches();
 }
 
-void ApplyTagNamingFromTab(MainWindow& window)
+TagCache& TagNamingCache(MainWindow& window)
 {
-    auto& ui = window.ui();
-    TagNamingOptions options;
-    options.pattern = QtToUtf8(ui.MP3命名规则编辑框->text());
-    options.preferV1 = ui.V1优先单选框->isChecked();
-    options.codePage = window.state().settings.tagCodePage;
-    const std::size_t undecodable = ApplyTagNamingRule(options, window.state().files, CacheOf(window));
-    ShowUndecodable(ui.标签编码组合框, undecodable);
+    return CacheOf(window);
 }
 
 void ConnectTagTab(MainWindow& window)

@@ -4,10 +4,12 @@
 #include <string>
 
 class MainWindow;
+class TagCache;
 
 void ConnectTagTab(MainWindow& window);
-// Runs the tag naming rule over all rows with the tab's pattern and priority.
-void ApplyTagNamingFromTab(MainWindow& window);
+// The cache of the tags the naming rule has read, kept with the window so that a keystroke
+// on the tab does not read unchanged files again.
+TagCache& TagNamingCache(MainWindow& window);
 // Drops what the MP3 tab remembers of a file's tags, after the file was rewritten.
 void ForgetCachedTags(MainWindow& window, const std::string& path);
 // Ends the MP3 tab's watches on folders before a batch renames many of their files.

@@ -1,4 +1,4 @@
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 
 #include "list/FileList.h"
 #include "platform/RowRanges.h"
@@ -6,6 +6,7 @@
 #include "tags/TagCache.h"
 #include "tags/TagPattern.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -74,4 +75,25 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
     for (std::size_t sum : undecodable)
         total += sum;
     return total;
+}
+
+namespace {
+constexpr RuleOption kTagNamingOptions[] = {
+    {"--tags", "命名模式", "#1 艺术家 #2 歌曲名 #3 专辑 #4 音轨 #5 年代 #6 流派，例如 \"#1-#2\"", true},
+    {"--v1-first", "", "先读 ID3v1（默认先读 ID3v2）"},
+};
+constexpr RuleKindInfo kTagNamingKind{"按 MP3 标签命名", "MP3标签命名", true, kTagNamingOptions};
+}  // namespace
+
+const RuleKindInfo& TagNamingOptions::Kind()
+{
+    return kTagNamingKind;
+}
+
+void ApplyRuleOptions(const TagNamingOptions& options, FileList& files, RuleContext& context)
+{
+    std::optional<TagCache> own;
+    TagCache& cache = context.tagCache ? *context.tagCache : own.emplace();
+    context.undecodableBytes += ApplyTagNamingRule(options, files, cache);
+    context.tagsRead = true;
 }

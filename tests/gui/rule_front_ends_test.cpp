@@ -1,0 +1,157 @@
+// The window and the command line give the same new names for the same rule: each case
+// is read once from a tab's controls and once from the command line's options, and both
+// rules are applied to the same rows.
+#include <filesystem>
+#include <functional>
+
+#include "CliArgs.h"
+#include "gui/GuiTestUtil.h"
+#include "main/RulePanelUi.h"
+#include "rules/Rule.h"
+
+using guitest::WindowTest;
+
+namespace {
+
+struct FrontEndCase {
+    const char* title;
+    std::vector<std::string> options;  // of preview, before the folder
+    RuleTab tab;
+    std::function<void(Ui::MainWindow&)> setControls;
+};
+
+const std::vector<FrontEndCase>& Cases()
+{
+    static const std::vector<FrontEndCase> cases{
+        {"numbering with the tab's boxes", {"--number", "--prefix", "P", "--digits", "3", "--start", "5", "--step", "2"},
+         RuleTab::Numbering,
+         [](Ui::MainWindow& u) {
+             u.文件名前缀编辑框->setText(QString::fromUtf8("P"));
+             u.文件名位数调节编辑框->setText(QString::fromUtf8("3"));
+             u.起始量编辑框->setText(QString::fromUtf8("5"));
+             u.增量编辑框->setText(QString::fromUtf8("2"));
+         }},
+        {"numbering left at the tab's first state", {"--number"}, RuleTab::Numbering, [](Ui::MainWindow&) {}},
+        {"numbered extension only", {"--number", "--ext", "bak", "--ext-digits", "2", "--scope", "ext"},
+         RuleTab::Numbering,
+         [](Ui::MainWindow& u) {
+             u.常规扩展名单选框->click();
+             u.新扩展名编辑框->setText(QString::fromUtf8("bak"));
+             u.扩展名位数调节编辑框->setText(QString::fromUtf8("2"));
+         }},
+        {"name and fixed extension", {"--number", "--name", "x", "--ext-prefix", "e", "--suffix", "_", "--scope", "all"},
+         RuleTab::Numbering,
+         [](Ui::MainWindow& u) {
+             u.常规全部单选框->click();
+             u.文件名编辑框->setText(QString::fromUtf8("x"));
+             u.文件名后缀编辑框->setText(QString::fromUtf8("_"));
+             u.扩展名前缀编辑框->setText(QString::fromUtf8("e"));
+         }},
+        {"replace everywhere, case sensitive",
+         {"--replace", "t", "--with", "ZZ", "--scope", "all", "--case-sensitive"}, RuleTab::Replace,
+         [](Ui::MainWindow& u) {
+             u.查找内容编辑框->setText(QString::fromUtf8("t"));
+             u.替换为编辑框->setText(QString::fromUtf8("ZZ"));
+             u.替换删除全部单选框->click();
+             u.区分大小写选择框->click();
+         }},
+        {"delete from the extension", {"--replace", "t", "--with", "", "--scope", "ext"}, RuleTab::Replace,
+         [](Ui::MainWindow& u) {
+             u.查找内容编辑框->setText(QString::fromUtf8("t"));
+             u.仅扩展名单选框->click();
+         }},
+        {"replace a Chinese character", {"--replace", "日", "--with", "月"}, RuleTab::Replace,
+         [](Ui::MainWindow& u) {
+             u.查找内容编辑框->setText(QString::fromUtf8("日"));
+             u.替换为编辑框->setText(QString::fromUtf8("月"));
+         }},
+        {"insert into the name at a character", {"--insert", "中", "--at", "2"}, RuleTab::Insert,
+         [](Ui::MainWindow& u) {
+             u.插入到文件名的字符编辑框->setText(QString::fromUtf8("中"));
+             u.插入文件名位置编辑框->setText(QString::fromUtf8("2"));
+         }},
+        {"insert at both ends", {"--insert", "X", "--at-end", "--ext-insert", "Y", "--ext-at-end"}, RuleTab::Insert,
+         [](Ui::MainWindow& u) {
+             u.插入到文件名的字符编辑框->setText(QString::fromUtf8("X"));
+             u.插入文件名尾单选框->click();
+             u.插入到扩展名的字符编辑框->setText(QString::fromUtf8("Y"));
+             u.插入扩展名尾单选框->click();
+         }},
+        {"insert into the extension only", {"--ext-insert", "Q", "--ext-at", "2"}, RuleTab::Insert,
+         [](Ui::MainWindow& u) {
+             u.插入到扩展名的字符编辑框->setText(QString::fromUtf8("Q"));
+             u.插入扩展名位置编辑框->setText(QString::fromUtf8("2"));
+         }},
+        {"lower case", {"--case", "lower"}, RuleTab::Case,
+         [](Ui::MainWindow& u) {
+             u.文件名全部小写单选框->click();
+             u.扩展名全部小写单选框->click();
+         }},
+        {"first letter upper", {"--case", "first-upper"}, RuleTab::Case,
+         [](Ui::MainWindow& u) {
+             u.文件名首字母大写单选框->click();
+             u.扩展名首字母大写单选框->click();
+         }},
+        {"tags, ID3v2 first", {"--tags", "#1-#2"}, RuleTab::Tags,
+         [](Ui::MainWindow& u) { u.MP3命名规则编辑框->setText(QString::fromUtf8("#1-#2")); }},
+        {"tags, ID3v1 first", {"--tags", "#2 (#5)", "--v1-first"}, RuleTab::Tags,
+         [](Ui::MainWindow& u) {
+             u.MP3命名规则编辑框->setText(QString::fromUtf8("#2 (#5)"));
+             u.V1优先单选框->click();
+         }},
+    };
+    return cases;
+}
+
+class RuleFrontEndsTest : public WindowTest {};
+
+TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
+{
+    testutil::TempDir data;
+    const std::vector<std::string> names{"Song.mp3", "v1.MP3", "b.TXT", "c.tar.gz", "日记.md", ".bashrc", "noext", "t."};
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/mid3v2_v24_utf8.mp3", data.file("Song.mp3"));
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/id3v2_tool_v1only.mp3", data.file("v1.MP3"));
+    for (std::size_t i = 2; i < names.size(); ++i)
+        testutil::WriteFile(data.file(names[i]), "x");
+
+    for (const auto& c : Cases()) {
+        SCOPED_TRACE(c.title);
+        Open();
+        AddRows(names, data.folder());
+        ui().选择夹->setCurrentIndex(static_cast<int>(c.tab));
+        c.setControls(ui());
+        ComputeNewNames(*window, files().count());
+
+        std::vector<std::string> args{"preview"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(data.folder());
+        const CliCommand command = ParseCommandLine(args);
+        FileList cli;
+        for (const auto& name : names)
+            cli.AppendRow(name, data.folder());
+        RuleContext context;
+        context.rows = cli.count();
+        ApplyRule(command.rename.rule, cli, context);
+
+        EXPECT_EQ(command.rename.rule.index(), CurrentRule(*window).index());
+        EXPECT_EQ(cli.newNames, files().newNames);
+        EXPECT_EQ(cli.TagStateTexts(), files().TagStateTexts());
+        // A case that changes no name would show nothing.
+        EXPECT_NE(cli.newNames, cli.names);
+    }
+}
+
+// Each tab reads the rule whose description names that tab, so the help's "选项卡" words
+// and the window's pages cannot drift apart.
+TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
+{
+    const auto kinds = RuleKinds();
+    ASSERT_EQ(static_cast<std::size_t>(ui().选择夹->count()), kinds.size());
+    for (int page = 0; page < ui().选择夹->count(); ++page) {
+        const Rule rule = ReadRuleOfTab(*window, static_cast<RuleTab>(page));
+        EXPECT_EQ(rule.index(), static_cast<std::size_t>(page));
+        EXPECT_EQ(ui().选择夹->tabText(page).toStdString(), KindOf(rule).tabCaption);
+    }
+}
+
+}  // namespace
