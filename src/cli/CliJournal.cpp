@@ -5,7 +5,7 @@
 #include "CliOutput.h"
 #include "rename/Journal.h"
 #include "rename/JournalRecovery.h"
-#include "rename/JournalledRename.h"
+#include "session/JournalledRename.h"
 #include "rename/JournalStore.h"
 #include "rename/RenameBatch.h"
 

@@ -1,4 +1,4 @@
-#include "rename/JournalledRename.h"
+#include "session/JournalledRename.h"
 
 #include <cerrno>
 #include <cstring>

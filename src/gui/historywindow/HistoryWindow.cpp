@@ -5,9 +5,9 @@
 #include <QTableWidget>
 #include <unordered_map>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "rename/JournalRecovery.h"
-#include "rename/JournalledRename.h"
+#include "session/JournalledRename.h"
 #include "rename/RenameBatch.h"
 #include "text/Numbers.h"
 #include "ui_HistoryWindow.h"

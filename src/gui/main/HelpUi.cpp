@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "aboutwindow/AboutWindow.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolders.h"

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
