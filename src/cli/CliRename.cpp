@@ -8,10 +8,9 @@
 #include "session/AppState.h"
 #include "list/FolderListing.h"
 #include "platform/FileSystem.h"
-#include "rename/ConflictCheck.h"
 #include "rename/Journal.h"
-#include "session/JournalledRename.h"
 #include "rename/RenameBatch.h"
+#include "session/Session.h"
 #include "rules/SplitNames.h"
 #include "tags/TagCache.h"
 
@@ -139,11 +138,10 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(files.count()));
     if (!args.rename) {
-        // The marks of the window's preview: the batch's own plan run against a listing of
-        // each folder.
-        const RenamePlan plan = PlanForRows(files, files.count(), args.order);
-        FolderSnapshots snapshots;
-        const auto issues = PredictPlan(plan, files.folders, files.names, snapshots);
+        // The marks of the window's preview, from the listings taken as the folders were
+        // added.
+        MarkPreviewConflicts(state, files.count(), args.order);
+        const IssueColumn& issues = files.conflicts;
         int marked = 0;
         for (int r = 0; r < files.count(); ++r) {
             const auto i = static_cast<std::size_t>(r);
