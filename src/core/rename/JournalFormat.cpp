@@ -22,27 +22,53 @@ int HexValue(char c)
 }
 
 template <typename T>
-bool ParseNumber(const std::string& text, T& value)
+bool ParseNumber(std::string_view text, T& value)
 {
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
-std::vector<std::string> SplitFields(const std::string& line)
+// The fields of a line, split at each space, into `fields` (whose room is kept from line
+// to line: a journal of a million lines allocates nothing per line here).
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields)
 {
-    std::vector<std::string> fields;
+    fields.clear();
     std::size_t start = 0;
-    while (start <= line.size()) {
+    for (;;) {
         const auto space = line.find(' ', start);
-        if (space == std::string::npos) {
+        if (space == std::string_view::npos) {
             fields.push_back(line.substr(start));
-            break;
+            return;
         }
         fields.push_back(line.substr(start, space - start));
         start = space + 1;
     }
-    return fields;
+}
+
+// UnescapeJournalField of a view; most fields hold no escape and are copied once.
+bool Unescape(std::string_view field, std::string& bytes)
+{
+    if (field.find('%') == std::string_view::npos) {
+        bytes.assign(field);
+        return true;
+    }
+    bytes.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            bytes += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return false;
+        const int hi = HexValue(field[i + 1]);
+        const int lo = HexValue(field[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
 }
 
 template <typename Number>
@@ -92,7 +118,7 @@ bool IsPlainFolder(const std::string& folder)
 }
 
 // Reads a record's move number: false when it names no move of the plan.
-bool ParseMoveNumber(const std::string& field, std::size_t moves, std::size_t& move)
+bool ParseMoveNumber(std::string_view field, std::size_t moves, std::size_t& move)
 {
     return ParseNumber(field, move) && move < moves;
 }
@@ -109,22 +135,7 @@ std::string EscapeJournalField(const std::string& bytes)
 
 bool UnescapeJournalField(const std::string& field, std::string& bytes)
 {
-    bytes.clear();
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            bytes += field[i];
-            continue;
-        }
-        if (i + 2 >= field.size())
-            return false;
-        const int hi = HexValue(field[i + 1]);
-        const int lo = HexValue(field[i + 2]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return true;
+    return Unescape(field, bytes);
 }
 
 void AppendJournalField(std::string& out, std::string_view bytes)
@@ -200,7 +211,7 @@ void AppendEndLine(std::string& out, int renamedRows)
 
 // The end record: "end", or "end <rows renamed>" as journals carry it since the count was
 // added (-1 in `renamedRows` without it).
-bool IsJournalEndRecord(const std::string& line, int& renamedRows)
+bool IsJournalEndRecord(std::string_view line, int& renamedRows)
 {
     renamedRows = -1;
     if (line == "end")
@@ -260,7 +271,7 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
     };
     // A plan line that cannot be read keeps its place; its row is the one it names when
     // that much can be read, else a row of its own (negative: no written row is).
-    const auto unreadableMove = [&](int line, const std::vector<std::string>& f, std::string what) {
+    const auto unreadableMove = [&](int line, const std::vector<std::string_view>& f, std::string what) {
         int row = -1 - static_cast<int>(batch.moves.size());
         int named = 0;
         if (f.size() > 1 && ParseNumber(f[1], named) && named >= 0)
@@ -274,11 +285,12 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
 
     std::size_t start = 0;
     int lineNo = 0;
+    std::vector<std::string_view> f;  // the fields of the line
     for (;;) {
         const auto end = text.find('\n', start);
         if (end == std::string::npos)
             break;  // no line break: a write cut short, ignored
-        const std::string line = text.substr(start, end - start);
+        const std::string_view line = std::string_view(text).substr(start, end - start);
         start = end + 1;
         ++lineNo;
         if (lineNo == 1) {
@@ -288,7 +300,7 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
             }
             continue;
         }
-        const auto f = SplitFields(line);
+        SplitFields(line, f);
         if (lineNo == 2) {
             std::uint64_t undoes = 0;
             if (f.size() < 3 || f.size() > 4 || f[0] != "batch" || (f[1] != "rename" && f[1] != "undo") ||
@@ -298,7 +310,7 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
             }
             batch.kind = f[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
             if (f.size() == 4)
-                batch.undoes = f[3];
+                batch.undoes = std::string(f[3]);
             batch.headerRead = true;
             continue;
         }
@@ -318,8 +330,7 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
                 unreadableMove(lineNo, f, "计划行的数字无法读取");
                 continue;
             }
-            if (!UnescapeJournalField(f[4], move.folder) || !UnescapeJournalField(f[5], move.from) ||
-                !UnescapeJournalField(f[6], move.to)) {
+            if (!Unescape(f[4], move.folder) || !Unescape(f[5], move.from) || !Unescape(f[6], move.to)) {
                 unreadableMove(lineNo, f, "计划行的转义无法读取");
                 continue;
             }
@@ -360,7 +371,7 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
             } else if (f[0] != "t") {
                 batch.done[move] = f[0] == "d";
                 batch.failed[move] = f[0] == "f";
-            } else if (!UnescapeJournalField(f[2], name) || !IsValidFileName(name)) {
+            } else if (!Unescape(f[2], name) || !IsValidFileName(name)) {
                 damaged(lineNo, "记录的文件名无效");
             } else if (!batch.unreadable[move]) {
                 const std::string planned = batch.moves[move].to;

@@ -143,4 +143,4 @@ void AppendRenamedLine(std::string& out, std::size_t move, std::string_view name
 // "end", with the rows renamed when the count is known (not negative).
 void AppendEndLine(std::string& out, int renamedRows);
 // Whether `line` (without its break) is the end record; `renamedRows` is its count, or -1.
-bool IsJournalEndRecord(const std::string& line, int& renamedRows);
+bool IsJournalEndRecord(std::string_view line, int& renamedRows);
