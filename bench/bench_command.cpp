@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/AddFilesUi.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"

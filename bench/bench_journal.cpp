@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "list/AppState.h"
-#include "rename/JournalledRename.h"
+#include "session/AppState.h"
+#include "session/JournalledRename.h"
 #include "rename/RenameBatch.h"
 
 namespace {

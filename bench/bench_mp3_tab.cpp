@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/FileList.h"
 #include "platform/InputFile.h"
 #include "tags/Id3v1Reader.h"

@@ -17,7 +17,7 @@
 #include "list/FileList.h"
 #include "list/FolderListing.h"
 #include "rename/RenameBatch.h"
-#include "rename/UndoRecord.h"
+#include "list/UndoRecord.h"
 
 namespace {
 

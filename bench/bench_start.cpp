@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "CommandBench.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "main/StartUpUi.h"
 #include "rename/Journal.h"

@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "main/AddFilesUi.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"
 #include "main/RulePanelUi.h"
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 #include "ui_MainWindow.h"
 #include "CommandBench.h"
 

@@ -3,11 +3,8 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
-#include "rename/Journal.h"
-#include "rename/JournalRecovery.h"
-#include "rename/JournalledRename.h"
-#include "rename/JournalStore.h"
 #include "rename/RenameBatch.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -46,25 +43,22 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
         if (!chosen->complete)
             throw UsageError{"批次 " + batchId + " 没有完成，请先用 recover --finish 或 --rollback 处理"};
     } else {
-        // The newest rename batch that renamed something and has not been undone yet.
-        for (auto it = all.rbegin(); it != all.rend() && !chosen; ++it)
-            if (it->complete && it->kind == JournalKind::Rename && it->renamed > 0 && !IsUndone(all, it->id))
-                chosen = &*it;
+        chosen = LastUndoableBatch(all);
         if (!chosen) {
             err << "tavrel-quillon-cli: 没有可以撤消的批次\n";
             return 1;
         }
     }
-    JournalBatch batch;
-    if (!ReadJournal(chosen->path, batch) || !batch.complete) {
+    const HistoryUndo undo = UndoHistoryBatch(folder, *chosen);
+    if (!undo.read) {
         err << "tavrel-quillon-cli: 无法读取批次 " << chosen->id << " 的更名日志：" << chosen->path << '\n';
         return 1;
     }
     // The history reads a finished journal's first and last lines only: damage in its plan
-    // is found here, and the moves that can be read are undone.
-    for (const auto& line : DamageLines(batch))
+    // is found by the undo, which undoes the moves that can be read.
+    for (const auto& line : undo.damage)
         err << "tavrel-quillon-cli: " << line << '\n';
-    const JournalOutcome outcome = UndoJournalledBatch(folder, batch);
+    const JournalOutcome& outcome = undo.outcome;
     if (outcome.journalError != 0) {
         err << "tavrel-quillon-cli: " << JournalRefusalText(BatchKind::Undo, folder, outcome.journalError) << '\n';
         return 1;
@@ -72,7 +66,7 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
     PrintOutcome(outcome, out);
     const int undone = outcome.moved + outcome.already;
     out << PlainText(BatchSummaryText(BatchKind::Undo, outcome.rows, undone).text) << '\n';
-    return outcome.AllDone() && !batch.damaged() ? 0 : 1;
+    return undo.AllDone() ? 0 : 1;
 }
 
 int RunHistoryCommand(bool json, std::ostream& out, std::ostream& err)
@@ -107,7 +101,7 @@ int RunHistoryCommand(bool json, std::ostream& out, std::ostream& err)
 
 int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err)
 {
-    const auto interrupted = FindInterruptedBatches(CliJournalFolder());
+    const auto interrupted = InterruptedBatches(CliJournalFolder());
     if (interrupted.empty()) {
         out << "没有中断的批次\n";
         return 0;
@@ -116,7 +110,7 @@ int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err)
     for (const auto& batch : interrupted) {
         bool ok = false;
         const auto outcome =
-            RecoverBatch(batch, finish ? RecoveryChoice::Finish : RecoveryChoice::Rollback, ok);
+            RecoverInterruptedBatch(batch, finish ? RecoveryChoice::Finish : RecoveryChoice::Rollback, ok);
         if (!ok && outcome.completeBefore) {
             out << "批次 " << batch.id << " 已由另一个进程完成\n";
             continue;

@@ -14,6 +14,17 @@ std::string TsvField(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    AppendTsvField(out, text);
+    return out;
+}
+
+void AppendTsvField(std::string& out, std::string_view text)
+{
+    // Most fields need no escape: one copy.
+    if (text.find_first_of("\\\t\n\r") == std::string_view::npos) {
+        out += text;
+        return;
+    }
     for (char c : text) {
         switch (c) {
         case '\\': out += "\\\\"; break;
@@ -23,7 +34,6 @@ std::string TsvField(std::string_view text)
         default: out += c;
         }
     }
-    return out;
 }
 
 std::string JsonString(std::string_view text)

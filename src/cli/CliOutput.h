@@ -8,6 +8,8 @@
 // in it is written as \\, \t, \n or \r, so that a name holding one cannot split a field or
 // a line. Every other byte goes through as it is.
 std::string TsvField(std::string_view text);
+// The same, appended to `out`.
+void AppendTsvField(std::string& out, std::string_view text);
 
 // `text` as a JSON string literal, quotes included. Valid UTF-8 goes through as it is
 // (control characters, quote and backslash escaped). A byte that is not part of valid

@@ -5,14 +5,13 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/FolderListing.h"
 #include "platform/FileSystem.h"
-#include "rename/ConflictCheck.h"
 #include "rename/Journal.h"
-#include "rename/JournalledRename.h"
 #include "rename/RenameBatch.h"
 #include "rules/Rule.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -58,32 +57,72 @@ void ComputeNewNames(const RenameArgs& args, FileList& files)
     ApplyRule(args.rule, files, context);
 }
 
-struct Row {
-    std::string folder, oldName, newName, status, reason;
-};
+// Writes the table of rows as it goes, in blocks, without keeping the rows: one line per
+// row (tab-separated) or one object per row in a JSON array.
+class RowPrinter {
+public:
+    RowPrinter(std::ostream& out, bool json, bool withStatus) : out_(out), json_(json), withStatus_(withStatus)
+    {
+        if (json_)
+            text_ += '[';
+    }
 
-void Print(const std::vector<Row>& rows, bool json, bool withStatus, std::ostream& out)
-{
-    if (json) {
-        out << "[";
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const Row& r = rows[i];
-            out << (i ? ",\n " : "\n ") << "{" << JsonNameField("folder", r.folder)
-                << "," << JsonNameField("old", r.oldName) << "," << JsonNameField("new", r.newName)
-                << ",\"status\":" << JsonString(r.status) << ",\"reason\":" << JsonString(r.reason) << "}";
+    void Row(std::string_view folder, std::string_view oldName, std::string_view newName,
+             std::string_view status, const std::string& reason)
+    {
+        if (json_) {
+            text_ += rows_ ? ",\n " : "\n ";
+            text_ += '{';
+            text_ += JsonNameField("folder", folder);
+            text_ += ',';
+            text_ += JsonNameField("old", oldName);
+            text_ += ',';
+            text_ += JsonNameField("new", newName);
+            text_ += ",\"status\":";
+            text_ += JsonString(status);
+            text_ += ",\"reason\":";
+            text_ += JsonString(reason);
+            text_ += '}';
+        } else {
+            AppendTsvField(text_, oldName);
+            text_ += '\t';
+            AppendTsvField(text_, newName);
+            if (withStatus_) {
+                text_ += '\t';
+                AppendTsvField(text_, status);
+            }
+            if (!reason.empty()) {
+                text_ += '\t';
+                AppendTsvField(text_, reason);
+            }
+            text_ += '\n';
         }
-        out << (rows.empty() ? "]\n" : "\n]\n");
-        return;
+        ++rows_;
+        if (text_.size() >= kBlock)
+            Write();
     }
-    for (const Row& r : rows) {
-        out << TsvField(r.oldName) << '\t' << TsvField(r.newName);
-        if (withStatus)
-            out << '\t' << TsvField(r.status);
-        if (!r.reason.empty())
-            out << '\t' << TsvField(r.reason);
-        out << '\n';
+
+    void End()
+    {
+        if (json_)
+            text_ += rows_ ? "\n]\n" : "]\n";
+        Write();
     }
-}
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    void Write()
+    {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
+
+    std::ostream& out_;
+    const bool json_;
+    const bool withStatus_;
+    std::size_t rows_ = 0;
+    std::string text_;
+};
 
 std::string PlainSummary(std::string text)
 {
@@ -108,26 +147,22 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
     FileList& files = state.files;
     ComputeNewNames(args, files);
 
-    std::vector<Row> rows;
-    rows.reserve(static_cast<std::size_t>(files.count()));
     if (!args.rename) {
-        // The marks of the window's preview: the batch's own plan run against a listing of
-        // each folder.
-        const RenamePlan plan = PlanForRows(files, files.count(), args.order);
-        FolderSnapshots snapshots;
-        const auto issues = PredictPlan(plan, files.folders, files.names, snapshots);
+        // The marks of the window's preview, from the listings taken as the folders were
+        // added.
+        MarkPreviewConflicts(state, files.count(), args.order);
+        const IssueColumn& issues = files.conflicts;
         int marked = 0;
+        RowPrinter printer(out, args.json, false);
         for (int r = 0; r < files.count(); ++r) {
             const auto i = static_cast<std::size_t>(r);
-            Row row{files.folders[i], files.names[i], files.newNames[i], "ok",
-                    i < issues.size() ? ConflictText(issues[i]) : std::string()};
-            if (!row.reason.empty()) {
-                row.status = "conflict";
+            const std::string reason = i < issues.size() ? ConflictText(issues[i]) : std::string();
+            if (!reason.empty())
                 ++marked;
-            }
-            rows.push_back(std::move(row));
+            printer.Row(files.folders[i], files.names[i], files.newNames[i], reason.empty() ? "ok" : "conflict",
+                        reason);
         }
-        Print(rows, args.json, false, out);
+        printer.End();
         return marked == 0 ? 0 : 1;
     }
 
@@ -141,15 +176,16 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
         return 1;
     }
     const int succeeded = batch.succeeded;
+    RowPrinter printer(out, args.json, true);
+    const std::string noReason;
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
         const bool ok = files.stateIcons[i] == StateIcon::Ok;
-        rows.push_back({files.folders[i], before[i], files.newNames[i], ok ? "renamed" : "failed",
-                        ok ? std::string() : FailureText(files.failures[i])});
-        if (!args.json)
-            rows.back().status = TextOf(files.renameStates[i]);
+        const std::string_view status = args.json ? (ok ? "renamed" : "failed") : TextOf(files.renameStates[i]);
+        printer.Row(files.folders[i], before[i], files.newNames[i], status,
+                    ok ? noReason : FailureText(files.failures[i]));
     }
-    Print(rows, args.json, true, out);
+    printer.End();
     if (!args.json) {
         const auto summary = BatchSummaryText(BatchKind::Rename, files.count(), succeeded);
         out << PlainSummary(summary.text) << '\n';

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "main/StartUpUi.h"
 #include "platform/FileSystem.h"

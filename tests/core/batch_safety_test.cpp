@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 #include "TestUtil.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/FolderListing.h"
 #include "rename/Journal.h"
 #include "rename/JournalObserver.h"
-#include "rename/JournalledRename.h"
+#include "session/JournalledRename.h"
 #include "rename/RenameBatch.h"
 
 using testutil::Files;

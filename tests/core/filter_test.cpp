@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/ListFilter.h"
 
 namespace {

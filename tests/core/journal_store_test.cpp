@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "rename/Journal.h"
 #include "rename/JournalRecovery.h"
 #include "rename/JournalStore.h"
-#include "rename/JournalledRename.h"
+#include "session/JournalledRename.h"
 
 using testutil::ReadFile;
 using testutil::TempDir;

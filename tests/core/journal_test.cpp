@@ -16,8 +16,8 @@
 #include "rename/Journal.h"
 #include "rename/JournalRecovery.h"
 #include "rename/JournalStore.h"
-#include "rename/JournalledRename.h"
-#include "list/AppState.h"
+#include "session/JournalledRename.h"
+#include "session/AppState.h"
 
 using testutil::Exists;
 using testutil::ReadFile;

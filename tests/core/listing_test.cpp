@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "TestUtil.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/FolderListing.h"
 #include "platform/FileSystem.h"
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "TestUtil.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "platform/FileSystem.h"
 #include "rename/RenameBatch.h"
 #include "rename/Undo.h"

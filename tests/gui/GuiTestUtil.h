@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "TestUtil.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"

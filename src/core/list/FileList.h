@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 
 // Cells of the list view that are not derived from the row's names: they are kept in
 // plain arrays beside the rows and move with them, so a removal never mixes them up.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 
 // `folder` with a "/" at its end (unchanged when it has one already, or is empty).
 std::string WithTrailingSlash(std::string folder);

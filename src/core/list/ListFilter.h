@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/FileList.h"
 
 enum class FilterBy { Extension, Text };

@@ -16,7 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LargeTables.h"
 #include "rename/RenamePlan.h"
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 
 // The entries of one folder with whether each is a folder: the names back to back in one
 // buffer, found by open addressing over a fingerprint of the name's hash beside the entry's

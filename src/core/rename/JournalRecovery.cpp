@@ -1,6 +1,6 @@
 #include "rename/JournalRecovery.h"
 
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,184 @@
 #include "rename/JournalStore.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <optional>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/AtomicFile.h"
+#include "platform/FileCalls.h"
+
+namespace {
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::function<void(const std::string&)>& LockHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+// Plans whose process died before linking them under an id: nothing moved for them.
+void RemoveStalePlans(const std::string& folder)
+{
+    const std::string prefix = kJournalPlanPrefix;
+    std::vector<std::string> stale;
+    for (const auto& name : FolderEntryNames(folder)) {
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const UniqueFd fd(OpenForReading(folder + name));
+        if (fd.get() >= 0 && TryLockFile(fd.get()))
+            stale.push_back(folder + name);
+    }
+    for (const auto& path : stale)
+        RemoveFile(path);
+}
+
+}  // namespace
+
+std::string DefaultJournalFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return WithSlash(state) + "tavrel-quillon/";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return WithSlash(home) + ".local/state/tavrel-quillon/";
+    return {};
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> JournalFiles(const std::string& folder)
+{
+    std::vector<std::pair<std::uint64_t, std::string>> files;
+    for (auto& name : FolderEntryNames(folder)) {
+        std::string idText;
+        if (!JournalIdOfFileName(name, idText))
+            continue;
+        std::uint64_t id = 0;
+        const char* end = idText.data() + idText.size();
+        const auto [ptr, ec] = std::from_chars(idText.data(), end, id);
+        if (ec == std::errc() && ptr == end)
+            files.emplace_back(id, std::move(name));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void PruneJournals(const std::string& folder, std::size_t kept)
+{
+    const auto files = JournalFiles(folder);
+    if (files.size() <= kept)
+        return;
+    std::vector<std::string> complete;
+    for (const auto& [id, name] : files)
+        if (JournalEndsComplete(folder + name))
+            complete.push_back(folder + name);
+    for (std::size_t i = 0; i + kept < complete.size(); ++i)
+        RemoveFile(complete[i]);
+}
+
+bool JournalEndsComplete(const std::string& path)
+{
+    int renamed = -1;
+    return ReadJournalEnd(path, renamed);
+}
+
+bool ReadJournalEnd(const std::string& path, int& renamedRows)
+{
+    renamedRows = -1;
+    // The "end" record is short; the last block holds it whole when it is there.
+    std::string tail;
+    bool fromStart = true;
+    if (!ReadFileTail(path, 4096, tail, fromStart))
+        return false;
+    // Unless the block starts the file, its first line may be cut: a line counts only
+    // after a line break seen in the block.
+    if (!fromStart) {
+        const auto first = tail.find('\n');
+        tail.erase(0, first == std::string::npos ? tail.size() : first + 1);
+    }
+    // A last line without its line break is a write cut short and does not count.
+    const auto lastBreak = tail.rfind('\n');
+    if (lastBreak == std::string::npos)
+        return false;
+    tail.resize(lastBreak);
+    const auto lineStart = tail.rfind('\n');
+    const std::string line = tail.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    return IsJournalEndRecord(line, renamedRows);
+}
+
+bool ReadJournal(const std::string& path, JournalBatch& batch)
+{
+    batch = JournalBatch();
+    const auto slash = path.rfind('/');
+    std::string id;
+    if (!JournalIdOfFileName(std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1), id))
+        return false;
+    const UniqueFd fd(OpenForReading(path));
+    if (fd.get() < 0)
+        return false;
+    std::string text;
+    ReadWholeOpenFile(fd.get(), text);
+    batch.id = std::move(id);
+    batch.path = path;
+    ParseJournal(text, path, batch);
+    return true;
+}
+
+std::vector<JournalBatch> ReadAllJournals(const std::string& journalFolder)
+{
+    const std::string folder = WithSlash(journalFolder);
+    std::vector<JournalBatch> all;
+    if (folder.empty())
+        return all;
+    for (const auto& [id, name] : JournalFiles(folder)) {
+        JournalBatch batch;
+        if (ReadJournal(folder + name, batch))
+            all.push_back(std::move(batch));
+    }
+    return all;
+}
+
+void SetJournalLockHookForTests(std::function<void(const std::string& path)> hook)
+{
+    LockHook() = std::move(hook);
+}
+
+void BeforeJournalLock(const std::string& path)
+{
+    // A copy: the hook may replace itself while it runs.
+    if (const auto hook = LockHook())
+        hook(path);
+}
+
+std::vector<JournalBatch> FindInterruptedBatches(const std::string& journalFolder)
+{
+    const std::string folder = WithSlash(journalFolder);
+    std::vector<JournalBatch> interrupted;
+    if (folder.empty())
+        return interrupted;
+    RemoveStalePlans(folder);
+    for (const auto& [id, name] : JournalFiles(folder)) {
+        const std::string path = folder + name;
+        // A finished batch is told by its last line: its plan is never read here.
+        if (JournalEndsComplete(path))
+            continue;
+        BeforeJournalLock(path);
+        const UniqueFd fd(OpenForReading(path));
+        if (fd.get() < 0 || !TryLockFile(fd.get()))
+            continue;  // gone, or its batch is running
+        // Read under the lock: the batch may have finished since the look above.
+        JournalBatch batch;
+        if (ReadJournal(path, batch) && !batch.complete && (batch.begun || batch.damaged()))
+            interrupted.push_back(std::move(batch));
+    }
+    return interrupted;
+}
 
 namespace {
 
@@ -15,13 +189,9 @@ constexpr std::size_t kHead = 64 * 1024;
 // The first block of the file; nullopt when it cannot be opened.
 std::optional<std::string> ReadHead(const std::string& path)
 {
-    std::string head(kHead, '\0');
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string head;
+    if (!ReadFileHead(path, kHead, head))
         return std::nullopt;
-    const ssize_t n = pread(fd, head.data(), head.size(), 0);
-    close(fd);
-    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return head;
 }
 
@@ -44,11 +214,8 @@ bool ReadJournalSummary(const std::string& path, JournalSummary& summary)
 {
     summary = JournalSummary();
     const auto slash = path.rfind('/');
-    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    const std::string suffix = kJournalSuffix;
-    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (!JournalIdOfFileName(std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1), summary.id))
         return false;
-    summary.id = file.substr(0, file.size() - suffix.size());
     summary.path = path;
 
     const std::optional<std::string> head = ReadHead(path);
@@ -108,9 +275,7 @@ std::vector<std::string> DamageLines(const JournalSummary& summary)
 
 std::vector<JournalSummary> ListJournals(const std::string& journalFolder)
 {
-    std::string folder = journalFolder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    const std::string folder = WithSlash(journalFolder);
     std::vector<JournalSummary> all;
     if (folder.empty())
         return all;

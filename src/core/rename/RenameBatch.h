@@ -7,7 +7,7 @@
 #include "platform/FileSystem.h"
 #include "rename/BatchProgress.h"
 #include "rename/RenameExecutor.h"
-#include "rename/UndoRecord.h"
+#include "list/UndoRecord.h"
 
 // Renames folder+from to folder+to without touching any other file. Fails without a file
 // operation when either name is not a valid file name; fails when folder+from is a folder

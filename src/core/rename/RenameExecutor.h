@@ -9,7 +9,7 @@
 #include "platform/FileSystem.h"
 #include "rename/BatchProgress.h"
 #include "rename/RenamePlan.h"
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 
 // What happened to each row of an executed plan.
 enum class RowOutcome : std::uint8_t {

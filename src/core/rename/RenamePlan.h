@@ -11,7 +11,7 @@
 
 #include "list/FileList.h"
 #include "platform/LargeTables.h"
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 
 enum class MoveKind : std::uint8_t {
     Direct,         // from the row's current name straight to its new name

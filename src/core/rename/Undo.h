@@ -3,7 +3,7 @@
 #include "list/FileList.h"
 #include "platform/FileSystem.h"
 #include "rename/RenameBatch.h"
-#include "rename/UndoRecord.h"
+#include "list/UndoRecord.h"
 
 // Renames the file of every row back to its entry of the undo record (entry r belongs to
 // row r; the record is kept aligned when rows are removed or appended), taking the batch's

@@ -1,7 +1,7 @@
 #include "filterwindow/FilterWindow.h"
 
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/ListFilter.h"
 #include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"

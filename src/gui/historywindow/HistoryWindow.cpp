@@ -5,10 +5,9 @@
 #include <QTableWidget>
 #include <unordered_map>
 
-#include "list/AppState.h"
-#include "rename/JournalRecovery.h"
-#include "rename/JournalledRename.h"
+#include "session/AppState.h"
 #include "rename/RenameBatch.h"
+#include "session/Session.h"
 #include "text/Numbers.h"
 #include "ui_HistoryWindow.h"
 #include "widgets/Prompts.h"
@@ -120,22 +119,22 @@ void HistoryWindow::UndoChosen()
     if (!host_.prompts().Message(this, question, QString::fromUtf8("询问："),
                                  MessageFlags::YesNo | MessageFlags::Information))
         return;
-    // The history lists batches from their journals' first and last lines; the undo needs
-    // the whole plan, read now.
-    JournalBatch batch;
-    if (!ReadJournal(chosen.path, batch) || !batch.complete) {
+    // The history lists batches from their journals' first and last lines; the undo reads
+    // the whole plan.
+    HistoryUndo undo;
+    {
+        WaitCursor wait;
+        host_.ReleaseTagWatches();
+        undo = UndoHistoryBatch(host_.state().journalFolder, chosen);
+        FollowChanges(host_, undo.outcome);
+    }
+    if (!undo.read) {
         host_.prompts().Message(this, QString::fromUtf8("无法读取这一批的更名日志：") + Utf8ToQt(chosen.path),
                                 ProgramCaption(), MessageFlags::Warning);
         Reload();
         return;
     }
-    JournalOutcome outcome;
-    {
-        WaitCursor wait;
-        host_.ReleaseTagWatches();
-        outcome = UndoJournalledBatch(host_.state().journalFolder, batch);
-        FollowChanges(host_, outcome);
-    }
+    const JournalOutcome& outcome = undo.outcome;
     if (outcome.journalError != 0) {
         host_.prompts().Message(
             this, Utf8ToQt(JournalRefusalText(BatchKind::Undo, host_.state().journalFolder, outcome.journalError)),
@@ -159,7 +158,7 @@ void OfferRecovery(WindowHost& host)
     const std::string& folder = host.state().journalFolder;
     if (folder.empty())
         return;
-    for (const auto& batch : FindInterruptedBatches(folder)) {
+    for (const auto& batch : InterruptedBatches(folder)) {
         const std::string damage = DamageText(batch);
         if (!batch.headerRead) {
             // Nothing of it can be trusted: it is named, and nothing is moved.
@@ -181,7 +180,7 @@ void OfferRecovery(WindowHost& host)
         JournalOutcome outcome;
         {
             WaitCursor wait;
-            outcome = RecoverBatch(batch, finish ? RecoveryChoice::Finish : RecoveryChoice::Rollback, ok);
+            outcome = RecoverInterruptedBatch(batch, finish ? RecoveryChoice::Finish : RecoveryChoice::Rollback, ok);
         }
         if (!ok)
             continue;  // another running process took it over meanwhile

@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "list/FolderListing.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"

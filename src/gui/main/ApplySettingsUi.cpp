@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <QTableView>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "settings/SettingsFile.h"
 #include "main/ListViewUi.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "main/RulePanelUi.h"
 #include "main/TagTabUi.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 #include "widgets/TextUi.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "aboutwindow/AboutWindow.h"
 #include "helpwindow/HelpWindow.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolders.h"

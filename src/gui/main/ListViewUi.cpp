@@ -10,7 +10,7 @@
 
 #include "main/AddFilesUi.h"
 #include "main/ConvertTagsUi.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "filterwindow/FilterWindow.h"
 #include "main/MainWindow.h"

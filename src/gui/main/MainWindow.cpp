@@ -11,7 +11,7 @@
 #include <QTableView>
 
 #include "main/AddFilesUi.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/HelpUi.h"
 #include "main/HistoryMenuUi.h"

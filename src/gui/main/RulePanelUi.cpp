@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
 #include "widgets/TextUi.h"
-#include "rename/ConflictCheck.h"
+#include "session/Session.h"
 #include "rename/RenameBatch.h"
 #include "rules/Rule.h"
 #include "main/TagTabUi.h"
@@ -229,23 +229,7 @@ void RunPreview(MainWindow& window, bool allRows)
 
 void MarkConflicts(MainWindow& window, int n)
 {
-    auto& files = window.state().files;
-    FolderSnapshots& snapshots = window.state().snapshots;
-    // Rows past the preview keep no mark: their new names are not shown.
-    int lastMarked = -1;
-    if (snapshots.rowsMayBeMarked)
-        for (int r = files.count() - 1; r >= n && lastMarked < 0; --r)
-            if (files.conflicts[static_cast<std::size_t>(r)])
-                lastMarked = r;
-    if (NothingConflicts(files.folders, files.names, files.newNames, n, snapshots)) {
-        if (snapshots.rowsMayBeMarked)
-            files.conflicts.Reset(files.conflicts.size());
-        snapshots.rowsMayBeMarked = false;
-    } else {
-        const RenamePlan plan = PlanForRows(files, n, window.state().settings.orderedRename == 1);
-        files.conflicts = PredictPlan(plan, files.folders, files.names, snapshots);
-        snapshots.rowsMayBeMarked = true;
-    }
+    const int lastMarked = MarkPreviewConflicts(window.state(), n, window.state().settings.orderedRename == 1);
     if (lastMarked >= n)
         window.model().CellsChanged(n, lastMarked, FileListModel::NewName);
 }

@@ -1,6 +1,6 @@
 #include "main/TagEditorUi.h"
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"
 #include "tags/GenreTable.h"

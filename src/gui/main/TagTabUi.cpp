@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "widgets/CodePageComboUi.h"
 #include "widgets/TextUi.h"

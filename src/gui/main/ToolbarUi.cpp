@@ -5,14 +5,14 @@
 #include <QLabel>
 
 #include "main/AddFilesUi.h"
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/HelpUi.h"
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
-#include "rename/JournalledRename.h"
+#include "session/JournalledRename.h"
 #include "main/RulePanelUi.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyleOptionButton>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "widgets/CodePageComboUi.h"
 #include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"

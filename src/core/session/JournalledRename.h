@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "platform/FileSystem.h"
 #include "rename/BatchProgress.h"
 #include "rename/RenameBatch.h"

@@ -1,9 +1,7 @@
-#include "rename/JournalledRename.h"
+#include "session/JournalledRename.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 #include "rename/JournalObserver.h"
 #include "rename/Undo.h"
@@ -23,8 +21,7 @@ std::string FirstNonFolder(const std::string& folder)
 {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string level = folder.substr(0, slash);
-        struct stat st;
-        if (!level.empty() && stat(level.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        if (!level.empty() && KindOfPath(level) == PathKind::File)
             return level;
         if (slash == std::string::npos)
             return folder;

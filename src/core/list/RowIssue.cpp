@@ -1,4 +1,4 @@
-#include "rename/RowIssue.h"
+#include "list/RowIssue.h"
 
 #include <cerrno>
 #include <cstring>

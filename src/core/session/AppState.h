@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "list/FileList.h"
+#include "list/UndoRecord.h"
 #include "rename/ConflictCheck.h"
-#include "rename/UndoRecord.h"
 #include "settings/Settings.h"
 
 struct AppState {

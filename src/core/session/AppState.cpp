@@ -1,4 +1,4 @@
-#include "list/AppState.h"
+#include "session/AppState.h"
 
 void RemoveRows(AppState& state, const std::vector<char>& remove)
 {

@@ -1,0 +1,426 @@
+#include "rename/JournalFormat.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+bool NeedsEscape(unsigned char c)
+{
+    return c <= 0x20 || c == '%' || c == 0x7f;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value)
+{
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// The fields of a line, split at each space, into `fields` (whose room is kept from line
+// to line: a journal of a million lines allocates nothing per line here).
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const auto space = line.find(' ', start);
+        if (space == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return;
+        }
+        fields.push_back(line.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+// UnescapeJournalField of a view; most fields hold no escape and are copied once.
+bool Unescape(std::string_view field, std::string& bytes)
+{
+    if (field.find('%') == std::string_view::npos) {
+        bytes.assign(field);
+        return true;
+    }
+    bytes.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            bytes += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return false;
+        const int hi = HexValue(field[i + 1]);
+        const int lo = HexValue(field[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+template <typename Number>
+void AppendNumber(std::string& out, Number n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    // Most fields need no escape at all: one copy.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char ch) { return NeedsEscape(static_cast<unsigned char>(ch)); })) {
+        out.append(bytes);
+        return;
+    }
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+}
+
+// Whether a plan line's folder is one the program writes: absolute, ending in "/", with
+// no "." or ".." step, so that a move can only be made in the folder the line names.
+bool IsPlainFolder(const std::string& folder)
+{
+    if (folder.empty() || folder.front() != '/' || folder.back() != '/' ||
+        folder.find('\0') != std::string::npos)
+        return false;
+    for (std::size_t start = 1; start < folder.size();) {
+        const auto slash = folder.find('/', start);
+        const std::string_view step(folder.data() + start, slash - start);
+        if (step == "." || step == "..")
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+// Reads a record's move number: false when it names no move of the plan.
+bool ParseMoveNumber(std::string_view field, std::size_t moves, std::size_t& move)
+{
+    return ParseNumber(field, move) && move < moves;
+}
+
+}  // namespace
+
+std::string EscapeJournalField(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    AppendEscaped(out, bytes);
+    return out;
+}
+
+bool UnescapeJournalField(const std::string& field, std::string& bytes)
+{
+    return Unescape(field, bytes);
+}
+
+void AppendJournalField(std::string& out, std::string_view bytes)
+{
+    AppendEscaped(out, bytes);
+}
+
+bool JournalIdOfFileName(std::string_view file, std::string& id)
+{
+    const std::string_view suffix = kJournalSuffix;
+    if (file.size() <= suffix.size() || file.substr(file.size() - suffix.size()) != suffix)
+        return false;
+    id.assign(file.substr(0, file.size() - suffix.size()));
+    return true;
+}
+
+std::string JournalHeaderText(JournalKind kind, std::int64_t time, const std::string& undoes)
+{
+    std::string text = kJournalMagic;
+    text += "\nbatch ";
+    text += kind == JournalKind::Rename ? "rename" : "undo";
+    text += ' ' + std::to_string(static_cast<long long>(time));
+    if (!undoes.empty())
+        text += ' ' + undoes;
+    text += '\n';
+    return text;
+}
+
+void AppendMoveLine(std::string& text, int row, FileIdentity identity, std::string_view escapedFolder,
+                    std::string_view from, std::string_view to)
+{
+    text += "m ";
+    AppendNumber(text, row);
+    text += ' ';
+    AppendNumber(text, identity.device);
+    text += ' ';
+    AppendNumber(text, identity.inode);
+    text += ' ';
+    text += escapedFolder;
+    text += ' ';
+    AppendEscaped(text, from);
+    text += ' ';
+    AppendEscaped(text, to);
+    text += '\n';
+}
+
+void AppendRecordLine(std::string& out, char kind, std::size_t move)
+{
+    out += kind;
+    out += ' ';
+    AppendNumber(out, move);
+    out += '\n';
+}
+
+void AppendRenamedLine(std::string& out, std::size_t move, std::string_view name)
+{
+    out += "t ";
+    AppendNumber(out, move);
+    out += ' ';
+    AppendEscaped(out, name);
+    out += '\n';
+}
+
+void AppendEndLine(std::string& out, int renamedRows)
+{
+    out += "end";
+    if (renamedRows >= 0) {
+        out += ' ';
+        AppendNumber(out, renamedRows);
+    }
+    out += '\n';
+}
+
+// The end record: "end", or "end <rows renamed>" as journals carry it since the count was
+// added (-1 in `renamedRows` without it).
+bool IsJournalEndRecord(std::string_view line, int& renamedRows)
+{
+    renamedRows = -1;
+    if (line == "end")
+        return true;
+    int count = 0;
+    if (line.compare(0, 4, "end ") != 0 || !ParseNumber(line.substr(4), count) || count < 0)
+        return false;
+    renamedRows = count;
+    return true;
+}
+
+std::vector<std::vector<std::size_t>> JournalBatch::RowMoves() const
+{
+    std::vector<std::vector<std::size_t>> rows;
+    std::unordered_map<int, std::size_t> slot;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto [it, inserted] = slot.try_emplace(moves[i].row, rows.size());
+        if (inserted)
+            rows.emplace_back();
+        rows[it->second].push_back(i);
+    }
+    return rows;
+}
+
+bool JournalBatch::RowDone(const std::vector<std::size_t>& rowMoves) const
+{
+    return !rowMoves.empty() &&
+           std::all_of(rowMoves.begin(), rowMoves.end(), [this](std::size_t m) { return done[m] != 0; });
+}
+
+int JournalBatch::RenamedCount() const
+{
+    int count = 0;
+    for (const auto& row : RowMoves())
+        if (RowDone(row) && !RowUnreadable(row) && moves[row.front()].from != moves[row.back()].to)
+            ++count;
+    return count;
+}
+
+std::string JournalBatch::FirstFolder() const
+{
+    return moves.empty() ? std::string() : moves.front().folder;
+}
+
+bool JournalBatch::RowUnreadable(const std::vector<std::size_t>& rowMoves) const
+{
+    return std::any_of(rowMoves.begin(), rowMoves.end(),
+                       [this](std::size_t m) { return m < unreadable.size() && unreadable[m] != 0; });
+}
+
+void ParseJournal(const std::string& text, const std::string& path, JournalBatch& batch)
+{
+    (void)path;
+    std::vector<int> moveLine;  // the line of each move
+    const auto damaged = [&batch](int line, std::string what, std::size_t move = static_cast<std::size_t>(-1)) {
+        batch.damage.push_back({line, std::move(what), move});
+    };
+    // A plan line that cannot be read keeps its place; its row is the one it names when
+    // that much can be read, else a row of its own (negative: no written row is).
+    const auto unreadableMove = [&](int line, const std::vector<std::string_view>& f, std::string what) {
+        int row = -1 - static_cast<int>(batch.moves.size());
+        int named = 0;
+        if (f.size() > 1 && ParseNumber(f[1], named) && named >= 0)
+            row = named;
+        damaged(line, std::move(what), batch.moves.size());
+        batch.moves.push_back({row, {}, {}, {}});
+        batch.identities.push_back({});
+        batch.unreadable.push_back(1);
+        moveLine.push_back(line);
+    };
+
+    std::size_t start = 0;
+    int lineNo = 0;
+    std::vector<std::string_view> f;  // the fields of the line
+    for (;;) {
+        const auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;  // no line break: a write cut short, ignored
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (lineNo == 1) {
+            if (line != kJournalMagic) {
+                damaged(1, std::string("不是更名日志（第一行应为“") + kJournalMagic + "”）");
+                return;
+            }
+            continue;
+        }
+        SplitFields(line, f);
+        if (lineNo == 2) {
+            std::uint64_t undoes = 0;
+            if (f.size() < 3 || f.size() > 4 || f[0] != "batch" || (f[1] != "rename" && f[1] != "undo") ||
+                !ParseNumber(f[2], batch.time) || (f.size() == 4 && !ParseNumber(f[3], undoes))) {
+                damaged(2, "批次行无法读取");
+                return;
+            }
+            batch.kind = f[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
+            if (f.size() == 4)
+                batch.undoes = std::string(f[3]);
+            batch.headerRead = true;
+            continue;
+        }
+        if (f[0] == "m") {
+            if (batch.begun) {
+                damaged(lineNo, "计划行在 begin 行之后");
+                continue;
+            }
+            if (f.size() != 7) {
+                unreadableMove(lineNo, f, "计划行的字段数不对");
+                continue;
+            }
+            JournalMove move;
+            FileIdentity identity;
+            if (!ParseNumber(f[1], move.row) || move.row < 0 || !ParseNumber(f[2], identity.device) ||
+                !ParseNumber(f[3], identity.inode)) {
+                unreadableMove(lineNo, f, "计划行的数字无法读取");
+                continue;
+            }
+            if (!Unescape(f[4], move.folder) || !Unescape(f[5], move.from) || !Unescape(f[6], move.to)) {
+                unreadableMove(lineNo, f, "计划行的转义无法读取");
+                continue;
+            }
+            if (!IsPlainFolder(move.folder)) {
+                unreadableMove(lineNo, f, "计划行的文件夹不是绝对路径");
+                continue;
+            }
+            if (!IsValidFileName(move.from) || !IsValidFileName(move.to)) {
+                unreadableMove(lineNo, f, "计划行的文件名无效");
+                continue;
+            }
+            batch.moves.push_back(std::move(move));
+            batch.identities.push_back(identity);
+            batch.unreadable.push_back(0);
+            moveLine.push_back(lineNo);
+        } else if (line == "begin") {
+            if (batch.begun) {
+                damaged(lineNo, "重复的 begin 行");
+                continue;
+            }
+            batch.begun = true;
+            batch.done.assign(batch.moves.size(), 0);
+            batch.failed.assign(batch.moves.size(), 0);
+        } else if (int renamed = 0; IsJournalEndRecord(line, renamed)) {
+            if (!batch.begun)
+                damaged(lineNo, "end 行在 begin 行之前");
+            else
+                batch.complete = true;
+        } else if (f[0] == "t" || f[0] == "d" || f[0] == "f" || f[0] == "r") {
+            std::size_t move = 0;
+            std::string name;
+            if (!batch.begun) {
+                damaged(lineNo, "记录在 begin 行之前");
+            } else if (f.size() != (f[0] == "t" ? 3u : 2u)) {
+                damaged(lineNo, "记录的字段数不对");
+            } else if (!ParseMoveNumber(f[1], batch.moves.size(), move)) {
+                damaged(lineNo, "记录指向不存在的移动");
+            } else if (f[0] != "t") {
+                batch.done[move] = f[0] == "d";
+                batch.failed[move] = f[0] == "f";
+            } else if (!Unescape(f[2], name) || !IsValidFileName(name)) {
+                damaged(lineNo, "记录的文件名无效");
+            } else if (!batch.unreadable[move]) {
+                const std::string planned = batch.moves[move].to;
+                batch.moves[move].to = name;
+                for (std::size_t j = move + 1; j < batch.moves.size(); ++j)
+                    if (batch.moves[j].row == batch.moves[move].row && batch.moves[j].from == planned) {
+                        batch.moves[j].from = name;
+                        break;
+                    }
+            }
+        } else if (!batch.begun) {
+            // Only plan lines come before "begin": this one keeps its place as a move.
+            unreadableMove(lineNo, f, "无法识别的行");
+        } else {
+            damaged(lineNo, "无法识别的行");
+        }
+    }
+    if (!batch.headerRead)
+        return;
+    if (!batch.begun) {
+        // A journal gets its name only once its plan is whole: without "begin" it was cut.
+        damaged(lineNo, "此行之后缺少 begin 行");
+        batch.done.assign(batch.moves.size(), 0);
+        batch.failed.assign(batch.moves.size(), 0);
+    }
+    // Each row's moves lead one into the next in one folder, as the program plans them.
+    for (const auto& row : batch.RowMoves()) {
+        if (batch.RowUnreadable(row))
+            continue;
+        bool joined = true;
+        for (std::size_t k = 1; k < row.size() && joined; ++k) {
+            const auto& prev = batch.moves[row[k - 1]];
+            const auto& move = batch.moves[row[k]];
+            joined = move.folder == prev.folder && move.from == prev.to;
+        }
+        if (joined)
+            continue;
+        for (std::size_t m : row)
+            batch.unreadable[m] = 1;
+        damaged(moveLine[row.front()], "同一文件的几次移动对不上（文件夹或文件名不连贯）", row.front());
+    }
+    std::stable_sort(batch.damage.begin(), batch.damage.end(),
+                     [](const JournalDamage& a, const JournalDamage& b) { return a.line < b.line; });
+}
+
+std::vector<std::string> DamageLines(const JournalBatch& batch)
+{
+    std::vector<std::string> lines;
+    for (const auto& d : batch.damage)
+        lines.push_back("日志已损坏：" + batch.path + "，第 " + std::to_string(d.line) + " 行：" + d.what);
+    return lines;
+}
