@@ -43,6 +43,17 @@ void* AllocateLargeTable(std::size_t bytes)
     return p;
 }
 
+void AdviseLargeBlock(const void* block, std::size_t bytes) noexcept
+{
+    if (!block || bytes < kLargeFrom)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    const std::uintptr_t end = (begin + bytes) & ~std::uintptr_t{kHugePage - 1};
+    if (first < end)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 void FreeLargeTable(void* block, std::size_t) noexcept
 {
     std::free(block);
