@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "platform/LargeTables.h"
+
 const char* TextOf(RenameState state)
 {
     switch (state) {
@@ -168,8 +170,16 @@ void FileList::Clear()
 
 void FileList::Reserve(std::size_t n)
 {
+    // The two name columns of a large list are written row after row right after: huge
+    // pages spare a page fault every 128 rows.
+    const bool grows = n > names.capacity();
     names.reserve(n);
     newNames.reserve(n);
+    if (grows) {
+        AdviseLargeBlock(names.data() + names.size(), (names.capacity() - names.size()) * sizeof(std::string));
+        AdviseLargeBlock(newNames.data() + newNames.size(),
+                         (newNames.capacity() - newNames.size()) * sizeof(std::string));
+    }
     folders.reserve(n);
     shownNew.reserve(n);
     renameStates.reserve(n);

@@ -140,15 +140,17 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
     if (progress.tick)
         progress.tick();
     std::vector<std::string> spare;  // the names, when the listing could not keep them all
-    std::function<std::string_view(std::uint32_t)> nameAt = [&listing](std::uint32_t i) {
-        return listing.entries.NameAt(i);
+    const bool fromSpare = listing.entries.size() != seen;
+    // A plain lambda, not a std::function: it is called once a row and a few times a row
+    // in the sort.
+    const auto nameAt = [&listing, &spare, fromSpare](std::uint32_t i) -> std::string_view {
+        return fromSpare ? std::string_view(spare[i]) : listing.entries.NameAt(i);
     };
-    if (listing.entries.size() != seen) {
+    if (fromSpare) {
         spare = ListFolderFiles(withSlash, progress.tick);
         files.resize(spare.size());
         for (std::size_t i = 0; i < spare.size(); ++i)
             files[i] = static_cast<std::uint32_t>(i);
-        nameAt = [&spare](std::uint32_t i) -> std::string_view { return spare[i]; };
     } else {
         SortByName(files, nameAt);
     }

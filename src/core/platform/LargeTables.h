@@ -11,6 +11,10 @@
 
 void* AllocateLargeTable(std::size_t bytes);  // throws std::bad_alloc
 void FreeLargeTable(void* block, std::size_t bytes) noexcept;
+// Offers the whole 2 MiB pages inside a block of a megabyte or more, allocated but not yet
+// written, to the kernel for huge pages: filling it then costs one page fault per 2 MiB
+// instead of one per 4 KiB. Smaller blocks are left alone.
+void AdviseLargeBlock(const void* block, std::size_t bytes) noexcept;
 
 template <class T>
 struct LargeTableAllocator {

@@ -83,6 +83,9 @@ int UndoLastBatch(MainWindow& window)
         return -1;  // the batch can still be undone once its journal can be written
     }
     window.SetToolbarEnabled(3, false);
+    // The batch is taken back and its undo turned off: its old names (32 bytes a row) serve
+    // nothing more; the history undoes it from its journal.
+    std::vector<std::string>().swap(window.state().undo.names);
     return batch.succeeded;
 }
 
