@@ -75,7 +75,7 @@ std::string ShowText(const char* kind, const std::optional<TagRecord>& tag, bool
         if (v1 && !field.v1Box)
             continue;
         const std::string value =
-            v1 && field.member == &TagRecord::genre ? V1GenreShown(tag->genre) : tag->*field.member;
+            v1 && field.member == &TagRecord::genre ? V1GenreShown(tag->genre) : (*tag).*field.member;
         text += std::string("  ") + field.key + "\t" + value + "\n";
     }
     return text;
@@ -135,11 +135,12 @@ TEST_F(TagFrontEndsTest, CacheCommandLineAndEditorShowTheSameFields)
             for (const Field& field : kFields) {
                 if (v1 && field.v1Box) {
                     const std::string expected =
-                        field.member == &TagRecord::genre ? V1GenreShown(v1->genre) : v1->*field.member;
+                        field.member == &TagRecord::genre ? V1GenreShown(v1->genre) : (*v1).*field.member;
                     EXPECT_EQ(BoxText(d, field.v1Box), Q(expected)) << field.v1Box;
                 }
-                if (v2)
-                    EXPECT_EQ(BoxText(d, field.v2Box), Q(v2->*field.member)) << field.v2Box;
+                if (v2) {
+                    EXPECT_EQ(BoxText(d, field.v2Box), Q((*v2).*field.member)) << field.v2Box;
+                }
             }
             return static_cast<int>(QDialog::Rejected);
         });

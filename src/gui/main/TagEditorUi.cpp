@@ -8,10 +8,14 @@
 
 namespace {
 
-// The editor's memory, kept by the main window it opens over.
+// The editor's memory, kept by the main window it opens over. Found by its name: without
+// a meta-object of its own, a lookup by type alone would match any child.
 class TagEditorMemory : public QObject {
 public:
-    explicit TagEditorMemory(QObject* parent) : QObject(parent) {}
+    explicit TagEditorMemory(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("标签编辑器状态"));
+    }
     TagEditorState state;
 };
 
@@ -19,7 +23,7 @@ public:
 
 TagEditorState& TagEditorStateOf(MainWindow& window)
 {
-    auto* memory = window.findChild<TagEditorMemory*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* memory = window.findChild<TagEditorMemory*>(QStringLiteral("标签编辑器状态"), Qt::FindDirectChildrenOnly);
     if (!memory)
         memory = new TagEditorMemory(&window);
     return memory->state;

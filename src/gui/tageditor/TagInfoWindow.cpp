@@ -174,6 +174,8 @@ void TagInfoWindow::DecodeStoredTags()
 {
     v1Legacy_ = {};
     v2Legacy_ = {};
+    if (!file_)
+        return;
     if (std::optional<TagRead> read = file_->Read(left_, page_)) {
         v1Shown_ = std::move(read->record);
         v1Legacy_ = std::move(read->legacy);
@@ -442,6 +444,17 @@ void TagInfoWindow::Update()
     };
     const bool leftEdited = state_.changed[0] == 1;
     const bool rightEdited = state_.changed[1] == 1;
+    // The file could not be read again after the last update: each edited tag fails as
+    // its writer would on a file that is not there.
+    if (!file_ && !ReadStoredTags()) {
+        ClearWriteFailure();
+        NoteWriteFailure(WriteFailure::Missing);
+        if (leftEdited)
+            SayFailed(ui_->ID3v1选择框->isChecked() ? "ID3v1标签更新失败！" : "删除ID3v1标签失败！");
+        if (rightEdited)
+            SayFailed(ui_->ID3v2选择框->isChecked() ? "ID3v2标签更新失败！" : "删除ID3v2标签失败！");
+        return;
+    }
     // A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
     // hides it from its own readers. Nothing is written or removed.
     if (leftEdited || rightEdited) {
