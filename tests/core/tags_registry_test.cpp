@@ -147,22 +147,22 @@ TEST(TagFileRegistry, NamingRuleTakesRowsByName)
 }
 
 // A write through the file rewrites the changed fields only; the other ID3v1 slots keep
-// their stored bytes (here Big5 text, which the automatic choice would write as GBK),
-// and the file reads the new text back at once.
+// their stored bytes (here Windows-1251 text, which the automatic choice would write as
+// GBK), and the file reads the new text back at once.
 TEST(TagFileRegistry, WritesOnlyTheChangedFieldsAndReadsAnew)
 {
     testutil::TempDir dir;
-    const std::string path = dir.file("big5.mp3");
+    const std::string path = dir.file("cyrillic.mp3");
     std::string block = V1Block("Old");
-    const std::string big5Artist = "\xA7\x41\xA6\x6E";  // 你好 in Big5
-    block.replace(33, 30, big5Artist + std::string(30 - big5Artist.size(), '\0'));
+    const std::string storedArtist = "\xCF\xF0\xE8\xE2\xE5\xF2";  // Привет in Windows-1251
+    block.replace(33, 30, storedArtist + std::string(30 - storedArtist.size(), '\0'));
     testutil::WriteFile(path, Audio() + block);
 
     std::unique_ptr<TagFile> file = TagFiles::Open(path);
     ASSERT_TRUE(file);
-    std::optional<TagRead> read = file->Read(TagKind::Id3v1, CodePage::Big5);
+    std::optional<TagRead> read = file->Read(TagKind::Id3v1, CodePage::Windows1251);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->record.artist, "你好");
+    EXPECT_EQ(read->record.artist, "Привет");
     TagRecord edited = read->record;
     edited.title = "New";
     ASSERT_TRUE(file->Write(TagKind::Id3v1, edited, TagWrite{ChangedFields(read->record, edited), CodePage::Auto}));
@@ -171,10 +171,10 @@ TEST(TagFileRegistry, WritesOnlyTheChangedFieldsAndReadsAnew)
     ASSERT_EQ(bytes.size(), Audio().size() + 128);
     EXPECT_EQ(bytes.substr(Audio().size() + 33, 30), block.substr(33, 30)) << "the unchanged artist slot changed";
     EXPECT_EQ(bytes.substr(Audio().size() + 3, 3), "New");
-    read = file->Read(TagKind::Id3v1, CodePage::Big5);
+    read = file->Read(TagKind::Id3v1, CodePage::Windows1251);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->record.title, "New");
-    EXPECT_EQ(read->record.artist, "你好");
+    EXPECT_EQ(read->record.artist, "Привет");
 }
 
 // Removing ID3v1 from a file with a Lyrics3 block before it: the block is attached to it,
