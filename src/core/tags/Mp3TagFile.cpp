@@ -159,16 +159,15 @@ public:
 
     bool SupportsContent(const InputFile& file) const override
     {
+        // What the writers refuse as another format's file (a container's mark at the
+        // start or behind the leading ID3v2 tags) is no MP3.
+        if (!file.isOpen() || FileContainerFormat(file.descriptor(), file.size()))
+            return false;
         std::string head;
         file.readAt(0, kAudioProbe, head);
-        if (const auto header = ParseId3v2Header(std::string_view(head).substr(0, kHeaderSize))) {
-            // A tag in front of another format's header hides that file; it is no MP3.
-            std::string after;
-            file.readAt(Id3v2TagLength(*header), 12, after);
-            return !ContainerFormat(after);
-        }
-        return !ContainerFormat(head) && MpegFrameLength(head, 0) != 0 &&
-               FindMpegAudio(head, 0, 1) == 0;
+        if (ParseId3v2Header(std::string_view(head).substr(0, kHeaderSize)))
+            return true;
+        return MpegFrameLength(head, 0) != 0 && FindMpegAudio(head, 0, 1) == 0;
     }
 
     const std::vector<TagKind>& ReadOrder(bool legacyFirst) const override
