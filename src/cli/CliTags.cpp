@@ -1,16 +1,13 @@
-// tags show / set / remove: the tag editor's readers and writers on one file at a time.
+// tags show / set / remove: a file's tags through its tag format, one file at a time.
 #include <iostream>
 
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "platform/FileSystem.h"
-#include "platform/InputFile.h"
 #include "platform/WriteFailure.h"
 #include "tags/GenreTable.h"
-#include "tags/Id3v1Reader.h"
-#include "tags/Id3v1Writer.h"
-#include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
+#include "tags/TagFileRegistry.h"
 #include "tags/TagSurroundings.h"
 #include "text/Numbers.h"
 
@@ -81,25 +78,29 @@ int GenreNumberOfName(const std::string& name)
 }
 
 struct FileTags {
-    bool readable = false;
+    TagFiles::OpenFailure failure = TagFiles::OpenFailure::None;
+    std::unique_ptr<TagFile> file;
     bool hasV1 = false, hasV2 = false;
     TagRecord v1, v2;
-    std::string v1Block;    // the ID3v1 block as stored
     std::string v1GenreNumber;  // its genre byte in decimal (v1.genre holds the name)
 };
 
+// The file through its tag format; the ID3v1 and ID3v2 tags are its two kinds.
 FileTags ReadTags(const std::string& path)
 {
     FileTags tags;
-    InputFile file;
-    if (!file.open(path))
+    tags.file = TagFiles::Open(path, &tags.failure);
+    if (!tags.file)
         return tags;
-    tags.readable = true;
-    tags.hasV1 = DetectId3v1(file, &tags.v1Block) && ReadId3v1Block(tags.v1Block, tags.v1);
-    tags.hasV2 = ReadId3v2(file, tags.v2);
-    if (tags.hasV1) {
+    if (std::optional<TagRead> read = tags.file->Read(TagKind::Id3v1)) {
+        tags.hasV1 = true;
+        tags.v1 = std::move(read->record);
         tags.v1GenreNumber = tags.v1.genre;
         tags.v1.genre = V1GenreName(tags.v1.genre);
+    }
+    if (std::optional<TagRead> read = tags.file->Read(TagKind::Id3v2)) {
+        tags.hasV2 = true;
+        tags.v2 = std::move(read->record);
     }
     return tags;
 }
@@ -130,17 +131,27 @@ void RequireFile(const std::string& path)
         throw UsageError{(KindOfPath(path) == PathKind::Folder ? "不是文件：" : "文件不存在：") + path};
 }
 
-// A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
-// hides it from its own readers, and its end is no place for an ID3v1 block. True when
-// the file is one and has been refused.
-bool RefusedContainer(const std::string& path, std::ostream& err)
+// Says why a file that is to be written cannot be: it cannot be read, no tag format
+// claims it, or it is a container file (WAVE, FLAC, MP4, ...), which is no MP3 stream: an
+// ID3 tag in front of it hides it from its own readers, and its end is no place for an
+// ID3v1 block. True when the file has been refused.
+bool Refused(const std::string& path, const FileTags& tags, std::ostream& err)
 {
-    const std::optional<std::string> format = FileContainerFormat(path);
-    if (!format)
-        return false;
-    err << "tavrel-quillon-cli: 这是 " << *format << " 文件，不是 MP3 音频流，不能写入或删除 ID3 标签，文件未改动："
-        << path << '\n';
-    return true;
+    if (tags.failure == TagFiles::OpenFailure::Unreadable) {
+        err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
+        return true;
+    }
+    const std::optional<std::string> format = tags.file ? tags.file->ForeignContainer() : FileContainerFormat(path);
+    if (format) {
+        err << "tavrel-quillon-cli: 这是 " << *format << " 文件，不是 MP3 音频流，不能写入或删除 ID3 标签，文件未改动："
+            << path << '\n';
+        return true;
+    }
+    if (!tags.file) {
+        err << "tavrel-quillon-cli: 不是能写入标签的文件格式，文件未改动：" << path << '\n';
+        return true;
+    }
+    return false;
 }
 
 int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
@@ -153,8 +164,11 @@ int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
     bool first = true;
     for (const auto& path : args.files) {
         const FileTags tags = ReadTags(path);
-        if (!tags.readable) {
-            err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
+        if (!tags.file) {
+            if (tags.failure == TagFiles::OpenFailure::Unreadable)
+                err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
+            else
+                err << "tavrel-quillon-cli: 不是能读取标签的文件格式：" << path << '\n';
             status = 1;
             continue;
         }
@@ -180,13 +194,9 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.files.front();
     RequireFile(path);
-    if (RefusedContainer(path, err))
-        return 1;
     FileTags tags = ReadTags(path);
-    if (!tags.readable) {
-        err << "tavrel-quillon-cli: 无法读取文件：" << path << '\n';
+    if (Refused(path, tags, err))
         return 1;
-    }
     // Every value is checked before anything is written.
     TagRecord v1 = tags.v1;  // genre as a name here; turned back into its number below
     TagRecord v2 = tags.v2;
@@ -230,26 +240,26 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
             v2.genre = "(" + value;
     }
     ClearWriteFailure();
-    if (args.v2 && !WriteId3v2Tag(path, v2, given)) {
+    TagFile& file = *tags.file;
+    if (args.v2 && !file.Write(TagKind::Id3v2, v2, TagWrite{given})) {
         err << "tavrel-quillon-cli: 写入 ID3v2 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
         return 1;
     }
     // The ID3v1 slots of fields not given keep their stored bytes.
-    LegacyWrite v1Write;
+    TagWrite v1Write;
     if (tags.hasV1) {
         TagRecord stored = tags.v1;
         stored.genre = tags.v1GenreNumber;
-        v1Write.base = tags.v1Block;
         v1Write.changed = ChangedFields(stored, v1);
     }
-    if (args.v1 && !WriteId3v1Tag(path, v1, v1Write)) {
+    if (args.v1 && !file.Write(TagKind::Id3v1, v1, v1Write)) {
         const std::string reason = LastWriteFailureText();
         // No half-done update: the fields just written to the ID3v2 tag go back to what
         // they were.
         if (args.v2) {
             TagRecord before = tags.v2;
             before.genre = Id3v2GenreText(before.genre);
-            tags.hasV2 ? WriteId3v2Tag(path, before, given) : RemoveId3v2Tag(path);
+            tags.hasV2 ? file.Write(TagKind::Id3v2, before, TagWrite{given}) : file.Remove(TagKind::Id3v2);
         }
         err << "tavrel-quillon-cli: 写入 ID3v1 标签失败（" << reason << "）：" << path << '\n';
         return 1;
@@ -262,11 +272,14 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string& path = args.files.front();
     RequireFile(path);
-    if (RefusedContainer(path, err))
+    FileTags tags;
+    tags.file = TagFiles::Open(path, &tags.failure);
+    if (Refused(path, tags, err))
         return 1;
+    TagFile& file = *tags.file;
     // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it, or the
     // ID3v1 block stays.
-    const bool lyrics3 = args.v1 && Lyrics3BlockSize(path) != 0;
+    const bool lyrics3 = args.v1 && file.HasAttachedBlock(TagKind::Id3v1);
     if (lyrics3 && !args.withLyrics3) {
         err << "tavrel-quillon-cli: ID3v1 标签前有 Lyrics3 歌词块，只删除 ID3v1 会留下读不到的歌词块；"
                "加上 --with-lyrics3 将两者一起删除。文件未改动："
@@ -274,8 +287,7 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
         return 1;
     }
     ClearWriteFailure();
-    const bool ok = args.v1 ? RemoveId3v1Tag(path, args.withLyrics3 ? WithLyrics3::Yes : WithLyrics3::No)
-                            : RemoveId3v2Tag(path);
+    const bool ok = args.v1 ? file.Remove(TagKind::Id3v1, args.withLyrics3) : file.Remove(TagKind::Id3v2);
     if (!ok) {
         err << "tavrel-quillon-cli: 删除" << (args.v1 ? " ID3v1" : " ID3v2") << " 标签失败（" << LastWriteFailureText()
             << "）：" << path << '\n';

@@ -101,7 +101,7 @@ TEST(ListFilterTest, RemainingRowsKeepTheirCellsAndUndoEntries)
     AppState state = StateWithRows({"a.mp3", "b.txt", "c.mp3", "d.txt"});
     state.files.renameStates = {RenameState::Renamed, RenameState::RenameFailed, RenameState::Renamed, RenameState::Renamed};
     state.files.stateIcons = {StateIcon::Ok, StateIcon::Failed, StateIcon::Ok, StateIcon::Ok};
-    state.files.tagStates = {TagState::None, TagState::NotMp3, TagState::None, TagState::NotMp3};
+    state.files.tagStates = {TagState::None, TagState::NoFormat, TagState::None, TagState::NoFormat};
     state.undo.names = {"A.mp3", "", "C.mp3", "D.txt"};
 
     ASSERT_EQ(ApplyFilter(state, ByExtension(0, "txt")), FilterProblem::None);

@@ -165,7 +165,7 @@ TEST_F(TagRuleTest, NamesStatesAndFallback)
     Add("notes.txt", Fixture("id3v2_tool.mp3"));  // tagged, but not an MP3 by name
     files.AppendRow("gone.mp3", dir.folder());    // listed, then deleted
     files.newNames[4] = "earlier";
-    files.tagStates[4] = TagState::NotMp3;
+    files.tagStates[4] = TagState::NoFormat;
 
     Run("#1-#2");
     EXPECT_EQ(NewName("Song.MP3"), "Björk-Jóga.mp3");

@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, ClearAndRemoveUntaggedRows)
 {
     AddRows({"a.mp3", "b.mp3", "c.txt", "d.mp3", "e.mp3"}, "/x/");
     files().tagStates[0] = TagState::NoTag;
-    files().tagStates[2] = TagState::NotMp3;
+    files().tagStates[2] = TagState::NoFormat;
     files().tagStates[3] = TagState::NoTag;
     RemoveUntaggedRows(*window);
     ASSERT_EQ(files().count(), 2);

@@ -257,8 +257,8 @@ TEST_F(TagEditorTest, EditingOneTagOfTwoUpdatesBothAndKeepsAudioAndUnshownFrames
     });
 
     ExpectMessages({{"ID3v1标签更新成功！", kNone}, {"ID3v2标签更新成功！", kNone}});
-    EXPECT_EQ(state->id3v1Changed, 1);
-    EXPECT_EQ(state->id3v2Changed, 1);
+    EXPECT_EQ(TagEditorStateOf(*window).changed[0], 1);
+    EXPECT_EQ(TagEditorStateOf(*window).changed[1], 1);
     const FileTags tags = ReadBack(path);
     ASSERT_TRUE(tags.v1 && tags.v2);
     EXPECT_EQ(tags.v1->title, "新标题 v1");

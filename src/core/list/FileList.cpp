@@ -18,7 +18,8 @@ const char* TextOf(RenameState state)
 const char* TextOf(TagState state)
 {
     switch (state) {
-    case TagState::NotMp3: return "非MP3文件";
+    // MP3 is the only format with tags so far.
+    case TagState::NoFormat: return "非MP3文件";
     case TagState::NoTag: return "无标签";
     default: return "";
     }

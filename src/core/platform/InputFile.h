@@ -30,6 +30,8 @@ public:
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // The descriptor, for readers that take one (-1 when closed); it stays the file's.
+    int descriptor() const { return fd_; }
 
     // Size and stamp as of open().
     std::uint64_t size() const { return stamp_.size; }

@@ -4,6 +4,7 @@
 #include "platform/RowRanges.h"
 #include "tags/GenreTable.h"
 #include "tags/TagCache.h"
+#include "tags/TagFileRegistry.h"
 #include "tags/TagPattern.h"
 
 #include <optional>
@@ -30,10 +31,10 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
     std::vector<std::size_t> mp3Rows;
     mp3Rows.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (HasExtension(files.names[i], "MP3")) {
+        if (TagFiles::SupportsName(files.names[i])) {
             mp3Rows.push_back(i);
         } else {
-            files.tagStates[i] = TagState::NotMp3;
+            files.tagStates[i] = TagState::NoFormat;
             files.newNames[i].clear();
         }
     }

@@ -16,13 +16,6 @@ struct AppState {
     // when a folder is added and kept while the folder is unchanged.
     FolderSnapshots snapshots;
 
-    // Tag editor state: which of the two tags were edited, the genre chosen in each
-    // selector (by display position), and the file the editor works on.
-    int id3v1Changed = 0;
-    int id3v2Changed = 0;
-    int genreSelection[2] = {0, 0};
-    std::string tagFilePath;
-
     // The executable's folder, ending in "/", where HELP.CHM is looked for. main() sets
     // it; tests point it at a temporary folder.
     std::string programFolder;

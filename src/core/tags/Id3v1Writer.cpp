@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/RegularFile.h"
 #include "tags/TagSurroundings.h"
 #include "text/CodePage.h"
 #include "text/Numbers.h"
@@ -68,19 +66,11 @@ struct OpenTarget {
     std::string lastBlock;  // the old ID3v1 block, empty when the file has none
 };
 
-// Checks that the open file is a regular file and looks for an ID3v1 block at its end.
+// Looks for an ID3v1 block at the end of the file opened for an edit (OpenRegularForEdit).
 bool Inspect(const UniqueFd& fd, OpenTarget& target)
 {
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        NoteWriteErrno(errno);
+    if (fd.get() < 0)
         return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        NoteWriteFailure(WriteFailure::NotRegular);
-        return false;
-    }
-    target.size = static_cast<std::uint64_t>(st.st_size);
     if (target.size < kBlockSize)
         return true;
     std::string last;
@@ -177,8 +167,8 @@ bool WriteId3v1Tag(const std::string& path, const TagRecord& record, const Legac
     const std::string block = BuildId3v1Block(record, legacy);
     // Opened for writing though only read: a file the user may not write is refused
     // rather than replaced.
-    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
+    const UniqueFd fd(OpenRegularForEdit(path, target.size));
     if (!Inspect(fd, target))
         return false;
     // A container keeps its tags in its own chunks: a block at its end is none of ours.
@@ -202,8 +192,8 @@ bool RemoveId3v1Tag(const std::string& path, const FileOps& ops)
 
 bool RemoveId3v1Tag(const std::string& path, WithLyrics3 lyrics3, const FileOps& ops)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     OpenTarget target;
+    const UniqueFd fd(OpenRegularForEdit(path, target.size));
     if (!Inspect(fd, target))
         return false;
     if (FileContainerFormat(fd.get(), target.size)) {

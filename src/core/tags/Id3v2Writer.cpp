@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/InputFile.h"
-#include "tags/GenreTable.h"
+#include "platform/RegularFile.h"
 #include "tags/Id3v22Upgrade.h"
+#include "tags/Id3v2FrameWrite.h"
 #include "tags/Id3v2FieldEdit.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/MpegFrame.h"
@@ -28,165 +26,6 @@ constexpr std::uint64_t kMaxTagBody = (1u << 28) - 1;
 // Header flags a write keeps: v2.4's unsynchronisation (its frames are copied as stored)
 // and the experimental flag.
 constexpr unsigned kTagUnsync = 0x80, kTagExperimental = 0x20;
-// v2.3 frame status flag: file-alter preservation.
-constexpr unsigned kV3FileAlter = 0x40;
-// v2.4 frame format flags.
-constexpr unsigned kV4Grouped = 0x40, kV4Unsynced = 0x02, kV4LengthIndicator = 0x01;
-
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-void AppendBigEndian32(std::string& out, std::uint32_t n)
-{
-    out.push_back(static_cast<char>(n >> 24));
-    out.push_back(static_cast<char>(n >> 16));
-    out.push_back(static_cast<char>(n >> 8));
-    out.push_back(static_cast<char>(n));
-}
-
-void AppendFrame(std::string& out, std::string_view id, unsigned status, unsigned format,
-                 std::string_view data)
-{
-    out.append(id);
-    AppendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-    out.push_back(static_cast<char>(status));
-    out.push_back(static_cast<char>(format));
-    out.append(data);
-}
-
-// Encoding byte 0 and the bytes for ASCII; encoding 1 and BOM-led UTF-16 for the rest,
-// which other players would misread as Latin-1 under encoding 0. A NUL separates values
-// (a list in an ID3v2.3 frame); in UTF-16 each value gets its own BOM. A text still
-// holding what its stored legacy bytes were read as goes back as those bytes under
-// encoding 0, so that a save does not turn text of an unknown code page into Unicode
-// mojibake.
-std::string TextBody(const std::string& text, const std::string* stored = nullptr)
-{
-    if (stored)
-        return '\0' + *stored;
-    if (IsAscii(text))
-        return '\0' + text;
-    std::string body("\1", 1);
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\0', start);
-        body += EncodeUtf16WithBom(std::string_view(text).substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        body.append(2, '\0');
-        start = end + 1;
-    }
-    return body;
-}
-
-std::string CommentBody(const std::string& text, const std::string* stored = nullptr)
-{
-    if (stored)
-        return std::string("\0CHS\0", 5) + *stored;
-    if (IsAscii(text))
-        return std::string("\0CHS\0", 5) + text;
-    // The empty description carries its own BOM, as every UTF-16 string of the frame does.
-    return std::string("\1CHS\xFF\xFE\0\0", 8) + EncodeUtf16WithBom(text);
-}
-
-// The address as the reader reads it back: a WXXX address is Latin-1 by definition, so
-// text that Latin-1 can hold goes out as Latin-1; anything else keeps its ASCII bytes and
-// has every other byte of its UTF-8 percent-encoded, as a browser writes an address.
-std::string UrlBytes(std::string_view url)
-{
-    std::string latin1;
-    bool fits = IsValidUtf8(url);
-    for (std::size_t i = 0; fits && i < url.size();) {
-        const auto b0 = static_cast<unsigned char>(url[i]);
-        const std::size_t length = CharLength(url, i);
-        if (length == 1) {
-            latin1 += static_cast<char>(b0);
-        } else if (length == 2 && b0 <= 0xC3) {
-            latin1 += static_cast<char>(((b0 & 0x1F) << 6) | (static_cast<unsigned char>(url[i + 1]) & 0x3F));
-        } else {
-            fits = false;
-        }
-        i += length;
-    }
-    if (fits)
-        return latin1;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : url) {
-        if (c < 0x80) {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 0x0F];
-        }
-    }
-    return encoded;
-}
-
-std::string UrlBody(const std::string& url)
-{
-    return std::string("\0\0", 2) + UrlBytes(url);
-}
-
-
-// ---- Writing an edited tag -----------------------------------------------------------
-
-// Puts a 00 after every FF that is followed by 00 or a byte of 111xxxxx, and after a final
-// FF, so that no byte pair of the data looks like an MPEG sync to an old player.
-std::string ApplyUnsync(std::string_view data)
-{
-    std::string out;
-    out.reserve(data.size() + data.size() / 64);
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        out += data[i];
-        if (static_cast<unsigned char>(data[i]) == 0xFF &&
-            (i + 1 == data.size() || data[i + 1] == 0 || (static_cast<unsigned char>(data[i + 1]) & 0xE0) == 0xE0))
-            out += '\0';
-    }
-    return out;
-}
-
-// A frame as it is stored in a tag of version `major` (3 or 4): the parser's work undone.
-// In v2.4 the data-length indicator goes back after the grouping byte and the frame is
-// unsynchronised when its flag or the tag's says so; the size is synchsafe there. A
-// three-letter ID that iTunes put into a v2.3 tag is padded as it was read.
-void AppendStoredForm(std::string& out, int major, unsigned headerFlags, const Id3v2Frame& frame)
-{
-    // A frame cut to nothing at the end of a damaged tag holds nothing to keep (stored
-    // with size 0 it would read as no frame at all).
-    if (frame.data.empty())
-        return;
-    std::string id = frame.id;
-    id.resize(4, '\0');
-    std::string data;
-    if (major == 4 && !frame.opaque) {
-        const std::size_t group = (frame.formatFlags & kV4Grouped) && !frame.data.empty() ? 1 : 0;
-        data = frame.data.substr(0, group);
-        if (frame.formatFlags & kV4LengthIndicator) {
-            const auto length = EncodeSynchsafe(static_cast<std::uint32_t>(frame.data.size() - group));
-            data.append(length.begin(), length.end());
-        }
-        data.append(frame.data, group);
-        if ((frame.formatFlags & kV4Unsynced) || (headerFlags & kTagUnsync))
-            data = ApplyUnsync(data);
-    } else {
-        data = frame.data;
-    }
-    out += id;
-    if (major == 4) {
-        const auto size = EncodeSynchsafe(static_cast<std::uint32_t>(data.size()));
-        out.append(size.begin(), size.end());
-    } else {
-        AppendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-    }
-    out.push_back(static_cast<char>(frame.statusFlags));
-    out.push_back(static_cast<char>(frame.formatFlags));
-    out += data;
-}
 
 struct OldTag {
     std::optional<Id3v2Header> header;
@@ -231,23 +70,6 @@ bool ReadOldTag(int fd, std::uint64_t fileSize, OldTag& old)
     old.length = Id3v2TrustedLength(*old.header, body, fileSize - (hasV1 ? 128 : 0));
     body.resize(static_cast<std::size_t>(std::min<std::uint64_t>(body.size(), old.length - std::min<std::uint64_t>(old.length, kHeaderSize))));
     old.frames = ParseId3v2Frames(*old.header, body);
-    return true;
-}
-
-// Opens the file for reading and writing, though only reading is done through this
-// descriptor: a file the user may not write is refused rather than replaced.
-bool OpenRegular(const UniqueFd& fd, std::uint64_t& size)
-{
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        NoteWriteErrno(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        NoteWriteFailure(WriteFailure::NotRegular);
-        return false;
-    }
-    size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
@@ -316,7 +138,7 @@ std::optional<std::string> EditedTag(const OldTag& old, const TagRecord& record,
         if (frame.storedSize > 0)
             tag.append(old.body, frame.storedAt, frame.storedSize);
         else
-            AppendStoredForm(tag, major, flags, frame);
+            AppendStoredId3v2Frame(tag, major, flags, frame);
         if (tag.size() - kHeaderSize > kMaxTagBody)
             return std::nullopt;
     }
@@ -340,19 +162,10 @@ TagFieldSet FieldsDifferingFrom(const std::string& path, const TagRecord& record
 }
 }  // namespace
 
-std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n)
-{
-    return {static_cast<std::uint8_t>((n >> 21) & 0x7F), static_cast<std::uint8_t>((n >> 14) & 0x7F),
-            static_cast<std::uint8_t>((n >> 7) & 0x7F), static_cast<std::uint8_t>(n & 0x7F)};
-}
-
 std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
                                          const std::vector<Id3v2Frame>& carried,
                                          const std::vector<LegacyField>* originals)
 {
-    auto stored = [&](std::string TagRecord::* field) {
-        return UnchangedLegacyBytes(originals, field, record.*field);
-    };
     std::uint64_t carriedSize = 0;
     for (const Id3v2Frame& frame : carried)
         carriedSize += kHeaderSize + frame.data.size();
@@ -360,44 +173,12 @@ std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
         return std::nullopt;
 
     std::string tag("ID3\x03\x00\x00\x00\x00\x00\x00", kHeaderSize);
-    AppendFrame(tag, "TRCK", 0, 0, TextBody(record.track, stored(&TagRecord::track)));
-    // File-alter preservation: the encoder's name no longer holds once the audio changes.
-    AppendFrame(tag, "TENC", kV3FileAlter, 0, TextBody(record.encodedBy, stored(&TagRecord::encodedBy)));
-    AppendFrame(tag, "WXXX", 0, 0, UrlBody(record.url));
-    AppendFrame(tag, "TCOP", 0, 0, TextBody(record.copyright, stored(&TagRecord::copyright)));
-    AppendFrame(tag, "TOPE", 0, 0, TextBody(record.originalArtist, stored(&TagRecord::originalArtist)));
-    AppendFrame(tag, "TCOM", 0, 0, TextBody(record.composer, stored(&TagRecord::composer)));
-    AppendFrame(tag, "COMM", 0, 0, CommentBody(record.comment, stored(&TagRecord::comment)));
-    AppendFrame(tag, "TCON", 0, 0, TextBody(record.genre));
-    AppendFrame(tag, "TYER", 0, 0, TextBody(record.year, stored(&TagRecord::year)));
-    AppendFrame(tag, "TALB", 0, 0, TextBody(record.album, stored(&TagRecord::album)));
-    AppendFrame(tag, "TPE1", 0, 0, TextBody(record.artist, stored(&TagRecord::artist)));
-    AppendFrame(tag, "TIT2", 0, 0, TextBody(record.title, stored(&TagRecord::title)));
+    tag += NewId3v2Frames(record, originals);
     for (const Id3v2Frame& frame : carried)
-        AppendFrame(tag, frame.id, frame.statusFlags, frame.formatFlags, frame.data);
+        AppendId3v2Frame(tag, frame.id, frame.statusFlags, frame.formatFlags, frame.data);
     tag.append(kPadding, '\0');
 
     return WithBodySize(std::move(tag));
-}
-
-std::string Id3v2GenreText(std::string_view shown)
-{
-    for (int number = 0; number < kGenreCount; ++number)
-        if (shown == GenreName(number))
-            return "(" + std::to_string(number) + ")" + GenreName(number);
-    std::string out;
-    for (char c : shown) {
-        if (c == '(')
-            out += '(';
-        out += c;
-    }
-    return out;
-}
-
-
-std::string Id3v2UrlBytes(std::string_view url)
-{
-    return UrlBytes(url);
 }
 
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const FileOps& ops)
@@ -414,10 +195,12 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFi
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFieldSet& changed,
                    const Id3v2FrameEdit& edit, const FileOps& ops)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    // Opened for reading and writing, though only reading is done through this
+    // descriptor: a file the user may not write is refused rather than replaced.
     std::uint64_t size = 0;
+    const UniqueFd fd(OpenRegularForEdit(path, size));
     OldTag old;
-    if (!OpenRegular(fd, size))
+    if (fd.get() < 0)
         return false;
     // An ID3 tag in front of a container file hides it from its own readers.
     if (FileContainerFormat(fd.get(), size)) {
@@ -439,9 +222,9 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFi
 
 bool RemoveId3v2Tag(const std::string& path, const FileOps& ops)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     std::uint64_t size = 0;
-    if (!OpenRegular(fd, size))
+    const UniqueFd fd(OpenRegularForEdit(path, size));
+    if (fd.get() < 0)
         return false;
     // A container file starts with its own header, never with a tag of ours to cut.
     std::string head;

@@ -12,33 +12,17 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "tags/Id3v2FrameWrite.h"
 #include "tags/Id3v2Frames.h"
 #include "tags/LegacyText.h"
 #include "tags/TagRecord.h"
 
-// n (below 2^28) as four bytes of seven bits each, most significant first.
-std::array<std::uint8_t, 4> EncodeSynchsafe(std::uint32_t n);
-
 // A new tag for `record`, for a file that has none: header (v2.3, no flags), the frames
-// TRCK TENC WXXX TCOP TOPE TCOM COMM TCON TYER TALB TPE1 TIT2 in that order (each present
-// even when its text is empty), the `carried` frames (v2.3 form), then 877 zero bytes.
-// An ASCII text is stored under encoding byte 0, any other text as UTF-16 with a BOM; a
-// WXXX address is always stored as its bytes. A field found in `originals` with the text
-// it was read as is stored as its bytes under encoding byte 0 again. nullopt when the tag
-// would not fit the 2^28 - 1 bytes its size field can count.
+// of NewId3v2Frames, the `carried` frames (v2.3 form), then 877 zero bytes. nullopt when
+// the tag would not fit the 2^28 - 1 bytes its size field can count.
 std::optional<std::string> BuildId3v2Tag(const TagRecord& record,
                                          const std::vector<Id3v2Frame>& carried = {},
                                          const std::vector<LegacyField>* originals = nullptr);
-
-// The TCON text for a genre as the editor shows it: a name of the genre list as its
-// number and name ("(17)Rock"), any other text with every "(" doubled, since the reader
-// takes a "(" as the start of a genre reference and "((" as a literal "(" (so
-// "Rock (Live)" goes out as "Rock ((Live)" and reads back as typed).
-std::string Id3v2GenreText(std::string_view shown);
-
-// A WXXX address as it is stored: Latin-1 where Latin-1 holds it, else its ASCII bytes
-// with every other byte of its UTF-8 percent-encoded, as a browser writes an address.
-std::string Id3v2UrlBytes(std::string_view url);
 
 // Writes the fields in `changed` into the file's ID3v2 tag. An existing tag is edited,
 // not rebuilt: it keeps its version (v2.2 becomes v2.3), and only the frames of the

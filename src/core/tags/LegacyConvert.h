@@ -5,9 +5,8 @@
 
 #include "platform/AtomicFile.h"
 #include "tags/Id3v2Frames.h"
+#include "tags/TagFile.h"
 #include "text/CodePage.h"
-
-enum class ConvertOutcome { Converted, Unchanged, Failed };
 
 // Rewrites the file's ID3v2 tag (in its own version, through the same atomic replacement
 // as every tag write) with every legacy text decoded in `page` and stored as UTF-16 with

@@ -1,8 +1,7 @@
 #include "tags/TagCache.h"
 
 #include "platform/RowRanges.h"
-#include "tags/Id3v1Reader.h"
-#include "tags/Id3v2Reader.h"
+#include "tags/TagFileRegistry.h"
 
 namespace {
 
@@ -46,54 +45,80 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
             return;
         }
     }
-    if (work.fresh || !(entry.stamp == stamp) || entry.page != page)
+    if (work.fresh || !(entry.stamp == stamp) || entry.page != page) {
+        if (!(entry.stamp == stamp))
+            entry.formatKnown = false;
         entry.Restamp(stamp, page);
+    }
     // The watch was on before this stamp was taken: from now on it reports every change
     // that passes through the file's name, and a file with one name has no other way in.
     if (!vouched)
         entry.trust = plain ? token : 0;
 
     bool openFailed = false;
-    // Looks at one tag, reading the file only when the entry does not know it yet.
-    auto lookAt = [&](bool v1) -> bool {
-        Known& known = v1 ? entry.v1 : entry.v2;
-        std::unique_ptr<TagRecord>& kept = v1 ? entry.v1Record : entry.v2Record;
-        std::size_t& keptUndecodable = v1 ? entry.v1Undecodable : entry.v2Undecodable;
-        if (known == Known::Unknown) {
-            if (!file.isOpen()) {
-                if (openFailed || !file.open(*work.path)) {
-                    openFailed = true;
-                    return false;
-                }
-                opened_.fetch_add(1, std::memory_order_relaxed);
-                // Changed between the stat and the open: what was known is of another
-                // version of the file.
-                if (!(file.stamp() == entry.stamp)) {
-                    entry.trust = file.plain() ? token : 0;
-                    entry.Restamp(file.stamp(), page);
-                }
-            }
+    // Opens the file once, for the first read that needs it.
+    auto openFile = [&]() -> bool {
+        if (file.isOpen())
+            return true;
+        if (openFailed || !file.open(*work.path)) {
+            openFailed = true;
+            return false;
+        }
+        opened_.fetch_add(1, std::memory_order_relaxed);
+        // Changed between the stat and the open: what was known is of another version of
+        // the file.
+        if (!(file.stamp() == entry.stamp)) {
+            entry.trust = file.plain() ? token : 0;
+            entry.Restamp(file.stamp(), page);
+        }
+        return true;
+    };
+    // The format by the name costs nothing; only a name no format claims makes the file
+    // be opened to look at its content.
+    if (!entry.formatKnown) {
+        const TagFormat* format = TagFiles::FormatForName(*work.path);
+        if (!format && openFile())
+            format = TagFiles::FormatForContent(file);
+        if (!openFailed) {
+            entry.format = format;
+            entry.formatKnown = true;
+        }
+    }
+    // Looks at one kind of tag, reading the file only when the entry does not know it yet.
+    auto lookAt = [&](TagKind kind) -> bool {
+        KindRead& known = entry.kinds[static_cast<std::size_t>(kind)];
+        if (known.known == Known::Unknown) {
+            if (!openFile())
+                return false;
             TagRecord read;
             LegacyReport report;
-            const bool found =
-                v1 ? ReadId3v1(file, read, page, &report) : ReadId3v2(file, read, page, &report);
-            known = found ? Known::Present : Known::Absent;
+            const bool found = entry.format->ReadKind(file, kind, page, read, &report);
+            known.known = found ? Known::Present : Known::Absent;
             if (found) {
-                keptUndecodable = report.undecodable;
-                kept = std::make_unique<TagRecord>(std::move(read));
+                known.undecodable = report.undecodable;
+                known.record = std::make_unique<TagRecord>(std::move(read));
             }
         }
-        if (known != Known::Present)
+        if (known.known != Known::Present)
             return false;
-        out.record = kept.get();
-        out.undecodable = keptUndecodable;
+        out.record = known.record.get();
+        out.undecodable = known.undecodable;
         return true;
     };
 
-    if (lookAt(preferV1) || (!openFailed && lookAt(!preferV1)))
-        out.result = Result::Found;
-    else
-        out.result = openFailed ? Result::Unreadable : Result::NoTag;
+    out.result = Result::NoTag;
+    if (entry.format) {
+        for (TagKind kind : entry.format->ReadOrder(preferV1)) {
+            if (lookAt(kind)) {
+                out.result = Result::Found;
+                return;
+            }
+            if (openFailed)
+                break;
+        }
+    }
+    if (openFailed)
+        out.result = Result::Unreadable;
 }
 
 TagCache::Result TagCache::Read(const std::string& path, bool preferV1, TagRecord& record,

@@ -8,9 +8,11 @@
 // the folder watched.
 #include "platform/FolderWatch.h"
 #include "platform/InputFile.h"
+#include "tags/TagFile.h"
 #include "tags/TagRecord.h"
 #include "text/CodePage.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +26,8 @@ class TagCache {
 public:
     enum class Result { Unreadable, NoTag, Found };
 
-    // The tags of the file at `path` in the given order: the first tag found fills
-    // `record`. Reads from the file only what the cache lacks for it, and only the second
+    // The tags of the file at `path`, through its format (TagFiles), in the format's
+    // order (with preferV1, the legacy kind first): the first tag found fills `record`. Reads from the file only what the cache lacks for it, and only the second
     // tag when the first is missing. Unreadable when the file cannot be stat'ed or opened.
     // Legacy texts are read in `page`; what was read in another code page is read again.
     // With `undecodable`, it gets the bytes of the found tag's legacy texts that the code
@@ -80,6 +82,11 @@ private:
             token = 0;
         }
     };
+    struct KindRead {
+        Known known = Known::Unknown;
+        std::unique_ptr<TagRecord> record;  // only for a tag that is present
+        std::size_t undecodable = 0;
+    };
     struct Entry {
         Folder* folder = nullptr;
         // The folder's token when the stamp was last taken under its watch, while no change
@@ -87,12 +94,13 @@ private:
         std::uint64_t trust = 0;
         FileStamp stamp;
         CodePage page = CodePage::Auto;
-        Known v1 = Known::Unknown;
-        Known v2 = Known::Unknown;
-        std::unique_ptr<TagRecord> v1Record;  // only for a tag that is present
-        std::unique_ptr<TagRecord> v2Record;
-        std::size_t v1Undecodable = 0;
-        std::size_t v2Undecodable = 0;
+        // The file's format, once looked up (by the name, or by the content for a name
+        // that no format claims); nullptr when none claims it. Looked up again for each
+        // new stamp taken before the lookup.
+        const TagFormat* format = nullptr;
+        bool formatKnown = false;
+        // What is known of each kind of tag, by TagKind.
+        std::array<KindRead, kTagKindCount> kinds;
         // Which ReadMany call last took this entry, and its place in that call's work.
         std::uint64_t batch = 0;
         std::size_t slot = 0;
@@ -102,10 +110,7 @@ private:
         {
             stamp = now;
             page = readIn;
-            v1 = v2 = Known::Unknown;
-            v1Record.reset();
-            v2Record.reset();
-            v1Undecodable = v2Undecodable = 0;
+            kinds = {};
         }
     };
     // What one distinct file needs: its entry (made empty for a path the cache did not

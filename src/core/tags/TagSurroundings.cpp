@@ -1,10 +1,9 @@
 #include "tags/TagSurroundings.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "tags/Id3v2Frames.h"
 
 namespace {
@@ -94,11 +93,11 @@ std::optional<std::string> FileContainerFormat(int fd, std::uint64_t fileSize)
 
 std::optional<std::string> FileContainerFormat(const std::string& path)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    std::uint64_t size = 0;
+    const UniqueFd fd(OpenRegularForReading(path, size));
+    if (fd.get() < 0)
         return std::nullopt;
-    return FileContainerFormat(fd.get(), static_cast<std::uint64_t>(st.st_size));
+    return FileContainerFormat(fd.get(), size);
 }
 
 std::uint64_t LeadingId3v2Length(int fd, std::uint64_t fileSize)
@@ -162,10 +161,9 @@ std::uint64_t Lyrics3BlockSize(int fd, std::uint64_t v1Start)
 
 std::uint64_t Lyrics3BlockSize(const std::string& path)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    std::uint64_t size = 0;
+    const UniqueFd fd(OpenRegularForReading(path, size));
+    if (fd.get() < 0)
         return 0;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
     return HasId3v1(fd.get(), size) ? Lyrics3BlockSize(fd.get(), size - kId3v1Size) : 0;
 }

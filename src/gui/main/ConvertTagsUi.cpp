@@ -3,6 +3,8 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "session/AppState.h"
@@ -10,8 +12,7 @@
 #include "main/RulePanelUi.h"
 #include "main/TagTabUi.h"
 #include "platform/WriteFailure.h"
-#include "tags/GenreTable.h"
-#include "tags/LegacyConvert.h"
+#include "tags/TagFileRegistry.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
@@ -33,11 +34,14 @@ void ConvertSelectedTagsToUnicode(MainWindow& window)
         const WaitCursor wait;
         for (int row : rows) {
             const auto r = static_cast<std::size_t>(row);
-            if (row >= files.count() || !HasExtension(files.names[r], "MP3"))
+            if (row >= files.count() || !TagFiles::SupportsName(files.names[r]))
                 continue;
             const std::string path = files.folders[r] + files.names[r];
             ClearWriteFailure();
-            switch (ConvertLegacyTextToUnicode(path, page)) {
+            const std::unique_ptr<TagFile> file = TagFiles::Open(path);
+            if (!file)
+                NoteWriteErrno(errno);
+            switch (file ? file->ConvertLegacyText(page) : ConvertOutcome::Failed) {
             case ConvertOutcome::Converted:
                 ++converted;
                 ForgetCachedTags(window, path);

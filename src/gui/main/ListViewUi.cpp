@@ -18,6 +18,7 @@
 #include "main/RulePanelUi.h"
 #include "main/RuleTab.h"
 #include "tags/GenreTable.h"
+#include "tags/TagFileRegistry.h"
 #include "main/TagEditorUi.h"
 #include "ui_MainWindow.h"
 
@@ -130,7 +131,7 @@ void SetUpListView(MainWindow& window)
         const int row = index.isValid() ? index.row() : -1;
         if (row < 0)
             return;
-        if (HasExtension(window.state().files.names[static_cast<std::size_t>(row)], "MP3"))
+        if (TagFiles::SupportsName(window.state().files.names[static_cast<std::size_t>(row)]))
             OpenTagEditorForRow(window, row);
     });
     // A double-click on empty space below the rows gives no index: open the dialog.

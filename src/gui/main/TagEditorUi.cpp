@@ -3,8 +3,31 @@
 #include "session/AppState.h"
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"
-#include "tags/GenreTable.h"
+#include "tags/TagFileRegistry.h"
 #include "tageditor/TagInfoWindow.h"
+
+namespace {
+
+// The editor's memory, kept by the main window it opens over. Found by its name: without
+// a meta-object of its own, a lookup by type alone would match any child.
+class TagEditorMemory : public QObject {
+public:
+    explicit TagEditorMemory(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("标签编辑器状态"));
+    }
+    TagEditorState state;
+};
+
+}  // namespace
+
+TagEditorState& TagEditorStateOf(MainWindow& window)
+{
+    auto* memory = window.findChild<TagEditorMemory*>(QStringLiteral("标签编辑器状态"), Qt::FindDirectChildrenOnly);
+    if (!memory)
+        memory = new TagEditorMemory(&window);
+    return memory->state;
+}
 
 void OpenTagEditorForRow(MainWindow& window, int row)
 {
@@ -12,13 +35,12 @@ void OpenTagEditorForRow(MainWindow& window, int row)
     if (row < 0 || row >= state.files.count())
         return;
     const auto r = static_cast<std::size_t>(row);
-    if (!HasExtension(state.files.names[r], "MP3")) {
+    if (!TagFiles::SupportsName(state.files.names[r])) {
         window.prompts().Message(&window, QString::fromUtf8("抱歉，该文件不是MP3文件！"),
                                  ProgramCaption(), MessageFlags::Warning);
         return;
     }
-    state.tagFilePath = state.files.folders[r] + state.files.names[r];
-    TagInfoWindow editor(window);
+    TagInfoWindow editor(window, state.files.folders[r] + state.files.names[r], TagEditorStateOf(window));
     if (editor.Load())
         window.prompts().RunModal(editor);
 }

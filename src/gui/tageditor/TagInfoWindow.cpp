@@ -10,14 +10,11 @@
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
-#include "platform/InputFile.h"
 #include "platform/WriteFailure.h"
 #include "tags/GenreTable.h"
-#include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
-#include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
-#include "tags/TagSurroundings.h"
+#include "tags/TagFileRegistry.h"
 #include "tageditor/TagTextLimitsUi.h"
 #include "text/Numbers.h"
 #include "ui_TagInfoWindow.h"
@@ -48,8 +45,8 @@ int GenreItemNamed(const QComboBox* box, const QString& text)
 
 }  // namespace
 
-TagInfoWindow::TagInfoWindow(WindowHost& host)
-    : QDialog(host.hostWidget()), host_(host), state_(host.state()),
+TagInfoWindow::TagInfoWindow(WindowHost& host, std::string path, TagEditorState& state)
+    : QDialog(host.hostWidget()), host_(host), state_(state), path_(std::move(path)),
       ui_(std::make_unique<Ui::TagInfoWindow>())
 {
     ui_->setupUi(this);
@@ -123,7 +120,7 @@ void TagInfoWindow::Connect()
 
 bool TagInfoWindow::Load()
 {
-    const std::string& path = state_.tagFilePath;
+    const std::string& path = path_;
     ui_->MP3文件名编辑框->setText(Utf8ToQt(path));
 
     if (!ReadStoredTags()) {
@@ -132,13 +129,13 @@ bool TagInfoWindow::Load()
                                   QString::fromUtf8("错误"), MessageFlags::Error);
         return false;
     }
-    if (v1Block_) {
+    if (hasLeft_) {
         FillV1(v1Shown_);
     } else {
         ui_->ID3v1选择框->setChecked(false);
         ShowGroup(1, false);
     }
-    if (v2Tag_) {
+    if (hasRight_) {
         FillV2(v2Shown_);
         v2Filled_ = V2Record();
     } else {
@@ -154,37 +151,40 @@ bool TagInfoWindow::Load()
 
 bool TagInfoWindow::ReadStoredTags()
 {
-    InputFile file;
-    if (!file.open(state_.tagFilePath))
+    file_ = TagFiles::Open(path_);
+    // The window has two sides: a format with fewer kinds is not for it.
+    if (!file_ || file_->Kinds().size() < 2)
         return false;
-    std::string block;
-    v1Block_.reset();
-    if (DetectId3v1(file, &block))
-        v1Block_ = std::move(block);
-    std::string tag;
-    v2Tag_.reset();
-    if (ReadId3v2TagBytes(file, tag))
-        v2Tag_ = std::move(tag);
+    left_ = file_->Kinds()[0];
+    right_ = file_->Kinds()[1];
+    hasLeft_ = file_->Has(left_);
+    hasRight_ = file_->Has(right_);
     DecodeStoredTags();
-    ShowV2Version();
+    ShowKindNames();
     return true;
 }
 
-void TagInfoWindow::ShowV2Version()
+void TagInfoWindow::ShowKindNames()
 {
-    // The group names the version read ("ID3v2.4"), which a write keeps.
-    const auto header = v2Tag_ ? ParseId3v2Header(*v2Tag_) : std::nullopt;
-    ui_->分组框2->setTitle(header ? QStringLiteral("ID3v2.%1").arg(header->major) : QStringLiteral("ID3v2"));
+    // The groups name the kinds as the file holds them ("ID3v2.4"), which a write keeps.
+    ui_->分组框1->setTitle(Utf8ToQt(file_->DisplayName(left_)));
+    ui_->分组框2->setTitle(Utf8ToQt(file_->DisplayName(right_)));
 }
 
 void TagInfoWindow::DecodeStoredTags()
 {
     v1Legacy_ = {};
     v2Legacy_ = {};
-    if (v1Block_)
-        ReadId3v1Block(*v1Block_, v1Shown_, page_, &v1Legacy_);
-    if (v2Tag_)
-        ReadId3v2Bytes(*v2Tag_, v2Shown_, page_, &v2Legacy_);
+    if (!file_)
+        return;
+    if (std::optional<TagRead> read = file_->Read(left_, page_)) {
+        v1Shown_ = std::move(read->record);
+        v1Legacy_ = std::move(read->legacy);
+    }
+    if (std::optional<TagRead> read = file_->Read(right_, page_)) {
+        v2Shown_ = std::move(read->record);
+        v2Legacy_ = std::move(read->legacy);
+    }
     ShowUndecodable(ui_->传统编码组合框, v1Legacy_.undecodable + v2Legacy_.undecodable);
 }
 
@@ -205,7 +205,7 @@ void TagInfoWindow::CodePageChosen()
     };
     auto& ui = *ui_;
     auto putLine = [](QLineEdit* box) { return [box](const QString& t) { PutText(box, t); }; };
-    if (v1Block_) {
+    if (hasLeft_) {
         renew(v1Before.title, v1Shown_.title, ui.歌曲名1编辑框->text(), putLine(ui.歌曲名1编辑框));
         renew(v1Before.artist, v1Shown_.artist, ui.艺术家1编辑框->text(), putLine(ui.艺术家1编辑框));
         renew(v1Before.album, v1Shown_.album, ui.专辑1编辑框->text(), putLine(ui.专辑1编辑框));
@@ -215,7 +215,7 @@ void TagInfoWindow::CodePageChosen()
         // The choice is an edit of the group, whether or not a text changed.
         MarkEdited(1);
     }
-    if (v2Tag_) {
+    if (hasRight_) {
         const std::pair<QLineEdit*, std::string TagRecord::*> lines[] = {
             {ui.歌曲名2编辑框, &TagRecord::title},        {ui.艺术家2编辑框, &TagRecord::artist},
             {ui.专辑2编辑框, &TagRecord::album},          {ui.年代2编辑框, &TagRecord::year},
@@ -308,7 +308,7 @@ void TagInfoWindow::ShowGroup(int tag, bool enabled)
 
 void TagInfoWindow::MarkEdited(int tag)
 {
-    (tag == 1 ? state_.id3v1Changed : state_.id3v2Changed) = 1;
+    state_.changed[tag - 1] = 1;
     ui_->更新按钮->setEnabled(true);
 }
 
@@ -434,7 +434,7 @@ void TagInfoWindow::Update()
 {
     // The writers open the file for reading and writing themselves, and a failure (a
     // vanished or read-only file, a failed write) leaves the file as it was.
-    const std::string path = state_.tagFilePath;
+    const std::string& path = path_;
     // The MP3 tab's cache must not keep the old tags of a file rewritten within the file
     // system's timestamp resolution.
     host_.ForgetCachedTags(path);
@@ -443,10 +443,23 @@ void TagInfoWindow::Update()
         ClearWriteFailure();
         return fileOperation();
     };
+    const bool leftEdited = state_.changed[0] == 1;
+    const bool rightEdited = state_.changed[1] == 1;
+    // The file could not be read again after the last update: each edited tag fails as
+    // its writer would on a file that is not there.
+    if (!file_ && !ReadStoredTags()) {
+        ClearWriteFailure();
+        NoteWriteFailure(WriteFailure::Missing);
+        if (leftEdited)
+            SayFailed(ui_->ID3v1选择框->isChecked() ? "ID3v1标签更新失败！" : "删除ID3v1标签失败！");
+        if (rightEdited)
+            SayFailed(ui_->ID3v2选择框->isChecked() ? "ID3v2标签更新失败！" : "删除ID3v2标签失败！");
+        return;
+    }
     // A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
     // hides it from its own readers. Nothing is written or removed.
-    if (state_.id3v1Changed == 1 || state_.id3v2Changed == 1) {
-        if (const std::optional<std::string> format = FileContainerFormat(path)) {
+    if (leftEdited || rightEdited) {
+        if (const std::optional<std::string> format = file_->ForeignContainer()) {
             host_.prompts().Message(this,
                                     QString::fromUtf8("该文件是") + Utf8ToQt(*format) +
                                         QString::fromUtf8("文件，不是MP3音频流，不能写入或删除ID3标签！"),
@@ -454,46 +467,41 @@ void TagInfoWindow::Update()
             return;
         }
     }
-    if (state_.id3v1Changed == 1) {
+    if (leftEdited) {
         if (!ui_->ID3v1选择框->isChecked()) {
             // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it
             // when the user agrees, else the ID3v1 block stays.
-            WithLyrics3 lyrics3 = WithLyrics3::No;
+            bool withAttached = false;
             bool remove = true;
-            if (Lyrics3BlockSize(path) != 0) {
+            if (file_->HasAttachedBlock(left_)) {
                 remove = host_.prompts().Message(
                     this,
                     QString::fromUtf8("ID3v1标签之前有Lyrics3歌词块，它只能随ID3v1标签被读到。\n"
                                       "要把歌词块与ID3v1标签一起删除吗？"),
                     ProgramCaption(), MessageFlags::YesNo | MessageFlags::Warning);
-                lyrics3 = WithLyrics3::Yes;
+                withAttached = true;
             }
-            if (remove && !waiting([&] { return RemoveId3v1Tag(path, lyrics3); }))
+            if (remove && !waiting([&] { return file_->Remove(left_, withAttached); }))
                 SayFailed("删除ID3v1标签失败！");
         } else if (waiting([&] {
                        // ID3v1 is written in the chosen code page; a slot the user did
                        // not change keeps its stored bytes.
                        const TagRecord record = V1Record();
-                       LegacyWrite legacy{page_, &v1Legacy_.fields};
-                       if (v1Block_) {
-                           legacy.base = *v1Block_;
-                           legacy.changed = ChangedFields(v1Shown_, record);
-                       }
-                       return WriteId3v1Tag(path, record, legacy);
+                       return file_->Write(left_, record, TagWrite{ChangedFields(v1Shown_, record), page_});
                    })) {
             Say("ID3v1标签更新成功！", MessageFlags::None);
         } else {
             SayFailed("ID3v1标签更新失败！");
         }
     }
-    if (state_.id3v2Changed == 1) {
+    if (rightEdited) {
         if (!ui_->ID3v2选择框->isChecked()) {
-            if (!waiting([&] { return RemoveId3v2Tag(path); }))
+            if (!waiting([&] { return file_->Remove(right_); }))
                 SayFailed("删除ID3v2标签失败！");
         } else if (waiting([&] {
                        // Only the frames of the fields the user changed are written; every
                        // other frame of the tag stays as it was.
-                       return WriteId3v2Tag(path, V2Record(), V2ChangedFields());
+                       return file_->Write(right_, V2Record(), TagWrite{V2ChangedFields(), page_});
                    })) {
             v2Filled_ = V2Record();
             Say("ID3v2标签更新成功！", MessageFlags::None);

@@ -1,20 +1,21 @@
 #pragma once
-// The tag editor: the ID3v1 tag of one MP3 file on the left, its ID3v2 tag on the right.
-// The user edits either side, copies one into the other, ticks or unticks a tag, and
-// 更新 writes each edited tag that is ticked and removes each edited tag that is not.
-// Which tags count as edited is program-wide (AppState::id3v1Changed/id3v2Changed) and
-// outlives the window.
+// The tag editor: the two kinds of tag of one file side by side (for an MP3 file its ID3v1
+// tag on the left, its ID3v2 tag on the right), as the file's format lists them. The user
+// edits either side, copies one into the other, ticks or unticks a tag, and 更新 writes
+// each edited tag that is ticked and removes each edited tag that is not. Which sides
+// count as edited is kept in a TagEditorState that outlives the window.
 #include <QDialog>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "tags/LegacyText.h"
+#include "tags/TagFile.h"
 #include "tags/TagRecord.h"
+#include "tageditor/TagEditorState.h"
 #include "text/CodePage.h"
 
 class WindowHost;
-struct AppState;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -27,8 +28,9 @@ class TagInfoWindow;
 class TagInfoWindow : public QDialog {
     Q_OBJECT
 public:
-    // Works on the file named by state().tagFilePath; Load() reads it.
-    explicit TagInfoWindow(WindowHost& host);
+    // Works on the file at `path`; Load() reads it. `state` is the editor's memory of
+    // earlier openings, updated as the user edits.
+    TagInfoWindow(WindowHost& host, std::string path, TagEditorState& state);
     ~TagInfoWindow() override;
 
     Ui::TagInfoWindow& ui() { return *ui_; }
@@ -53,22 +55,27 @@ private:
     TagRecord V1Record() const;
     TagRecord V2Record() const;
     TagFieldSet V2ChangedFields() const;
-    void ShowV2Version();
+    void ShowKindNames();
     void Say(const char* text, int flags);
     // An error message with the reason the last write gave for failing.
     void SayFailed(const char* text);
 
     WindowHost& host_;
-    AppState& state_;
+    TagEditorState& state_;
+    const std::string path_;
     std::unique_ptr<Ui::TagInfoWindow> ui_;
     CommentLimit* comment1Limit_ = nullptr;  // a child of 注释1编辑框
     std::string v1GenreRead_;  // the ID3v1 genre number read from the file, as text
 
+    // The file through its format, and the kinds of tag its two sides show.
+    std::unique_ptr<TagFile> file_;
+    TagKind left_ = TagKind::Id3v1;
+    TagKind right_ = TagKind::Id3v2;
     // The file's tags as stored, read again in the code page of 传统编码组合框; the texts
     // they gave last, and what the readers said of their legacy texts.
     CodePage page_ = CodePage::Auto;
-    std::optional<std::string> v1Block_;
-    std::optional<std::string> v2Tag_;
+    bool hasLeft_ = false;
+    bool hasRight_ = false;
     TagRecord v1Shown_;
     TagRecord v2Shown_;
     LegacyReport v1Legacy_;

@@ -1,0 +1,51 @@
+// Any bytes through the tag-file registry: a name that says MP3 is always taken; under a
+// name no format claims the bytes decide, and never for a container file; the kinds a tag
+// file reads are what the tag cache finds, whatever the name.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzFiles.h"
+#include "tags/TagCache.h"
+#include "tags/TagFileRegistry.h"
+#include "tags/TagSurroundings.h"
+
+namespace {
+
+// The first kind in the reading order that the file has, as the cache would give it.
+std::optional<TagRecord> FirstKind(TagFile& file, bool legacyFirst)
+{
+    const std::vector<TagKind> order = legacyFirst ? std::vector{TagKind::Id3v1, TagKind::Id3v2}
+                                                   : std::vector{TagKind::Id3v2, TagKind::Id3v1};
+    for (TagKind kind : order)
+        if (std::optional<TagRead> read = file.Read(kind))
+            return read->record;
+    return std::nullopt;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    for (const char* name : {"song.mp3", "song.dat"}) {
+        const std::string path = fuzz::ScratchFolder() + name;
+        fuzz::WriteBytes(path, bytes);
+        const std::unique_ptr<TagFile> file = TagFiles::Open(path);
+        const bool byName = std::string(name).ends_with(".mp3");
+        fuzz::Check(!byName || file, "a file named .mp3 was not taken");
+        fuzz::Check(byName || !file || !FileContainerFormat(path), "a container file was taken for its content");
+
+        TagCache cache;
+        for (bool legacyFirst : {true, false}) {
+            TagRecord record;
+            const TagCache::Result result = cache.Read(path, legacyFirst, record);
+            const std::optional<TagRecord> expected = file ? FirstKind(*file, legacyFirst) : std::nullopt;
+            fuzz::Check(result != TagCache::Result::Unreadable, "the cache could not read the file");
+            fuzz::Check((result == TagCache::Result::Found) == expected.has_value(),
+                        "the cache and the tag file disagree on a tag");
+            fuzz::Check(!expected || record == *expected, "the cache and the tag file read other fields");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,199 @@
+#include "tags/Mp3TagFile.h"
+
+#include <array>
+
+#include "platform/InputFile.h"
+#include "tags/GenreTable.h"
+#include "tags/Id3v1Reader.h"
+#include "tags/Id3v1Writer.h"
+#include "tags/Id3v2Reader.h"
+#include "tags/Id3v2Writer.h"
+#include "tags/LegacyConvert.h"
+#include "tags/MpegFrame.h"
+#include "tags/TagSurroundings.h"
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 10;
+// Bytes at the start of an untagged file in which its first MPEG frame is looked for.
+constexpr std::size_t kAudioProbe = 4096;
+
+class Mp3File final : public TagFile {
+public:
+    Mp3File(std::string path, std::unique_ptr<InputFile> file)
+        : TagFile(std::move(path)), file_(std::move(file))
+    {
+    }
+
+    std::string_view FormatName() const override { return "MP3"; }
+
+    const std::vector<TagKind>& Kinds() const override
+    {
+        static const std::vector<TagKind> kinds = {TagKind::Id3v1, TagKind::Id3v2};
+        return kinds;
+    }
+
+    bool Has(TagKind kind) override { return Stored(kind) != nullptr; }
+
+    TagFieldSet Fields(TagKind kind) const override
+    {
+        if (kind == TagKind::Id3v2)
+            return TagFieldSet().set();
+        TagFieldSet v1;
+        for (TagField field : {TagField::Title, TagField::Artist, TagField::Album, TagField::Year,
+                               TagField::Track, TagField::Comment, TagField::Genre})
+            v1.set(static_cast<std::size_t>(field));
+        return v1;
+    }
+
+    std::string DisplayName(TagKind kind) override
+    {
+        // The version read is the version a write keeps.
+        if (kind == TagKind::Id3v2)
+            if (const std::string* tag = Stored(kind))
+                if (const auto header = ParseId3v2Header(*tag))
+                    return "ID3v2." + std::to_string(header->major);
+        return std::string(TagKindName(kind));
+    }
+
+    std::optional<TagRead> Read(TagKind kind, CodePage page) override
+    {
+        const std::string* stored = Stored(kind);
+        if (!stored)
+            return std::nullopt;
+        TagRead read;
+        const bool found = kind == TagKind::Id3v1
+                               ? ReadId3v1Block(*stored, read.record, page, &read.legacy)
+                               : ReadId3v2Bytes(*stored, read.record, page, &read.legacy);
+        if (!found)
+            return std::nullopt;
+        return read;
+    }
+
+    bool Write(TagKind kind, const TagRecord& record, const TagWrite& write) override
+    {
+        bool written = false;
+        if (kind == TagKind::Id3v1) {
+            // A slot the user did not change keeps its stored bytes; one whose text is what
+            // its bytes were read as in this code page gets them back.
+            LegacyWrite legacy{write.page};
+            LegacyReport report;
+            TagRecord read;
+            if (const std::string* block = Stored(kind)) {
+                ReadId3v1Block(*block, read, write.page, &report);
+                legacy.originals = &report.fields;
+                legacy.base = *block;
+                legacy.changed = write.changed;
+            }
+            written = WriteId3v1Tag(path(), record, legacy);
+        } else {
+            // Only the frames of the changed fields are written; every other frame stays.
+            written = WriteId3v2Tag(path(), record, write.changed);
+        }
+        Reread();
+        return written;
+    }
+
+    bool HasAttachedBlock(TagKind kind) override
+    {
+        return kind == TagKind::Id3v1 && Lyrics3BlockSize(path()) != 0;
+    }
+
+    bool Remove(TagKind kind, bool withAttached) override
+    {
+        const bool removed = kind == TagKind::Id3v1
+                                 ? RemoveId3v1Tag(path(), withAttached ? WithLyrics3::Yes : WithLyrics3::No)
+                                 : RemoveId3v2Tag(path());
+        Reread();
+        return removed;
+    }
+
+    std::optional<std::string> ForeignContainer() override { return FileContainerFormat(path()); }
+
+    ConvertOutcome ConvertLegacyText(CodePage page) override
+    {
+        const ConvertOutcome outcome = ConvertLegacyTextToUnicode(path(), page);
+        Reread();
+        return outcome;
+    }
+
+private:
+    struct Slot {
+        bool known = false;
+        std::optional<std::string> bytes;  // the tag as stored, when the file has one
+    };
+
+    // The kind's stored bytes, read on first use; nullptr when the file has none.
+    const std::string* Stored(TagKind kind)
+    {
+        Slot& slot = slots_[static_cast<std::size_t>(kind)];
+        if (!slot.known) {
+            slot.known = true;
+            if (!file_->isOpen() && !file_->open(path()))
+                return nullptr;
+            std::string bytes;
+            const bool found = kind == TagKind::Id3v1 ? DetectId3v1(*file_, &bytes)
+                                                      : ReadId3v2TagBytes(*file_, bytes);
+            if (found)
+                slot.bytes = std::move(bytes);
+        }
+        return slot.bytes ? &*slot.bytes : nullptr;
+    }
+
+    // After a write the file is another file: what was read of it no longer counts.
+    void Reread()
+    {
+        file_->close();
+        slots_ = {};
+    }
+
+    std::unique_ptr<InputFile> file_;
+    std::array<Slot, kTagKindCount> slots_;
+};
+
+class Mp3FormatImpl final : public TagFormat {
+public:
+    std::string_view Name() const override { return "MP3"; }
+
+    bool SupportsName(std::string_view name) const override { return HasExtension(name, "MP3"); }
+
+    bool SupportsContent(const InputFile& file) const override
+    {
+        // What the writers refuse as another format's file (a container's mark at the
+        // start or behind the leading ID3v2 tags) is no MP3.
+        if (!file.isOpen() || FileContainerFormat(file.descriptor(), file.size()))
+            return false;
+        std::string head;
+        file.readAt(0, kAudioProbe, head);
+        if (ParseId3v2Header(std::string_view(head).substr(0, kHeaderSize)))
+            return true;
+        return MpegFrameLength(head, 0) != 0 && FindMpegAudio(head, 0, 1) == 0;
+    }
+
+    const std::vector<TagKind>& ReadOrder(bool legacyFirst) const override
+    {
+        static const std::vector<TagKind> v1First = {TagKind::Id3v1, TagKind::Id3v2};
+        static const std::vector<TagKind> v2First = {TagKind::Id3v2, TagKind::Id3v1};
+        return legacyFirst ? v1First : v2First;
+    }
+
+    bool ReadKind(const InputFile& file, TagKind kind, CodePage page, TagRecord& record,
+                  LegacyReport* report) const override
+    {
+        return kind == TagKind::Id3v1 ? ReadId3v1(file, record, page, report)
+                                      : ReadId3v2(file, record, page, report);
+    }
+
+    std::unique_ptr<TagFile> Open(std::string path, std::unique_ptr<InputFile> file) const override
+    {
+        return std::make_unique<Mp3File>(std::move(path), std::move(file));
+    }
+};
+
+}  // namespace
+
+const TagFormat& Mp3Format()
+{
+    static const Mp3FormatImpl format;
+    return format;
+}

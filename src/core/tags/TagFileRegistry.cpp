@@ -1,0 +1,74 @@
+#include "tags/TagFileRegistry.h"
+
+#include <array>
+
+#include "platform/InputFile.h"
+#include "tags/Mp3TagFile.h"
+
+namespace TagFiles {
+
+namespace {
+
+// Every format, in the order they are asked. A format added here is all the registry
+// needs to know of it.
+const std::array<const TagFormat*, 1>& Formats()
+{
+    static const std::array<const TagFormat*, 1> formats = {&Mp3Format()};
+    return formats;
+}
+
+std::string_view NameOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool SupportsName(std::string_view name)
+{
+    for (const TagFormat* format : Formats())
+        if (format->SupportsName(name))
+            return true;
+    return false;
+}
+
+const TagFormat* FormatForName(std::string_view path)
+{
+    const std::string_view name = NameOf(path);
+    for (const TagFormat* format : Formats())
+        if (format->SupportsName(name))
+            return format;
+    return nullptr;
+}
+
+const TagFormat* FormatForContent(const InputFile& file)
+{
+    for (const TagFormat* format : Formats())
+        if (format->SupportsContent(file))
+            return format;
+    return nullptr;
+}
+
+const TagFormat* FormatFor(const InputFile& file, std::string_view path)
+{
+    if (const TagFormat* format = FormatForName(path))
+        return format;
+    return FormatForContent(file);
+}
+
+std::unique_ptr<TagFile> Open(const std::string& path, OpenFailure* why)
+{
+    auto file = std::make_unique<InputFile>();
+    if (!file->open(path)) {
+        if (why)
+            *why = OpenFailure::Unreadable;
+        return nullptr;
+    }
+    const TagFormat* format = FormatFor(*file, path);
+    if (why)
+        *why = format ? OpenFailure::None : OpenFailure::NoFormat;
+    return format ? format->Open(path, std::move(file)) : nullptr;
+}
+
+}  // namespace TagFiles

@@ -1,0 +1,201 @@
+// The tag-file registry: which format a file gets by its name and by its content, and a
+// file's tags read, written and removed through that format.
+#include "list/FileList.h"
+#include "tags/GenreTable.h"
+#include "tags/Id3v1Writer.h"
+#include "tags/Id3v2Writer.h"
+#include "tags/TagCache.h"
+#include "tags/TagFileRegistry.h"
+#include "tags/TagNamingRule.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Five MPEG-1 layer III frames of 417 bytes (128 kbit/s, 44.1 kHz).
+std::string Audio()
+{
+    std::string audio;
+    for (int frame = 0; frame < 5; ++frame) {
+        audio += "\xFF\xFB\x90\x64";
+        for (int i = 0; i < 413; ++i)
+            audio += static_cast<char>((frame * 31 + i * 7) & 0x7F);
+    }
+    return audio;
+}
+
+TagRecord Record(const std::string& title)
+{
+    TagRecord r;
+    r.title = title;
+    r.artist = "Artist";
+    r.genre = "17";
+    return r;
+}
+
+std::string V2Tag(const std::string& title)
+{
+    TagRecord r = Record(title);
+    r.genre = "(17)Rock";
+    return *BuildId3v2Tag(r);
+}
+
+std::string V1Block(const std::string& title)
+{
+    return BuildId3v1Block(Record(title));
+}
+
+TEST(TagFileRegistry, SupportsNamesByExtension)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"song.mp3", true},  {"SONG.MP3", true},     {"a.b.Mp3", true},
+        {"song", false},     {"song.mp3.txt", false}, {"song.mp", false},
+        {"mp3", false},      {"song.mp3 ", false},    {"song.flac", false},
+    };
+    for (const auto& [name, supported] : cases)
+        EXPECT_EQ(TagFiles::SupportsName(name), supported) << name;
+}
+
+// What the user meets: a name that says MP3 is taken at its word, whatever it holds (an
+// empty or damaged download still gets its tags edited, and a write puts a tag in front);
+// a file whose name says nothing is read when its bytes are plainly a tagged or bare MP3
+// stream; a tag in front of another format's header does not make that file an MP3.
+TEST(TagFileRegistry, PicksTheFormatByNameThenByContent)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool claimed;
+        std::optional<std::string> v1Title, v2Title;
+    };
+    const Case cases[] = {
+        {"song.mp3", V2Tag("Both v2") + Audio() + V1Block("Both v1"), true, "Both v1", "Both v2"},
+        {"empty.mp3", "", true, std::nullopt, std::nullopt},
+        {"no audio.mp3", "this is a text file, not audio\n", true, std::nullopt, std::nullopt},
+        {"only a tag.mp3", V2Tag("Tag only"), true, std::nullopt, "Tag only"},
+        {"tagged.dat", V2Tag("Misnamed") + Audio(), true, std::nullopt, "Misnamed"},
+        {"no extension", Audio() + V1Block("Bare v1"), true, "Bare v1", std::nullopt},
+        {"bare.bin", Audio(), true, std::nullopt, std::nullopt},
+        {"notes.txt", "hello\n", false, std::nullopt, std::nullopt},
+        {"empty", "", false, std::nullopt, std::nullopt},
+        {"tagged.wav", V2Tag("Hidden") + std::string("RIFF\x24\x08\0\0WAVEfmt ", 16) + std::string(64, '\1'),
+         false, std::nullopt, std::nullopt},
+        {"sound.flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0') + V1Block("X"), false,
+         std::nullopt, std::nullopt},
+    };
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        testutil::WriteFile(path, c.bytes);
+        TagFiles::OpenFailure why = TagFiles::OpenFailure::Unreadable;
+        const std::unique_ptr<TagFile> file = TagFiles::Open(path, &why);
+        ASSERT_EQ(file != nullptr, c.claimed);
+        if (!file) {
+            EXPECT_EQ(why, TagFiles::OpenFailure::NoFormat);
+            continue;
+        }
+        EXPECT_EQ(why, TagFiles::OpenFailure::None);
+        EXPECT_EQ(file->FormatName(), "MP3");
+        EXPECT_EQ(file->Kinds(), (std::vector<TagKind>{TagKind::Id3v1, TagKind::Id3v2}));
+        const std::optional<TagRead> v1 = file->Read(TagKind::Id3v1);
+        const std::optional<TagRead> v2 = file->Read(TagKind::Id3v2);
+        EXPECT_EQ(file->Has(TagKind::Id3v1), c.v1Title.has_value());
+        EXPECT_EQ(file->Has(TagKind::Id3v2), c.v2Title.has_value());
+        EXPECT_EQ(v1 ? std::optional(v1->record.title) : std::nullopt, c.v1Title);
+        EXPECT_EQ(v2 ? std::optional(v2->record.title) : std::nullopt, c.v2Title);
+        if (v2) {
+            EXPECT_EQ(file->DisplayName(TagKind::Id3v2), "ID3v2.3");
+        }
+
+        // The cache reads what the file reads: the preferred kind when present.
+        TagCache cache;
+        TagRecord record;
+        const TagCache::Result result = cache.Read(path, false, record);
+        EXPECT_EQ(result, c.v1Title || c.v2Title ? TagCache::Result::Found : TagCache::Result::NoTag);
+        if (result == TagCache::Result::Found) {
+            EXPECT_EQ(record.title, c.v2Title ? *c.v2Title : *c.v1Title);
+        }
+    }
+
+    TagFiles::OpenFailure why = TagFiles::OpenFailure::None;
+    EXPECT_EQ(TagFiles::Open(dir.file("missing.mp3"), &why), nullptr);
+    EXPECT_EQ(why, TagFiles::OpenFailure::Unreadable);
+}
+
+// The naming rule goes by names alone: it does not open the files of a list to find MP3
+// streams under other names, and says which rows no format claims.
+TEST(TagFileRegistry, NamingRuleTakesRowsByName)
+{
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("a.mp3"), V2Tag("Named") + Audio());
+    testutil::WriteFile(dir.file("b.dat"), V2Tag("Misnamed") + Audio());
+    testutil::WriteFile(dir.file("c.mp3"), "not audio");
+    FileList files;
+    for (const char* name : {"a.mp3", "b.dat", "c.mp3"})
+        files.AppendRow(name, dir.folder());
+    TagCache cache;
+    ApplyTagNamingRule(TagNamingOptions{"#2"}, files, cache);
+    EXPECT_EQ(files.newNames, (std::vector<std::string>{"Named.mp3", "", ""}));
+    EXPECT_EQ(files.TagStateTexts(), (std::vector<std::string>{"", "非MP3文件", "无标签"}));
+    EXPECT_EQ(cache.filesOpened(), 2u);
+}
+
+// A write through the file rewrites the changed fields only; the other ID3v1 slots keep
+// their stored bytes (here Windows-1251 text, which the automatic choice would write as
+// GBK), and the file reads the new text back at once.
+TEST(TagFileRegistry, WritesOnlyTheChangedFieldsAndReadsAnew)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("cyrillic.mp3");
+    std::string block = V1Block("Old");
+    const std::string storedArtist = "\xCF\xF0\xE8\xE2\xE5\xF2";  // Привет in Windows-1251
+    block.replace(33, 30, storedArtist + std::string(30 - storedArtist.size(), '\0'));
+    testutil::WriteFile(path, Audio() + block);
+
+    std::unique_ptr<TagFile> file = TagFiles::Open(path);
+    ASSERT_TRUE(file);
+    std::optional<TagRead> read = file->Read(TagKind::Id3v1, CodePage::Windows1251);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->record.artist, "Привет");
+    TagRecord edited = read->record;
+    edited.title = "New";
+    ASSERT_TRUE(file->Write(TagKind::Id3v1, edited, TagWrite{ChangedFields(read->record, edited), CodePage::Auto}));
+
+    const std::string bytes = testutil::ReadFile(path);
+    ASSERT_EQ(bytes.size(), Audio().size() + 128);
+    EXPECT_EQ(bytes.substr(Audio().size() + 33, 30), block.substr(33, 30)) << "the unchanged artist slot changed";
+    EXPECT_EQ(bytes.substr(Audio().size() + 3, 3), "New");
+    read = file->Read(TagKind::Id3v1, CodePage::Windows1251);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->record.title, "New");
+    EXPECT_EQ(read->record.artist, "Привет");
+}
+
+// Removing ID3v1 from a file with a Lyrics3 block before it: the block is attached to it,
+// and goes only when the caller says so.
+TEST(TagFileRegistry, RemovalTakesAnAttachedBlockOnlyWhenAsked)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("lyrics.mp3");
+    const std::string lyrics = "LYRICSBEGINLYR00005Hello000024LYRICS200";
+    testutil::WriteFile(path, V2Tag("T") + Audio() + lyrics + V1Block("T"));
+    std::unique_ptr<TagFile> file = TagFiles::Open(path);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->HasAttachedBlock(TagKind::Id3v1));
+    EXPECT_FALSE(file->HasAttachedBlock(TagKind::Id3v2));
+    EXPECT_FALSE(file->Remove(TagKind::Id3v1));
+    EXPECT_TRUE(file->Has(TagKind::Id3v1));
+    ASSERT_TRUE(file->Remove(TagKind::Id3v1, true));
+    EXPECT_FALSE(file->Has(TagKind::Id3v1));
+    ASSERT_TRUE(file->Remove(TagKind::Id3v2));
+    EXPECT_FALSE(file->Has(TagKind::Id3v2));
+    EXPECT_EQ(testutil::ReadFile(path), Audio());
+}
+
+}  // namespace
