@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "list/AppState.h"
+#include "session/AppState.h"
 #include "main/FileListModelUi.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"

@@ -2,6 +2,7 @@
 // with the output and exit status each must give and the files each must leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "BatchShapes.h"
 #include "CliRunner.h"
 #include "TestUtil.h"
 
@@ -466,58 +468,75 @@ TEST(Cli, FailedTagWriteSaysWhy)
 }
 
 // A rename batch and then `undo` across runs brings every file back, whatever the batch's
-// shape: rows through a temporary name (letter case), swaps and cycles of odd and even
-// length (--order, files given in the order that makes the cycle).
+// shape (BatchShapes.h: swaps, cycles of odd and even length and chains with --order,
+// changes of letter case with and without it, odd and even counts); and so does
+// `undo <id>` of the same batch chosen from the history.
 TEST(Cli, UndoOfEveryBatchShape)
 {
-    struct UndoCase {
-        const char* title;
-        Files before;
-        std::vector<std::string> rename;
-        Files after;
-    };
-    const std::vector<UndoCase> cases{
-        {"upper case, name and extension", {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}},
-         {"rename", "--case", "upper", "--scope", "all", "{d}"},
-         {{"A.TXT", "A"}, {"B.TXT", "B"}, {"C.TXT", "C"}}},
-        {"lower case of four", {{"W.txt", "w"}, {"X.txt", "x"}, {"Y.txt", "y"}, {"Z.txt", "z"}},
-         {"rename", "--case", "lower", "--scope", "name", "{d}"},
-         {{"w.txt", "w"}, {"x.txt", "x"}, {"y.txt", "y"}, {"z.txt", "z"}}},
-        {"swap", {{"1.txt", "one"}, {"2.txt", "two"}},
-         {"rename", "--number", "--start", "1", "--order", "{d}/2.txt", "{d}/1.txt"},
-         {{"1.txt", "two"}, {"2.txt", "one"}}},
-        {"cycle of three", {{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}},
-         {"rename", "--number", "--start", "1", "--order", "{d}/3.txt", "{d}/1.txt", "{d}/2.txt"},
-         {{"1.txt", "three"}, {"2.txt", "one"}, {"3.txt", "two"}}},
-        {"cycle of four",
-         {{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}, {"4.txt", "four"}},
-         {"rename", "--number", "--start", "1", "--order", "{d}/4.txt", "{d}/1.txt", "{d}/2.txt", "{d}/3.txt"},
-         {{"1.txt", "four"}, {"2.txt", "one"}, {"3.txt", "two"}, {"4.txt", "three"}}},
-        {"cycle of five",
-         {{"1.txt", "one"}, {"2.txt", "two"}, {"3.txt", "three"}, {"4.txt", "four"}, {"5.txt", "five"}},
-         {"rename", "--number", "--start", "1", "--order", "{d}/5.txt", "{d}/1.txt", "{d}/2.txt", "{d}/3.txt",
-          "{d}/4.txt"},
-         {{"1.txt", "five"}, {"2.txt", "one"}, {"3.txt", "two"}, {"4.txt", "three"}, {"5.txt", "four"}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
+    using batchshapes::Rule;
+    for (const auto& shape : batchshapes::BatchShapes()) {
+        SCOPED_TRACE(shape.title);
         TempDir work, state;
         const std::string d = work.path().string();
         const std::string s = state.path().string();
-        for (const auto& [name, content] : c.before)
-            WriteFile(work.file(name), content);
-        std::vector<std::string> args;
-        for (const auto& a : c.rename)
-            args.push_back(Expand(a, d));
-        const CliRun rename = RunCli(args, d, s);
-        ASSERT_EQ(rename.status, 0) << rename.out << rename.err;
-        ASSERT_EQ(Snapshot(work.path()), c.after);
+        Files before, after;
+        for (std::size_t i = 0; i < shape.listed.size(); ++i) {
+            WriteFile(work.file(shape.listed[i]), shape.listed[i]);
+            before[shape.listed[i]] = shape.listed[i];
+            after[shape.renamed[i]] = shape.listed[i];
+        }
+        std::vector<std::string> args{"rename"};
+        if (shape.rule == Rule::Number)
+            args.insert(args.end(), {"--number", "--start", std::to_string(shape.start)});
+        else
+            args.insert(args.end(), {"--case", "upper", "--scope", "all"});
+        if (shape.ordered)
+            args.push_back("--order");
+        for (const auto& name : shape.listed)
+            args.push_back(d + "/" + name);
 
-        const CliRun undo = RunCli({"undo"}, d, s);
-        EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
-        EXPECT_NE(undo.out.find("上一次的操作已经成功撤消！"), std::string::npos) << undo.out;
-        EXPECT_EQ(Snapshot(work.path()), c.before);
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(chosen ? "undo <id>" : "undo");
+            const CliRun rename = RunCli(args, d, s);
+            ASSERT_EQ(rename.status, 0) << rename.out << rename.err;
+            ASSERT_EQ(Snapshot(work.path()), after);
+
+            std::vector<std::string> undoArgs{"undo"};
+            if (chosen) {
+                // The newest batch of the history (the highest id) is the rename just made.
+                const CliRun history = RunCli({"history"}, d, s);
+                ASSERT_EQ(history.status, 0) << history.err;
+                unsigned long newest = 0;
+                for (std::size_t at = 0; at < history.out.size();) {
+                    newest = std::max(newest, std::stoul(history.out.substr(at)));
+                    at = history.out.find('\n', at);
+                    at = at == std::string::npos ? at : at + 1;
+                }
+                undoArgs.push_back(std::to_string(newest));
+            }
+            const CliRun undo = RunCli(undoArgs, d, s);
+            EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+            EXPECT_NE(undo.out.find("上一次的操作已经成功撤消！"), std::string::npos) << undo.out;
+            EXPECT_EQ(Snapshot(work.path()), before);
+        }
     }
+}
+
+// Changes of letter case of the name alone, undone.
+TEST(Cli, UndoOfACaseChangeOfNamesOnly)
+{
+    TempDir work, state;
+    const std::string d = work.path().string();
+    const std::string s = state.path().string();
+    const Files before{{"W.txt", "w"}, {"X.txt", "x"}, {"Y.txt", "y"}, {"Z.txt", "z"}};
+    for (const auto& [name, content] : before)
+        WriteFile(work.file(name), content);
+    const CliRun rename = RunCli({"rename", "--case", "lower", "--scope", "name", d}, d, s);
+    ASSERT_EQ(rename.status, 0) << rename.out << rename.err;
+    ASSERT_EQ(Snapshot(work.path()), (Files{{"w.txt", "w"}, {"x.txt", "x"}, {"y.txt", "y"}, {"z.txt", "z"}}));
+    const CliRun undo = RunCli({"undo"}, d, s);
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_EQ(Snapshot(work.path()), before);
 }
 
 // A journal with a corrupt byte in a plan line: `recover` names the file, the line and

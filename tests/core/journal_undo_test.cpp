@@ -3,11 +3,13 @@
 // changes, swaps, cycles of odd and even length and chains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BatchShapes.h"
 #include "TestUtil.h"
 #include "session/AppState.h"
 #include "rename/Journal.h"
@@ -57,9 +59,28 @@ std::vector<std::pair<std::string, std::string>> CaseChange(int count)
     return rows;
 }
 
+std::vector<UndoCase> OwnCases();
+
+// The shapes every way of undoing is tested with (BatchShapes.h), and a few that no single
+// rule makes.
 const std::vector<UndoCase>& UndoCases()
 {
-    static const std::vector<UndoCase> cases{
+    static const std::vector<UndoCase> cases = [] {
+        std::vector<UndoCase> all = OwnCases();
+        for (const auto& shape : batchshapes::BatchShapes()) {
+            UndoCase c{shape.title, {}, shape.ordered};
+            for (std::size_t i = 0; i < shape.listed.size(); ++i)
+                c.rows.push_back({shape.listed[i], shape.renamed[i]});
+            all.push_back(std::move(c));
+        }
+        return all;
+    }();
+    return cases;
+}
+
+std::vector<UndoCase> OwnCases()
+{
+    return {
         {"upper case of three names", {{"a.txt", "A.TXT"}, {"b.txt", "B.TXT"}, {"c.txt", "C.TXT"}}, false},
         {"upper case of four names, ordered", CaseChange(4), true},
         {"upper case of 1001 names", CaseChange(1001), false},
@@ -71,7 +92,6 @@ const std::vector<UndoCase>& UndoCases()
         {"chain", {{"1", "2"}, {"2", "3"}, {"3", "4"}}, true},
         {"plain renames", {{"a", "b"}, {"c", "d"}}, false},
     };
-    return cases;
 }
 
 }  // namespace
@@ -93,6 +113,9 @@ TEST(JournalUndo, EveryBatchShapeUndoesToItsOldNames)
         }
         const int rows = static_cast<int>(c.rows.size());
         ASSERT_EQ(RenameAllJournalled(app, c.ordered).succeeded, rows);
+        // Rows whose name stays have no move to undo.
+        const auto moved = static_cast<int>(std::count_if(c.rows.begin(), c.rows.end(),
+                                                          [](const auto& row) { return row.first != row.second; }));
         ASSERT_EQ(Snapshot(dir.path()), after);
 
         const auto history = BatchHistory(state.folder(), 20);
@@ -100,18 +123,18 @@ TEST(JournalUndo, EveryBatchShapeUndoesToItsOldNames)
         JournalBatch batch;
         ASSERT_TRUE(ReadJournal(history[0].path, batch));
         const JournalOutcome out = UndoJournalledBatch(state.folder(), batch);
-        EXPECT_EQ(out.rows, rows);
-        EXPECT_EQ(out.moved, rows);
+        EXPECT_EQ(out.rows, moved);
+        EXPECT_EQ(out.moved, moved);
         EXPECT_TRUE(out.AllDone()) << (out.problems.empty() ? "" : out.problems.front());
         EXPECT_EQ(Snapshot(dir.path()), before);
-        EXPECT_EQ(out.changes.size(), c.rows.size());
+        EXPECT_EQ(out.changes.size(), static_cast<std::size_t>(moved));
 
         // The undo's own journal is complete and records every row as moved back, so
         // undoing the undo renames the files again.
         const auto all = ReadAllJournals(state.folder());
         ASSERT_EQ(all.size(), 2u);
         EXPECT_TRUE(all[1].complete);
-        EXPECT_EQ(all[1].RenamedCount(), rows);
+        EXPECT_EQ(all[1].RenamedCount(), moved);
         EXPECT_TRUE(IsUndone(ListJournals(state.folder()), history[0].id));
         const JournalOutcome redo = UndoJournalledBatch(state.folder(), all[1]);
         EXPECT_TRUE(redo.AllDone());

@@ -20,7 +20,7 @@
 #include "session/AppState.h"
 #include "list/FolderListing.h"
 #include "platform/FileSystem.h"
-#include "rename/ConflictCheck.h"
+#include "rename/PlanPrediction.h"
 #include "rename/RenameBatch.h"
 #include "rename/RenameExecutor.h"
 #include "rename/RenamePlan.h"

@@ -100,6 +100,15 @@ int RenameCalls::SyncFolder(int folderFd)
     return ErrnoOf(fsync(folderFd));
 }
 
+int RenameCalls::StatEntry(int folderFd, const char* name, bool& isFolder)
+{
+    struct stat st;
+    if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    isFolder = S_ISDIR(st.st_mode);
+    return 0;
+}
+
 RenameCalls& SystemRenameCalls()
 {
     static RenameCalls calls;
@@ -225,6 +234,17 @@ int FolderRenamer::Rename(const std::string& folder, FolderIdentity listed,
         noLinks_ = true;
     }
     return Renamed(CheckThenRename(fd_, f, t));
+}
+
+PathKind FolderRenamer::KindOfEntry(const std::string& folder, FolderIdentity listed,
+                                    const std::string& name)
+{
+    if (!IsValidFileName(name) || OpenFolder(folder, listed) != 0)
+        return PathKind::Missing;
+    bool isFolder = false;
+    if (calls_.StatEntry(fd_, name.c_str(), isFolder) != 0)
+        return PathKind::Missing;
+    return isFolder ? PathKind::Folder : PathKind::File;
 }
 
 int FolderRenamer::CheckThenRename(int fd, const char* from, const char* to)

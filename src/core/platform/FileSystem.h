@@ -25,6 +25,8 @@ public:
     virtual int Unlink(int folderFd, const char* name);
     // fsync(2) of the open folder: its renames reach the disk.
     virtual int SyncFolder(int folderFd);
+    // fstatat(2) of an entry, not following a symbolic link: whether it is a folder.
+    virtual int StatEntry(int folderFd, const char* name, bool& isFolder);
 };
 
 // The real system calls.
@@ -47,6 +49,8 @@ struct FolderIdentity {
 // The folder that `folder` (a path, "" for the working folder) names now, following links
 // as the user's path does; unknown when it cannot be stat'ed.
 FolderIdentity IdentityOfFolder(const std::string& folder);
+
+enum class PathKind { Missing, File, Folder };
 
 // What FolderRenamer returns, in place of an errno value, when the path of a folder now
 // leads to another folder than the one its rows were listed from (the folder was replaced,
@@ -81,6 +85,11 @@ public:
     int Rename(const std::string& folder, FolderIdentity listed, const std::string& from,
                const std::string& to);
 
+    // What the entry `name` of the folder (checked against `listed` as Rename does) is now,
+    // through the same calls as the renames: Missing, File (a symbolic link whatever it
+    // points to) or Folder.
+    PathKind KindOfEntry(const std::string& folder, FolderIdentity listed, const std::string& name);
+
     // Flushes to the disk every folder in which a rename succeeded since the last call (a
     // new name is on the disk only once its folder is): a journal that says a batch ended
     // must never describe renames that a power cut could still take back.
@@ -102,8 +111,6 @@ private:
     FolderIdentity listed_;      // what the open folder was checked against
     bool renamedHere_ = false;   // a rename succeeded in the open folder since its last flush
 };
-
-enum class PathKind { Missing, File, Folder };
 
 // What a path names. Symbolic links are followed: a link to a folder is a Folder, a link
 // to a file a File. A dangling link is a File: it is an entry of its folder that can be

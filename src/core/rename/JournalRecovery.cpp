@@ -1,17 +1,17 @@
 #include "rename/JournalRecovery.h"
 
-#include "list/RowIssue.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/EntryStatus.h"
+#include "rename/JournalObserver.h"
+#include "rename/RenameExecutor.h"
+#include "rename/RenamePlan.h"
+#include "list/RowIssue.h"
 
 namespace {
 
@@ -23,11 +23,21 @@ struct RowPath {
     std::vector<std::string> names;
     std::vector<std::size_t> moves;
     FileIdentity identity;
-    int position = -1;  // index into names of where the file is; -1 when it is nowhere
-    int error = 0;      // the first failed move's error
+    int position = -1;  // index into names of where the file is; -1 when it is under none
+    // A temporary name outside `names` that holds the file (a move through a temporary
+    // name of a recovery or an undo was cut short); empty when none does.
+    std::string stray;
+    RowIssue issue;  // why the row's last move failed
     // Why the row is left as it is without a move (its file was replaced, or the journal
     // cannot tell which file is the row's); empty when it may move.
     std::string skip;
+
+    bool located() const { return position >= 0 || !stray.empty(); }
+    const std::string& current() const
+    {
+        return position >= 0 ? names[static_cast<std::size_t>(position)] : stray;
+    }
+    int last() const { return static_cast<int>(names.size()) - 1; }
 };
 
 constexpr const char* kReplaced = "文件已被替换，跳过";
@@ -54,38 +64,49 @@ std::vector<RowPath> RowPaths(const JournalBatch& batch)
     return rows;
 }
 
-bool Stat(const std::string& path, struct stat& st)
+bool Holds(const EntryStatus& st, const FileIdentity& identity)
 {
-    return lstat(path.c_str(), &st) == 0;
+    return st.device == identity.device && st.inode == identity.inode;
 }
 
-// The temporary name in `folder` (as the batch makes them) that holds the file, or "".
-std::string FindTemporaryHolding(const std::string& folder, const FileIdentity& identity)
-{
-    static const std::string prefix = ".tq-move-";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
+// The files under temporary names (as the batches make them) of each folder, listed once
+// per folder when the first row of the folder needs them.
+class TemporaryNames {
+public:
+    // The temporary name in `folder` that holds the file, or "".
+    std::string Holding(const std::string& folder, const FileIdentity& identity)
+    {
+        const auto [it, added] = folders_.try_emplace(folder);
+        if (added)
+            List(folder, it->second);
+        for (const auto& [status, name] : it->second)
+            if (Holds(status, identity))
+                return name;
         return {};
-    std::string found;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        struct stat st;
-        if (name.compare(0, prefix.size(), prefix) == 0 && Stat(folder + name, st) &&
-            static_cast<std::uint64_t>(st.st_dev) == identity.device &&
-            static_cast<std::uint64_t>(st.st_ino) == identity.inode) {
-            found = name;
-            break;
+    }
+
+private:
+    static void List(const std::string& folder, std::vector<std::pair<EntryStatus, std::string>>& out)
+    {
+        static const std::string prefix = ".tq-move-";
+        std::vector<std::string> names;
+        FolderListingInfo info;
+        ListFolderEntries(
+            folder,
+            [&](std::string_view name, bool isFolder, bool) {
+                if (!isFolder && name.substr(0, prefix.size()) == prefix)
+                    names.emplace_back(name);
+            },
+            info);
+        for (auto& name : names) {
+            const EntryStatus st = StatusOfEntry(folder + name);
+            if (st.exists)
+                out.emplace_back(st, std::move(name));
         }
     }
-    closedir(dir);
-    return found;
-}
 
-bool Holds(const struct stat& st, const FileIdentity& identity)
-{
-    return static_cast<std::uint64_t>(st.st_dev) == identity.device &&
-           static_cast<std::uint64_t>(st.st_ino) == identity.inode;
-}
+    std::unordered_map<std::string, std::vector<std::pair<EntryStatus, std::string>>> folders_;
+};
 
 // What the whole batch says about names and files, for deciding whether a second name of
 // a row's file is a link the batch made.
@@ -111,16 +132,6 @@ struct BatchNames {
     }
 };
 
-bool UnlinkIn(const std::string& folder, const std::string& name, RenameCalls& calls)
-{
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool removed = calls.Unlink(fd, name.c_str()) == 0;
-    close(fd);
-    return removed;
-}
-
 // Where the row's file is now, found by identity only: the names that hold the recorded
 // inode. A name that holds another file is not the row's file, whatever the records say:
 // the row is then skipped (its file was replaced). Two names of the inode at once, one
@@ -129,7 +140,8 @@ bool UnlinkIn(const std::string& folder, const std::string& name, RenameCalls& c
 // move; otherwise both are kept and the records decide (as on a file system that ignores
 // case, where two names may be one entry). A row without a recorded identity is never
 // moved.
-void Locate(RowPath& row, const std::vector<char>& done, const BatchNames& names, RenameCalls& calls)
+void Locate(RowPath& row, const std::vector<char>& done, const BatchNames& names,
+            TemporaryNames& temporaries, RenameCalls& calls)
 {
     int recorded = 0;
     while (recorded < static_cast<int>(row.moves.size()) && done[row.moves[recorded]])
@@ -138,16 +150,16 @@ void Locate(RowPath& row, const std::vector<char>& done, const BatchNames& names
     bool anyName = false;       // some name of the row exists
     bool recordedName = false;  // the name the records say the file has exists
     std::vector<int> holders;
-    nlink_t links = 0;
+    std::uint64_t links = 0;
     for (std::size_t j = 0; j < row.names.size(); ++j) {
-        struct stat st;
-        if (!Stat(row.folder + row.names[j], st))
+        const EntryStatus st = StatusOfEntry(row.folder + row.names[j]);
+        if (!st.exists)
             continue;
         anyName = true;
         recordedName = recordedName || static_cast<int>(j) == recorded;
         if (row.identity.inode != 0 && Holds(st, row.identity)) {
             holders.push_back(static_cast<int>(j));
-            links = st.st_nlink;
+            links = st.links;
         }
     }
     if (row.identity.device == 0 && row.identity.inode == 0) {
@@ -156,18 +168,22 @@ void Locate(RowPath& row, const std::vector<char>& done, const BatchNames& names
             row.skip = kNoIdentity;
         return;
     }
-    if (holders.empty() && row.names.size() > 2) {
+    if (holders.empty()) {
         // Killed right after stepping aside under a temporary name other than the planned
-        // one (that one was taken), before the journal heard of it: the file is under a
-        // temporary name the journal does not know, found by its identity.
-        const std::string found = FindTemporaryHolding(row.folder, row.identity);
-        if (!found.empty()) {
+        // one (that one was taken), or under a temporary name of a recovery or an undo
+        // cut short, before the journal heard of it: the file is under a temporary name
+        // the journal does not know, found by its identity.
+        const std::string found = temporaries.Holding(row.folder, row.identity);
+        if (!found.empty() && row.names.size() > 2) {
             row.names[1] = found;
             row.position = 1;
             return;
         }
-    }
-    if (holders.empty()) {
+        if (!found.empty()) {
+            row.position = -1;
+            row.stray = found;
+            return;
+        }
         // Another file under the name the records give: the row's file was replaced.
         // Without one there, the file is missing (another row's file may hold one of this
         // row's other names).
@@ -184,7 +200,7 @@ void Locate(RowPath& row, const std::vector<char>& done, const BatchNames& names
         // A move recorded as done finished its unlink: then the second name is not its.
         const std::string& later = row.names[static_cast<std::size_t>(holders[1])];
         if (!done[row.moves[static_cast<std::size_t>(holders[0])]] && names.MadeByBatch(row, later) &&
-            UnlinkIn(row.folder, later, calls)) {
+            UnlinkEntry(row.folder, later, calls)) {
             row.position = holders[0];
             return;
         }
@@ -195,34 +211,129 @@ void Locate(RowPath& row, const std::vector<char>& done, const BatchNames& names
     row.position = recordedHolds ? recorded : holders.back();
 }
 
-// Steps the row's file one name forward (+1) or back (-1), recording the move.
-bool Step(RowPath& row, int direction, FolderRenamer& renamer, JournalWriter& writer,
-          bool forwardIsDone)
+// A row of a recovery's or an undo's plan: the file of rows[row] moves from where it is
+// to names[target].
+struct Want {
+    std::size_t row;
+    int target;
+};
+
+// The rows of the wants as a list for the plan: their folders, current and wanted names.
+struct WantRows {
+    FolderColumn folders;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+};
+
+WantRows RowsOf(const std::vector<RowPath>& rows, const std::vector<Want>& wants)
 {
-    const auto from = static_cast<std::size_t>(row.position);
-    const auto to = static_cast<std::size_t>(row.position + direction);
-    const int err = renamer.Rename(row.folder, row.names[from], row.names[to]);
-    if (err != 0) {
-        if (row.error == 0)
-            row.error = err;
-        return false;
+    WantRows out;
+    out.folders.reserve(wants.size());
+    out.names.reserve(wants.size());
+    out.targets.reserve(wants.size());
+    for (const Want& w : wants) {
+        const RowPath& row = rows[w.row];
+        out.folders.push_back(row.folder);
+        out.names.push_back(row.current());
+        out.targets.push_back(row.names[static_cast<std::size_t>(w.target)]);
     }
-    const std::size_t move = row.moves[direction > 0 ? from : to];
-    if ((direction > 0) == forwardIsDone)
-        writer.Done(move);
-    else
-        writer.Reversed(move);
-    row.position += direction;
-    return true;
+    return out;
 }
 
-// Brings a row that stopped between its two ends back to `target` (0 or the last name).
-void Settle(RowPath& row, int target, FolderRenamer& renamer, JournalWriter& writer,
-            bool forwardIsDone)
+// The plan of the wants: ordered, so that chains, swaps and cycles among the rows resolve
+// (a cycle through a temporary name, a change of letter case too), as a rename batch's do.
+RenamePlan PlanWants(const WantRows& list, bool reverse)
 {
-    const int direction = target > row.position ? 1 : -1;
-    while (row.position != target && Step(row, direction, renamer, writer, forwardIsDone)) {
+    return PlanRename(list.folders, list.names, list.targets, static_cast<int>(list.names.size()),
+                      PlanOptions{true, reverse});
+}
+
+// Where the executed plan left each row's file.
+void Apply(std::vector<RowPath>& rows, const std::vector<Want>& wants, const BatchOutcome& out)
+{
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+        RowPath& row = rows[wants[i].row];
+        switch (out.rows[i]) {
+        case RowOutcome::Renamed:
+        case RowOutcome::Unchanged:
+            row.position = wants[i].target;
+            row.stray.clear();
+            break;
+        case RowOutcome::Failed: row.issue = out.issues[i]; break;
+        case RowOutcome::LeftUnderTemporary: row.issue = out.issues[i]; break;
+        case RowOutcome::Untouched: break;
+        }
     }
+    for (const auto& [i, temporary] : out.stranded) {
+        RowPath& row = rows[wants[static_cast<std::size_t>(i)].row];
+        row.position = -1;
+        row.stray = temporary;
+    }
+}
+
+// Keeps the records of an interrupted batch's journal in line with the files while its
+// recovery runs: whenever a row's file arrives under one of the row's names, every move of
+// the row before that name is recorded done and every move after it reversed. A file under
+// a temporary name of the recovery's own is not recorded (a recovery after a crash finds
+// it by its identity).
+class RecordKeeper : public RenameObserver {
+public:
+    RecordKeeper(JournalWriter& writer, const std::vector<RowPath>& rows,
+                 const std::vector<Want>& wants, std::vector<char>& recorded)
+        : writer_(writer), rows_(rows), wants_(wants), recorded_(recorded)
+    {
+        for (const Want& w : wants)
+            start_.push_back(rows[w.row].position);
+    }
+
+    void MoveDone(std::size_t, const RenameMove& move, int error) override
+    {
+        if (error == 0 && !move.temporary())
+            Align(static_cast<std::size_t>(move.row), wants_[static_cast<std::size_t>(move.row)].target);
+    }
+    void MoveTakenBack(std::size_t, const RenameMove& back, int error) override
+    {
+        const auto i = static_cast<std::size_t>(back.row);
+        if (error == 0 && start_[i] >= 0 && back.to == rows_[wants_[i].row].current())
+            Align(i, start_[i]);
+    }
+
+    // Records that the row's file is under names[position].
+    void Align(std::size_t want, int position)
+    {
+        const RowPath& row = rows_[wants_[want].row];
+        for (std::size_t j = 0; j < row.moves.size(); ++j) {
+            const std::size_t m = row.moves[j];
+            const char done = static_cast<int>(j) < position ? 1 : 0;
+            if (recorded_[m] == done)
+                continue;
+            if (done)
+                writer_.Done(m);
+            else
+                writer_.Reversed(m);
+            recorded_[m] = done;
+        }
+    }
+
+private:
+    JournalWriter& writer_;
+    const std::vector<RowPath>& rows_;
+    const std::vector<Want>& wants_;
+    std::vector<char>& recorded_;
+    std::vector<int> start_;  // each want's position before the plan
+};
+
+// Runs the wants as one plan through the executor, the journal's records kept in line.
+void RunWants(std::vector<RowPath>& rows, const std::vector<Want>& wants, bool reverse,
+              RenameCalls& calls, JournalWriter& writer, std::vector<char>& recorded)
+{
+    if (wants.empty())
+        return;
+    const WantRows list = RowsOf(rows, wants);
+    RenamePlan plan = PlanWants(list, reverse);
+    RecordKeeper keeper(writer, rows, wants, recorded);
+    const BatchOutcome out = ExecutePlan(plan, list.folders, list.names, calls, {}, &keeper);
+    Apply(rows, wants, out);
 }
 
 // The journal's damaged lines, each named among the problems.
@@ -238,13 +349,27 @@ std::string Problem(const RowPath& row, const std::string& reason)
     return row.folder + row.names.front() + " → " + row.names.back() + "：" + reason;
 }
 
-// Sums up the rows after a run that wanted every file at index `wanted` (0 or last).
-void Tally(std::vector<RowPath>& rows, const std::vector<int>& before, bool wantNew,
-           JournalOutcome& out)
+// Where each row's file was before anything moved: its position and its name ("" when it
+// was under none of its names).
+struct Before {
+    std::vector<int> positions;
+    std::vector<std::string> names;
+
+    explicit Before(const std::vector<RowPath>& rows)
+    {
+        for (const auto& row : rows) {
+            positions.push_back(row.position);
+            names.push_back(row.located() ? row.current() : std::string());
+        }
+    }
+};
+
+// Sums up the rows after a run that wanted every file at its new name or at its old one.
+void Tally(std::vector<RowPath>& rows, const Before& before, bool wantNew, JournalOutcome& out)
 {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         auto& row = rows[r];
-        const int last = static_cast<int>(row.names.size()) - 1;
+        const int last = row.last();
         const int wanted = wantNew ? last : 0;
         ++out.rows;
         if (!row.skip.empty()) {
@@ -252,25 +377,24 @@ void Tally(std::vector<RowPath>& rows, const std::vector<int>& before, bool want
             out.problems.push_back(Problem(row, row.skip));
             continue;
         }
-        if (row.position < 0) {
+        if (!row.located()) {
             ++out.missing;
             out.problems.push_back(Problem(row, "文件不存在"));
             continue;
         }
         if (row.position != wanted) {
             ++out.failed;
-            std::string reason = row.error ? FailureText(IssueOfError(row.error)) : "未能更名";
+            std::string reason = row.issue ? FailureText(row.issue) : "未能更名";
             if (row.position != 0 && row.position != last)
-                reason += "（文件仍在临时名称 " + row.names[static_cast<std::size_t>(row.position)] + " 下）";
+                reason += "（文件仍在临时名称 " + row.current() + " 下）";
             out.problems.push_back(Problem(row, reason));
-        } else if (before[r] == wanted) {
+        } else if (before.positions[r] == wanted) {
             ++out.already;
         } else {
             ++out.moved;
         }
-        if (before[r] >= 0 && before[r] != row.position)
-            out.changes.push_back({0, row.folder, row.names[static_cast<std::size_t>(before[r])],
-                                   row.names[static_cast<std::size_t>(row.position)]});
+        if (!before.names[r].empty() && before.names[r] != row.current())
+            out.changes.push_back({0, row.folder, before.names[r], row.current()});
     }
 }
 
@@ -301,59 +425,49 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
 
     auto rows = RowPaths(batch);
     const BatchNames names(rows);
-    std::vector<int> before;
-    // Index of each move's row and its place in that row.
-    // Moves of rows that could not be read have none.
-    constexpr auto kNoRow = static_cast<std::size_t>(-1);
-    std::vector<std::pair<std::size_t, std::size_t>> where(batch.moves.size(), {kNoRow, 0});
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        auto& row = rows[r];
-        Locate(row, batch.done, names, calls);
-        before.push_back(row.position);
+    TemporaryNames temporaries;
+    std::vector<char> recorded = batch.done;
+    for (auto& row : rows) {
+        Locate(row, batch.done, names, temporaries, calls);
+        if (!row.skip.empty() || !row.stray.empty())
+            continue;  // nothing known of its file, or under a name the journal does not know
+        // Bring the records in line with the disk: a lost record, or a missing file.
         for (std::size_t j = 0; j < row.moves.size(); ++j) {
-            where[row.moves[j]] = {r, j};
-            if (!row.skip.empty())
-                continue;  // nothing known of its file: its records stay as they are
-            // Bring the records in line with the disk: a lost record, or a missing file.
-            const bool isDone = row.position > static_cast<int>(j);
-            if (isDone && !batch.done[row.moves[j]])
-                writer.Done(row.moves[j]);
-            else if (!isDone && batch.done[row.moves[j]])
-                writer.Reversed(row.moves[j]);
+            const std::size_t m = row.moves[j];
+            const char isDone = row.position > static_cast<int>(j) ? 1 : 0;
+            if (isDone && !recorded[m])
+                writer.Done(m);
+            else if (!isDone && recorded[m])
+                writer.Reversed(m);
+            recorded[m] = isDone;
         }
     }
+    const Before before(rows);
 
-    FolderRenamer renamer(calls);
-    if (choice == RecoveryChoice::Finish) {
-        for (std::size_t m = 0; m < batch.moves.size(); ++m) {
-            if (where[m].first == kNoRow)
-                continue;
-            auto& row = rows[where[m].first];
-            if (row.position == static_cast<int>(where[m].second) && row.error == 0)
-                Step(row, +1, renamer, writer, true);
-        }
-        for (auto& row : rows)
-            if (row.error != 0 && row.position > 0)
-                Settle(row, 0, renamer, writer, true);
-    } else {
-        for (std::size_t m = batch.moves.size(); m-- > 0;) {
-            if (where[m].first == kNoRow)
-                continue;
-            auto& row = rows[where[m].first];
-            if (row.position == static_cast<int>(where[m].second) + 1 && row.error == 0)
-                Step(row, -1, renamer, writer, true);
-        }
-        for (auto& row : rows) {
-            const int last = static_cast<int>(row.names.size()) - 1;
-            if (row.error != 0 && row.position >= 0 && row.position < last)
-                Settle(row, last, renamer, writer, true);
-        }
+    // Every row to the end asked for, as one plan; then a row that could not get there and
+    // is left under a temporary name goes back to the name it had at the other end, so
+    // that no file stays under a temporary name.
+    const bool finish = choice == RecoveryChoice::Finish;
+    std::vector<Want> wants;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RowPath& row = rows[r];
+        const int target = finish ? row.last() : 0;
+        if (row.skip.empty() && row.located() && row.position != target)
+            wants.push_back({r, target});
     }
-    renamer.SyncRenamedFolders();
-    Tally(rows, before, choice == RecoveryChoice::Finish, out);
+    RunWants(rows, wants, !finish, calls, writer, recorded);
+    std::vector<Want> back;
+    for (const Want& w : wants) {
+        const RowPath& row = rows[w.row];
+        if (row.position != 0 && row.position != row.last())
+            back.push_back({w.row, finish ? 0 : row.last()});
+    }
+    RunWants(rows, back, finish, calls, writer, recorded);
+
+    Tally(rows, before, finish, out);
     // The end record carries the rows that now hold their new names, for the history.
     const auto renamed = std::count_if(rows.begin(), rows.end(), [](const RowPath& row) {
-        return row.position >= 0 && row.position == static_cast<int>(row.names.size()) - 1;
+        return row.position >= 0 && row.position == row.last();
     });
     writer.Finish(static_cast<int>(renamed));
     return out;
@@ -364,17 +478,15 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
 {
     JournalOutcome out;
     NameDamage(batch, out);
-    auto all = RowPaths(batch);
     // The rows the batch renamed whose file, the very one it renamed, still carries the
     // name it gave.
     std::vector<RowPath> rows;
-    std::vector<int> rowOfMove(batch.moves.size(), -1);
-    for (auto& row : all) {
+    for (auto& row : RowPaths(batch)) {
         if (!batch.RowDone(row.moves) || row.names.front() == row.names.back())
             continue;
-        struct stat st;
+        const EntryStatus st = StatusOfEntry(row.folder + row.names.back());
         const char* skip = nullptr;
-        if (!Stat(row.folder + row.names.back(), st))
+        if (!st.exists)
             skip = "文件名已改变，跳过";
         else if (row.identity.device == 0 && row.identity.inode == 0)
             skip = kNoIdentity;
@@ -386,64 +498,30 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
             out.problems.push_back(row.folder + row.names.back() + "：" + skip);
             continue;
         }
-        row.position = static_cast<int>(row.names.size()) - 1;
-        for (std::size_t m : row.moves)
-            rowOfMove[m] = static_cast<int>(rows.size());
+        row.position = row.last();
         rows.push_back(std::move(row));
     }
+    const Before before(rows);
 
-    // The undo's own moves: the batch's moves of those rows, last first, each reversed.
-    std::vector<JournalMove> moves;
-    std::vector<std::size_t> original;
-    for (std::size_t m = batch.moves.size(); m-- > 0;) {
-        if (rowOfMove[m] < 0)
-            continue;
-        const auto& move = batch.moves[m];
-        moves.push_back({move.row, move.folder, move.to, move.from});
-        original.push_back(m);
-    }
-    // An undo is a batch like any other: it never runs without its own journal.
-    JournalWriter writer(journalFolder);
-    if (!moves.empty()) {
-        if (!writer.Begin(JournalKind::Undo, moves, batch.id)) {
-            out.journalError = writer.error() != 0 ? writer.error() : ENOENT;
+    // The undo is a batch of its own: every row from its new name back to its old one, as
+    // one ordered plan taken from the last row, which puts chains and exchanged names back
+    // in the reverse of their order (through a temporary name where names go round).
+    std::vector<Want> wants;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        wants.push_back({r, 0});
+    const WantRows list = RowsOf(rows, wants);
+    RenamePlan plan = PlanWants(list, true);
+    // It never runs without its own journal.
+    JournalObserver journal(journalFolder, JournalKind::Undo, batch.id);
+    if (!plan.moves.empty()) {
+        if (journalFolder.empty() || !journal.Begin(plan)) {
+            out.journalError = journal.error() != 0 ? journal.error() : ENOENT;
             return out;
         }
-        out.journalId = writer.id();
+        out.journalId = journal.journalId();
     }
-
-    // The undo journal numbers its moves in its own order; Step records by row.moves,
-    // so those are renumbered to the undo's indices. The table from the batch's index to
-    // the undo's is complete before any row changes: renumbering in place would let a
-    // row's new index be taken for one of its old ones.
-    std::vector<std::size_t> undoIndex(batch.moves.size());
-    for (std::size_t u = 0; u < original.size(); ++u)
-        undoIndex[original[u]] = u;
-    for (auto& row : rows)
-        for (auto& m : row.moves)
-            m = undoIndex[m];
-    std::vector<int> before;
-    for (const auto& row : rows)
-        before.push_back(row.position);
-
-    FolderRenamer renamer(calls);
-    for (std::size_t u = 0; u < original.size(); ++u) {
-        auto& row = rows[static_cast<std::size_t>(rowOfMove[original[u]])];
-        std::size_t j = 0;
-        while (row.moves[j] != u)
-            ++j;
-        if (row.position == static_cast<int>(j) + 1 && row.error == 0) {
-            if (!Step(row, -1, renamer, writer, false))
-                writer.Failed(u);
-        }
-    }
-    for (auto& row : rows) {
-        const int last = static_cast<int>(row.names.size()) - 1;
-        if (row.error != 0 && row.position > 0 && row.position < last)
-            Settle(row, last, renamer, writer, false);
-    }
-    renamer.SyncRenamedFolders();
+    const BatchOutcome outcome = ExecutePlan(plan, list.folders, list.names, calls, {}, &journal);
+    Apply(rows, wants, outcome);
     Tally(rows, before, false, out);
-    writer.Finish(out.moved);
     return out;
 }

@@ -4,8 +4,10 @@
 //
 // Where each file is, is not taken from the records alone (a crash can lose the last
 // ones): the file of a row is looked up under each of its names (old, temporary, new) and
-// recognised by the device and inode recorded before the batch began. Every move is a
-// rename that never replaces an existing file.
+// recognised by the device and inode recorded before the batch began. What that finds
+// decides each row's current name and the name it is to get; the moves are then planned
+// and run as a rename batch's are (RenamePlan.h, RenameExecutor.h): never replacing an
+// existing file, swaps and cycles through a temporary name.
 #include <string>
 #include <vector>
 

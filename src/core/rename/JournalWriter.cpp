@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/FileCalls.h"
-#include "rename/ConflictCheck.h"
+#include "rename/EntryTable.h"
 #include "rename/JournalStore.h"
 
 namespace {

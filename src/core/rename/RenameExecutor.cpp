@@ -18,6 +18,9 @@ public:
         const auto count = plan.rows.size();
         settleFrom_ = static_cast<int>(count);
         moved_.reserve(plan.moves.size());
+        for (const RenameMove& m : plan.moves)
+            if (m.fromIsTargetOf >= 0 && m.kind != MoveKind::FromTemporary)
+                watched_.emplace(Key(m.folder, m.from), false);
         out_.rows.assign(count, RowOutcome::Untouched);
         out_.issues.assign(count, RowIssue{});
         for (std::size_t r = 0; r < count; ++r) {
@@ -120,6 +123,7 @@ private:
             const int err = Move(i, m);
             if (err == 0) {
                 Arrive(m.row);
+                Occupied(m, m.to, true);
                 break;
             }
             Fail(m.row, Classify(err, m));
@@ -133,18 +137,41 @@ private:
 
     void DirectDone(const RenameMove& m, int err)
     {
-        if (err)
+        if (err) {
             Fail(m.row, Classify(err, m));
-        else
+        } else {
             Arrive(m.row);
+            Occupied(m, m.to, true);
+        }
         RowFinished(m.row);
     }
 
-    // Whether the row's file has gone and another row of the batch has taken its name.
+    // Whether the row's file has gone and another row of the batch has taken its name
+    // (the row the plan names, or another that wanted the same name and got it first).
     bool SourceTaken(const RenameMove& m) const
     {
-        return m.fromIsTargetOf >= 0 &&
-               out_.rows[static_cast<std::size_t>(m.fromIsTargetOf)] == RowOutcome::Renamed;
+        if (m.fromIsTargetOf < 0)
+            return false;
+        const auto it = watched_.find(Key(m.folder, m.from));
+        return it != watched_.end() && it->second;
+    }
+
+    static std::string Key(std::uint32_t folder, const std::string& name)
+    {
+        std::string key = std::to_string(folder);
+        key += '/';
+        key += name;
+        return key;
+    }
+
+    // A row's file has arrived under the name of move `m`'s target, or left it again.
+    void Occupied(const RenameMove& m, const std::string& name, bool now)
+    {
+        if (watched_.empty())
+            return;
+        const auto it = watched_.find(Key(m.folder, name));
+        if (it != watched_.end())
+            it->second = now;
     }
 
     int Move(std::size_t i, const RenameMove& m)
@@ -173,8 +200,8 @@ private:
         int err = ENOENT;
         for (int attempt = 0; !SourceTaken(m); ++attempt) {
             err = renamer_.Rename(plan_.FolderOf(m), plan_.IdentityOf(m), m.from, m.to);
-            if (err != EEXIST || attempt == 15 || IsFolderEntry(plan_.FolderOf(m), m.from) ||
-                !SourceExists(m))
+            if (err != EEXIST || attempt == 15 ||
+                renamer_.KindOfEntry(plan_.FolderOf(m), plan_.IdentityOf(m), m.from) != PathKind::File)
                 break;
             std::string fresh = TemporaryName(std::random_device{}(), i);
             for (std::size_t j = i + 1; j < plan_.moves.size(); ++j)
@@ -186,11 +213,6 @@ private:
         }
         Moved(i, m, err);
         return err;
-    }
-
-    bool SourceExists(const RenameMove& m) const
-    {
-        return KindOfPath(plan_.FolderOf(m) + m.from) != PathKind::Missing;
     }
 
     // The FromTemporary move `last` failed: every completed move since the row stepped
@@ -222,8 +244,10 @@ private:
         RenameMove back = m;
         std::swap(back.from, back.to);
         const int err = renamer_.Rename(plan_.FolderOf(m), plan_.IdentityOf(m), back.from, back.to);
-        if (err == 0)
+        if (err == 0) {
             Track(index, true);
+            Occupied(m, m.to, false);
+        }
         if (observer_)
             observer_->MoveTakenBack(index, back, err);
         return err;
@@ -247,7 +271,7 @@ private:
     {
         if (err != EEXIST)
             return IssueOfError(err);
-        if (IsFolderEntry(plan_.FolderOf(m), m.to))
+        if (renamer_.KindOfEntry(plan_.FolderOf(m), plan_.IdentityOf(m), m.to) == PathKind::Folder)
             return {RowProblem::TargetIsFolder};
         if (!locationsBuilt_)
             BuildLocations();
@@ -377,6 +401,10 @@ private:
 
     std::size_t groupStart_ = 0;
     int groupFailedRow_ = -1;
+
+    // The names some move starts from after an earlier row may have taken them (moves with
+    // fromIsTargetOf), by folder number and name, with whether a row's file is there now.
+    std::unordered_map<std::string, bool> watched_;
 
     bool locationsBuilt_ = false;
     std::unordered_map<std::string, int> where_;

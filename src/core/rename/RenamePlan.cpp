@@ -209,9 +209,12 @@ void PlanOrdered(const FolderColumn& folders, const std::vector<std::string>& na
     });
 
     // Which row's file holds each name now: every row counts, moving or not.
+    // A row that lists the same file as an earlier row (the same name in the same folder)
+    // is not its holder: nothing orders it before a row that takes that name.
     RowTable holder(fid, names, count);
+    std::vector<char> notHolder(count, 0);
     for (std::size_t i = 0; i < count; ++i)
-        holder.Add(static_cast<int>(i));
+        notHolder[i] = holder.Add(static_cast<int>(i)) >= 0 ? 1 : 0;
 
     // next[r]: the moving row whose current name r wants, which must move first. Each row
     // is wanted by at most one other, so the rows form separate chains and cycles.
@@ -273,6 +276,17 @@ void PlanOrdered(const FolderColumn& folders, const std::vector<std::string>& na
         }
         builder.EmitFromTemporary(start, temp);
     });
+
+    // Such a row may come after the row that takes its name has arrived there: the file
+    // under the name is then that row's, and the move is not made (see fromIsTargetOf).
+    for (RenameMove& m : plan.moves) {
+        const auto i = static_cast<std::size_t>(m.row);
+        if (!notHolder[i] || m.kind == MoveKind::FromTemporary)
+            continue;
+        const int taker = wanted.Find(fid[i], names[i]);
+        if (taker != m.row)
+            m.fromIsTargetOf = taker;
+    }
 }
 
 }  // namespace

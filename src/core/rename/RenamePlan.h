@@ -2,7 +2,7 @@
 // The plan of a rename batch: which file moves to which name, in which order, computed from
 // the rows alone before anything touches the disk. The batch executes it one move at a
 // time (RenameExecutor.h); the preview runs it against a listing of the folders to mark
-// the rows that would fail (ConflictCheck.h). Both read the same plan, so the marks follow
+// the rows that would fail (PlanPrediction.h). Both read the same plan, so the marks follow
 // the order the batch really uses.
 #include <cstdint>
 #include <string>
@@ -30,8 +30,9 @@ struct RenameMove {
     std::string to;
     MoveKind kind = MoveKind::Direct;
     // In a plan in row order: a row earlier in the plan whose new name is this row's
-    // current name, or -1. If that row has arrived there, this row's own file had gone
-    // before the batch (else that row would have failed), and the file now under `from` is
+    // current name, or -1; in an ordered plan the same for a row that lists a file another
+    // row lists too. If that row has arrived there, this row's own file had gone (before
+    // the batch, or with the other row of the same file), and the file now under `from` is
     // the other row's: the move is not made and the row fails as missing.
     int fromIsTargetOf = -1;
 

@@ -5,7 +5,7 @@
 
 #include "list/FileList.h"
 #include "list/UndoRecord.h"
-#include "rename/ConflictCheck.h"
+#include "rename/FolderSnapshots.h"
 #include "settings/Settings.h"
 
 struct AppState {

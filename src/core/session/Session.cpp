@@ -1,6 +1,6 @@
 #include "session/Session.h"
 
-#include "rename/ConflictCheck.h"
+#include "rename/PlanPrediction.h"
 #include "rename/RenameBatch.h"
 
 int MarkPreviewConflicts(AppState& state, int n, bool ordered)

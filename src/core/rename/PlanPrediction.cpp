@@ -1,193 +1,14 @@
-#include "rename/ConflictCheck.h"
+#include "rename/PlanPrediction.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <ctime>
+#include <unordered_map>
 
-#include <sys/stat.h>
-
-#include "platform/FileSystem.h"
 #include "platform/RowRanges.h"
+#include "rename/LookAhead.h"
 
-namespace {
-
-// How many items ahead a lookup's memory is fetched, so that the cache misses of that many
-// items overlap.
-constexpr std::size_t kAhead = 16;
-
-// Calls use(i, look(i)) for i from begin to end - 1 in order, look(i + kAhead) having been
-// called before use(i, ...): look takes an item's hash and fetches the memory that using the
-// item will read. use returns false to stop; then so does this.
-template <typename Look, typename Use>
-bool WithLookAhead(std::size_t begin, std::size_t end, const Look& look, const Use& use)
-{
-    std::uint64_t ahead[kAhead];
-    for (std::size_t i = begin; i < end && i < begin + kAhead; ++i)
-        ahead[i % kAhead] = look(i);
-    for (std::size_t i = begin; i < end; ++i) {
-        const std::uint64_t value = ahead[i % kAhead];
-        if (i + kAhead < end)
-            ahead[i % kAhead] = look(i + kAhead);
-        if (!use(i, value))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void EntryTable::Reserve(std::size_t entries, std::size_t nameBytes)
-{
-    blob_.reserve(nameBytes);
-    ends_.reserve(entries);
-    folder_.reserve(entries);
-}
-
-bool EntryTable::Add(std::string_view name, bool isFolder)
-{
-    if (blob_.size() + name.size() > UINT32_MAX || ends_.size() >= UINT32_MAX / 2)
-        return false;
-    blob_.append(name);
-    ends_.push_back(static_cast<std::uint32_t>(blob_.size()));
-    folder_.push_back(isFolder ? 1 : 0);
-    return true;
-}
-
-void EntryTable::Build()
-{
-    const std::size_t n = ends_.size();
-    // At most 70 % of the slots are taken, which keeps probes short at 8 bytes a slot.
-    capacity_ = n + n * 3 / 7 + 64;
-    slots_.assign(capacity_, 0);
-    std::size_t filterBits = 1024;
-    while (filterBits < n * 16)
-        filterBits <<= 1;
-    filter_.assign(filterBits / 64, 0);
-    filterMask_ = filterBits - 1;
-    // The hash of each entry is taken, and its slot fetched, a few entries before it is
-    // placed.
-    WithLookAhead(
-        0, n,
-        [this](std::size_t i) {
-            const std::uint64_t hash = HashOf(NameAt(i));
-            const std::uint64_t* slots = slots_.data();
-            __builtin_prefetch(slots + SlotOf(hash), 1);
-            return hash;
-        },
-        [this](std::size_t i, std::uint64_t hash) {
-            Place(static_cast<std::uint32_t>(i), hash);
-            return true;
-        });
-}
-
-void EntryTable::Place(std::uint32_t index, std::uint64_t hash)
-{
-    std::size_t i = SlotOf(hash);
-    while (slots_[i] != 0)
-        i = i + 1 == capacity_ ? 0 : i + 1;
-    slots_[i] = (hash & 0xFFFFFFFF00000000ULL) | (std::uint64_t{index} + 1);
-    const std::uint64_t bit = (hash >> 32) & filterMask_;
-    filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-}
-
-int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
-{
-    if (slots_.empty())
-        return -1;
-    const std::uint64_t bit = (hash >> 32) & filterMask_;
-    if (!((filter_[bit >> 6] >> (bit & 63)) & 1))
-        return -1;
-    const std::uint64_t print = hash & 0xFFFFFFFF00000000ULL;
-    for (std::size_t i = SlotOf(hash);; i = i + 1 == capacity_ ? 0 : i + 1) {
-        const std::uint64_t slot = slots_[i];
-        if (slot == 0)
-            return -1;
-        if ((slot & 0xFFFFFFFF00000000ULL) == print) {
-            const std::size_t index = (slot & 0xFFFFFFFFULL) - 1;
-            if (NameAt(index) == name)
-                return static_cast<int>(index);
-        }
-    }
-}
-
-const FolderSnapshots::Folder& FolderSnapshots::Get(const std::string& folder)
-{
-    const char* path = folder.empty() ? "." : folder.c_str();
-    // The clock is read before the folder's time, as a new listing needs it.
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st;
-    const bool exists = stat(path, &st) == 0;
-    const auto found = folders_.find(folder);
-    if (found != folders_.end()) {
-        const Folder& f = found->second;
-        if (exists && f.trusted && f.state == Folder::Listed && f.device == st.st_dev &&
-            f.inode == st.st_ino && f.mtimeSec == st.st_mtim.tv_sec &&
-            f.mtimeNsec == st.st_mtim.tv_nsec)
-            return f;
-    }
-    return ListAnew(folder, {}, {}, now, exists ? &st : nullptr);
-}
-
-const FolderSnapshots::Folder& FolderSnapshots::Relist(const std::string& folder,
-                                                       const FolderEntryVisitor& visit,
-                                                       const std::function<void()>& tick)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct stat st;
-    const bool exists = stat(folder.empty() ? "." : folder.c_str(), &st) == 0;
-    return ListAnew(folder, visit, tick, now, exists ? &st : nullptr);
-}
-
-const FolderSnapshots::Folder& FolderSnapshots::ListAnew(const std::string& folder,
-                                                         const FolderEntryVisitor& visit,
-                                                         const std::function<void()>& tick,
-                                                         const timespec& now, const struct stat* st)
-{
-    Folder& f = folders_[folder];
-    const std::size_t before = f.entries.size();
-    f = Folder{};
-    f.entries.Reserve(before, before * 16);  // a folder listed again is about as large
-    if (!st) {
-        f.state = Folder::Missing;
-        return f;
-    }
-    FolderListingInfo info;
-    bool fits = true;
-    const bool listed = ListFolderEntries(
-        folder,
-        [&](std::string_view name, bool isFolder, bool isListedFile) {
-            fits = f.entries.Add(name, isFolder) && fits;
-            if (visit)
-                visit(name, isFolder, isListedFile);
-        },
-        info, tick);
-    f.entries.Build();
-    f.state = listed && fits ? Folder::Listed : Folder::Unreadable;
-    f.nameMax = info.nameMax;
-    f.identity = info.folder;
-    f.generation = nextGeneration++;
-    f.device = st->st_dev;
-    f.inode = st->st_ino;
-    f.mtimeSec = st->st_mtim.tv_sec;
-    f.mtimeNsec = st->st_mtim.tv_nsec;
-    // A change made after `now` leaves a later time than the one kept, provided the kept
-    // time lies further back than the file system's clock can tell apart.
-    const long long age = (static_cast<long long>(now.tv_sec) - st->st_mtim.tv_sec) * 1'000'000'000LL +
-                          (now.tv_nsec - st->st_mtim.tv_nsec);
-    f.trusted = age > info.timeGranularityNs && info.folder.device == f.device &&
-                info.folder.inode == f.inode;
-    return f;
-}
-
-void FolderSnapshots::Forget()
-{
-    folders_.clear();
-    verifiedSources = 0;
-}
+using lookahead::WithLookAhead;
 
 namespace {
 
@@ -374,10 +195,12 @@ private:
         if (m.kind != MoveKind::FromTemporary && source.arrived && source.owner != m.row)
             return {RowProblem::SourceMissing};
         const std::uint64_t toHash = EntryTable::HashOf(m.to);
+        // A temporary name is as long for the folder as any other (a case change through
+        // one fails where names are very short).
+        const long nameMax = snapshots_[static_cast<std::size_t>(f)]->nameMax;
+        if (static_cast<long>(m.to.size()) > nameMax)
+            return {RowProblem::NameTooLong, static_cast<int>(nameMax)};
         if (m.kind != MoveKind::ToTemporary) {
-            const long nameMax = snapshots_[static_cast<std::size_t>(f)]->nameMax;
-            if (static_cast<long>(m.to.size()) > nameMax)
-                return {RowProblem::NameTooLong, static_cast<int>(nameMax)};
             const Slot target = Lookup(f, m.to, toHash, true);
             if (target.kind == Slot::Folder)
                 return {RowProblem::TargetIsFolder};

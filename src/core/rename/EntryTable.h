@@ -1,22 +1,13 @@
 #pragma once
-// The preview's check of the names it shows: the rename plan is run against a listing of
-// each folder instead of the disk, so every row that the batch would fail is marked with
-// the reason it would fail for, in the order the batch would meet it.
+// The entries of one listed folder, found by name.
 #include <cstdint>
-#include <ctime>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include <sys/stat.h>
-
-#include "platform/FileSystem.h"
 #include "platform/LargeTables.h"
-#include "rename/RenamePlan.h"
-#include "list/RowIssue.h"
 
 // The entries of one folder with whether each is a folder: the names back to back in one
 // buffer, found by open addressing over a fingerprint of the name's hash beside the entry's
@@ -110,71 +101,3 @@ private:
     LargeTable<std::uint64_t> filter_;
     std::uint64_t filterMask_ = 0;
 };
-
-// The entries of the folders the previews look at. A folder is listed once and its listing
-// kept while the folder stays the same folder with the same modification time; a listing
-// taken too soon after that time for the file system's clock to tell a later change apart
-// (a tick on local disks, two seconds on FAT and network file systems) is not trusted
-// again, so it is taken anew.
-class FolderSnapshots {
-public:
-    struct Folder {
-        enum State { Listed, Missing, Unreadable } state = Missing;
-        long nameMax = 255;
-        EntryTable entries;
-        // What the folder looked like when it was listed.
-        unsigned long long device = 0, inode = 0;
-        // The folder the listing itself read (it may differ from device and inode, read
-        // before it, when the folder was replaced between the two).
-        FolderIdentity identity;
-        long long mtimeSec = 0, mtimeNsec = 0;
-        bool trusted = false;  // listed long enough after its last change
-        // Working space of NothingConflicts: which entries a row has claimed.
-        mutable std::vector<unsigned char> claimed;
-        std::uint64_t generation = 0;  // distinct for every listing taken
-    };
-
-    // The kept listing of `folder` while it holds, else a new one.
-    const Folder& Get(const std::string& folder);
-    // Lists `folder` anew whatever was kept, calling `visit` for every entry on the way
-    // (the list of files is filled from the same pass). `tick` as for ListFolderEntries.
-    const Folder& Relist(const std::string& folder, const FolderEntryVisitor& visit,
-                         const std::function<void()>& tick = {});
-    // Drops every listing and the working space (the list was emptied).
-    void Forget();
-
-    // The rows whose files were last found listed, once each, as a hash over their folders'
-    // listings and their names: while it stays the same, they need no lookup.
-    std::uint64_t verifiedSources = 0;
-    // Whether the marks of the last check may have marked a row: only the check marks rows,
-    // so while it is false the list holds no mark and a check without conflicts has none to
-    // clear.
-    bool rowsMayBeMarked = true;
-    std::uint64_t nextGeneration = 1;
-
-private:
-    // Lists `folder` into its entry; `now` and `st` (null when the folder cannot be stat'ed)
-    // were read, in that order, before.
-    const Folder& ListAnew(const std::string& folder, const FolderEntryVisitor& visit,
-                           const std::function<void()>& tick, const timespec& now,
-                           const struct stat* st);
-    std::unordered_map<std::string, Folder> folders_;
-};
-
-// What each row would meet if the plan ran now: None for a row that would succeed (or has
-// no part in the plan), else the reason its rename would fail, exactly as the executor
-// reports it. Rows in a folder that exists but cannot be listed get no prediction.
-// `folders` and `names` are the rows the plan was made from.
-std::vector<RowIssue> PredictPlan(const RenamePlan& plan, const FolderColumn& folders,
-                                  const std::vector<std::string>& names,
-                                  FolderSnapshots& snapshots);
-
-// A shortcut for the common preview where nothing conflicts: true when rows [0, planned)
-// can only succeed, whatever the order: every row's file is listed (and is no folder),
-// every new name is valid, fits the folder, is not listed and is wanted by no other row
-// (a row whose new name is its name counts as clear). Then PredictPlan would mark no row,
-// so the plan need not be made. False says nothing: run the plan.
-bool NothingConflicts(const FolderColumn& folders,
-                      const std::vector<std::string>& names,
-                      const std::vector<std::string>& targets, int planned,
-                      FolderSnapshots& snapshots);
