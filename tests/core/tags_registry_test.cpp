@@ -6,7 +6,7 @@
 #include "tags/Id3v2Writer.h"
 #include "tags/TagCache.h"
 #include "tags/TagFileRegistry.h"
-#include "tags/TagNamingRule.h"
+#include "rules/TagNamingRule.h"
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>
