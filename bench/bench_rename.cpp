@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "list/FileList.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "rename/RenameBatch.h"
 #include "list/UndoRecord.h"
 

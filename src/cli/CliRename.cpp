@@ -6,7 +6,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "session/AppState.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "platform/FileSystem.h"
 #include "rename/Journal.h"
 #include "rename/RenameBatch.h"

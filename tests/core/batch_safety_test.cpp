@@ -17,7 +17,7 @@
 
 #include "TestUtil.h"
 #include "session/AppState.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "rename/Journal.h"
 #include "rename/JournalObserver.h"
 #include "session/JournalledRename.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "session/AppState.h"
-#include "list/ListFilter.h"
+#include "session/ListFilter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "TestUtil.h"
 #include "session/AppState.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "platform/FileSystem.h"
 
 using testutil::ReadFile;

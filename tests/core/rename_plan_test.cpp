@@ -18,7 +18,7 @@
 
 #include "TestUtil.h"
 #include "session/AppState.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "platform/FileSystem.h"
 #include "rename/PlanPrediction.h"
 #include "rename/RenameBatch.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "session/Session.h"
 
 using testutil::TempDir;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "TestUtil.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "platform/InputFile.h"
 #include "platform/WriteFailure.h"
 #include "tags/Id3v1Reader.h"

@@ -1,4 +1,4 @@
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "list/ListFilter.h"
+#include "session/ListFilter.h"
 
 namespace {
 unsigned char UpperAscii(char c)

@@ -2,7 +2,7 @@
 
 
 #include "session/AppState.h"
-#include "list/ListFilter.h"
+#include "session/ListFilter.h"
 #include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"

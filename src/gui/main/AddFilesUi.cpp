@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "session/AppState.h"
-#include "list/FolderListing.h"
+#include "session/FolderListing.h"
 #include "main/ListViewUi.h"
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"
