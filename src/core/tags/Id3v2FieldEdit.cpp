@@ -6,7 +6,7 @@
 
 #include "tags/GenreTable.h"
 #include "tags/Id3v2Reader.h"
-#include "tags/Id3v2Writer.h"
+#include "tags/Id3v2FrameWrite.h"
 #include "text/CodePage.h"
 
 namespace {
