@@ -40,6 +40,17 @@ void Compact(std::vector<T>& v, const std::vector<char>& remove)
     }
     v.resize(out);
 }
+
+// Puts one array in the order given: element i becomes the old element order[i].
+template <typename T>
+void Permute(std::vector<T>& v, const std::vector<std::uint32_t>& order)
+{
+    std::vector<T> out;
+    out.reserve(v.size());
+    for (const std::uint32_t from : order)
+        out.push_back(std::move(v[from]));
+    v = std::move(out);
+}
 }  // namespace
 
 FolderColumn::FolderColumn(const std::vector<std::string>& folders)
@@ -73,6 +84,11 @@ void FolderColumn::Compact(const std::vector<char>& remove)
     // The table keeps folders no row uses any more until the list is emptied.
     if (ids_.empty())
         clear();
+}
+
+void FolderColumn::Permute(const std::vector<std::uint32_t>& order)
+{
+    ::Permute(ids_, order);
 }
 
 FolderColumn::operator std::vector<std::string>() const
@@ -162,6 +178,23 @@ void FileList::RemoveRows(const std::vector<char>& remove)
     Compact(tagStates, remove);
     conflicts.Compact(remove);
     failures.Compact(remove);
+}
+
+void FileList::PermuteRows(const std::vector<std::uint32_t>& order)
+{
+    assert(order.size() == names.size());
+    std::vector<std::uint32_t> newPlaceOf(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        newPlaceOf[order[i]] = static_cast<std::uint32_t>(i);
+    Permute(names, order);
+    Permute(newNames, order);
+    folders.Permute(order);
+    Permute(shownNew, order);
+    Permute(renameStates, order);
+    Permute(stateIcons, order);
+    Permute(tagStates, order);
+    conflicts.Permute(order, newPlaceOf);
+    failures.Permute(order, newPlaceOf);
 }
 
 void FileList::Clear()

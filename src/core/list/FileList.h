@@ -59,6 +59,8 @@ public:
     void clear();
     // Keeps the rows whose flag is clear, in order; flags.size() == size().
     void Compact(const std::vector<char>& remove);
+    // Row i becomes the old row order[i].
+    void Permute(const std::vector<std::uint32_t>& order);
 
     operator std::vector<std::string>() const;  // NOLINT: the texts, row by row
     bool operator==(const std::vector<std::string>& texts) const;
@@ -95,6 +97,9 @@ struct FileList {
     void RemoveRow(int r);
     // Removes every row whose flag is set, in one pass; flags.size() == count().
     void RemoveRows(const std::vector<char>& remove);
+    // Puts the rows in a new order, every column alike: row i becomes the old row order[i]
+    // (a permutation of 0..count()-1).
+    void PermuteRows(const std::vector<std::uint32_t>& order);
     void Clear();
     void Reserve(std::size_t n);
 

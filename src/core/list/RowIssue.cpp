@@ -150,3 +150,28 @@ std::vector<RowIssue> IssueColumn::ToVector() const
         issues[r] = (*this)[r];
     return issues;
 }
+
+void IssueColumn::Permute(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& newPlaceOf)
+{
+    std::vector<std::uint8_t> problems(problems_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        problems[i] = problems_[order[i]];
+    if (!details_.empty()) {
+        std::vector<std::int32_t> details(details_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            std::int32_t detail = details_[order[i]];
+            switch (static_cast<RowProblem>(problems[i])) {
+            case RowProblem::SameNewName:
+            case RowProblem::TargetHeld:
+            case RowProblem::CycleUndone:
+                if (detail >= 0 && static_cast<std::size_t>(detail) < newPlaceOf.size())
+                    detail = static_cast<std::int32_t>(newPlaceOf[static_cast<std::size_t>(detail)]);
+                break;
+            default: break;
+            }
+            details[i] = detail;
+        }
+        details_ = std::move(details);
+    }
+    problems_ = std::move(problems);
+}

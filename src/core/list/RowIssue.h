@@ -63,6 +63,10 @@ public:
     void clear();
     // Keeps the rows whose flag is clear, in order; remove.size() == size().
     void Compact(const std::vector<char>& remove);
+    // Puts the rows in a new order: row i becomes the old row order[i]. A detail that names
+    // a row (the row that takes a name first, holds it, or broke an exchange) follows that
+    // row to its new place.
+    void Permute(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& newPlaceOf);
 
     std::vector<RowIssue> ToVector() const;
     bool operator==(const std::vector<RowIssue>& issues) const { return ToVector() == issues; }
