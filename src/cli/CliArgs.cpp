@@ -50,6 +50,7 @@ Scope ReadScope(const std::string& value)
 // What the parser knows of an option of preview and rename.
 struct KnownOption {
     bool takesValue = false;
+    bool optionalValue = false;  // only as "--name=value"
     std::vector<std::size_t> owners;  // the kinds of rule it belongs to; none: every rename
     std::optional<std::size_t> chooses;  // the kind of rule giving it chooses
 };
@@ -59,12 +60,13 @@ using KnownOptions = std::map<std::string, KnownOption, std::less<>>;
 const KnownOptions& RenameOptions()
 {
     static const KnownOptions known = [] {
-        KnownOptions out{{"--order", {}}, {"--json", {}}};
+        KnownOptions out{{"--order", {}}, {"--json", {}}, {"--auto-number-conflicts", {}}};
         const auto kinds = RuleKinds();
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             for (const RuleOption& option : kinds[k]->options) {
                 KnownOption& entry = out[std::string(option.name)];
                 entry.takesValue = !option.value.empty();
+                entry.optionalValue = option.optionalValue;
                 entry.owners.push_back(k);
                 if (option.choosesRule)
                     entry.chooses = k;
@@ -118,7 +120,7 @@ std::vector<Token> Tokens(const std::vector<std::string>& args, std::size_t from
             Fail("未知选项：" + token.option);
         const bool takesValue = found->second.takesValue;
         if (equals != std::string::npos) {
-            if (!takesValue)
+            if (!takesValue && !found->second.optionalValue)
                 Fail(token.option + " 不带值");
             token.value = arg.substr(equals + 1);
             token.hasValue = true;
@@ -173,6 +175,8 @@ void ReadOption(ReplaceOptions& o, const Token& t)
         o.replacement = t.value;
     } else if (t.option == "--case-sensitive") {
         o.caseSensitive = true;
+    } else if (t.option == "--regex") {
+        o.regex = true;
     } else if (t.option == "--scope") {
         const Scope s = ReadScope(t.value);
         o.searchNames = s.name;
@@ -180,10 +184,12 @@ void ReadOption(ReplaceOptions& o, const Token& t)
     }
 }
 
-void FinishOptions(ReplaceOptions&, const Seen& seen)
+void FinishOptions(ReplaceOptions& o, const Seen& seen)
 {
     if (!seen.count("--with"))
         Fail("--replace 需要 --with（给出空文本 --with \"\" 表示删除）");
+    if (const auto error = ReplaceRuleError(o))
+        Fail("--replace 的" + error->Text());
 }
 
 void ReadOption(InsertOptions& o, const Token& t)
@@ -217,7 +223,8 @@ void ReadOption(CaseOptions& o, const Token& t)
         else if (v == "lower") o.nameMode = CaseMode::AllLower;
         else if (v == "first-upper") o.nameMode = CaseMode::FirstUpper;
         else if (v == "first-lower") o.nameMode = CaseMode::FirstLower;
-        else Fail("--case 的值只能是 upper、lower、first-upper 或 first-lower：“" + v + "”");
+        else if (v == "title") o.nameMode = CaseMode::Title;
+        else Fail("--case 的值只能是 upper、lower、first-upper、first-lower 或 title：“" + v + "”");
         o.extMode = o.nameMode;
     } else if (t.option == "--scope") {
         const Scope s = ReadScope(v);
@@ -244,6 +251,58 @@ void ReadOption(TagNamingOptions& o, const Token& t)
 
 void FinishOptions(TagNamingOptions&, const Seen&) {}
 
+void ReadOption(RemoveCharsOptions& o, const Token& t)
+{
+    // FROM,COUNT[,end]
+    const std::string& v = t.value;
+    const auto comma = v.find(',');
+    if (comma == std::string::npos)
+        Fail("--remove-chars 的值应为 起点,个数[,end]：“" + v + "”");
+    const auto second = v.find(',', comma + 1);
+    o.from = Integer(t.option + " 的起点", v.substr(0, comma), false);
+    o.count = Integer(t.option + " 的个数", v.substr(comma + 1, second == std::string::npos ? std::string::npos
+                                                                                            : second - comma - 1),
+                      false);
+    if (o.from < 1)
+        Fail("--remove-chars 的起点从 1 数起：“" + v + "”");
+    if (second != std::string::npos) {
+        if (v.substr(second + 1) != "end")
+            Fail("--remove-chars 的第三部分只能是 end：“" + v + "”");
+        o.fromEnd = true;
+    }
+}
+
+void FinishOptions(RemoveCharsOptions&, const Seen&) {}
+
+void ReadOption(SpacesOptions& o, const Token& t)
+{
+    if (t.option == "--separators-to-spaces") o.separatorsToSpaces = true;
+    else if (t.option == "--spaces-to-underscores") o.spacesToUnderscores = true;
+}
+
+void FinishOptions(SpacesOptions&, const Seen&) {}
+
+void ReadOption(WindowsSafeOptions& o, const Token& t)
+{
+    if (!t.hasValue)
+        return;
+    for (const char c : t.value)
+        if (IsWindowsForbidden(c))
+            Fail("--windows-safe 的替换字符本身不被允许：“" + t.value + "”");
+    if (!t.value.empty() && (t.value.back() == '.' || t.value.back() == ' '))
+        Fail("--windows-safe 的替换字符不能以点或空格结尾：“" + t.value + "”");
+    o.replacement = t.value;
+}
+
+void FinishOptions(WindowsSafeOptions&, const Seen&) {}
+
+// The steps of a command line: each option that chooses a rule starts a step, and the
+// options after it (or, for the first step, before it too) fill that step.
+struct StepTokens {
+    std::size_t kind = 0;
+    std::vector<const Token*> tokens;
+};
+
 RenameArgs ParseRename(const std::vector<std::string>& args)
 {
     const KnownOptions& known = RenameOptions();
@@ -252,51 +311,56 @@ RenameArgs ParseRename(const std::vector<std::string>& args)
     out.rename = args[0] == "rename";
     const auto tokens = Tokens(args, 1, known);
 
-    // The rule first, so that each option can be checked against it.
-    std::optional<std::size_t> kind;
-    std::string ruleOption;
-    for (const auto& t : tokens) {
-        if (t.option.empty())
-            continue;
-        const auto chosen = known.find(t.option)->second.chooses;
-        if (!chosen)
-            continue;
-        if (kind && *kind != *chosen)
-            Fail("只能给出一个规则：" + ruleOption + " 与 " + t.option);
-        kind = chosen;
-        ruleOption = t.option;
-    }
-    if (!kind) {
-        std::vector<std::string_view> names;
-        for (const RuleKindInfo* k : kinds)
-            names.push_back(k->commandLineName());
-        Fail("缺少规则：请给出 " + Alternatives(names) + " 之一");
-    }
-    out.rule = DefaultRule(*kind);
-
-    Seen seen;
+    std::vector<StepTokens> steps;
+    std::vector<const Token*> leading;  // rule options before the first rule
     for (const auto& t : tokens) {
         if (t.option.empty()) {
             out.paths.push_back(t.value);
             continue;
         }
-        if (!seen.insert(t.option).second)
-            Fail(t.option + " 给出了不止一次");
         const KnownOption& option = known.find(t.option)->second;
         if (option.owners.empty()) {
             if (t.option == "--order") out.order = true;
             else if (t.option == "--json") out.json = true;
+            else if (t.option == "--auto-number-conflicts") out.chain.autoNumberConflicts = true;
             continue;
         }
-        if (std::find(option.owners.begin(), option.owners.end(), *kind) == option.owners.end()) {
-            std::vector<std::string_view> owners;
-            for (std::size_t k : option.owners)
-                owners.push_back(kinds[k]->commandLineName());
-            Fail(t.option + " 只能与 " + Alternatives(owners) + " 一起使用");
+        if (option.chooses) {
+            steps.push_back({*option.chooses, {}});
+            if (steps.size() == 1)
+                steps.back().tokens = std::move(leading);
+            steps.back().tokens.push_back(&t);
+        } else if (steps.empty()) {
+            leading.push_back(&t);
+        } else {
+            steps.back().tokens.push_back(&t);
         }
-        std::visit([&](auto& options) { ReadOption(options, t); }, out.rule);
     }
-    std::visit([&](auto& options) { FinishOptions(options, seen); }, out.rule);
+    if (steps.empty()) {
+        std::vector<std::string_view> names;
+        for (const RuleKindInfo* k : kinds)
+            names.push_back(k->commandLineName());
+        Fail("缺少规则：请给出 " + Alternatives(names) + " 之一");
+    }
+    for (const StepTokens& step : steps) {
+        Rule rule = DefaultRule(step.kind);
+        Seen seen;
+        for (const Token* t : step.tokens) {
+            if (!seen.insert(t->option).second)
+                Fail(t->option + " 给出了不止一次");
+            const KnownOption& option = known.find(t->option)->second;
+            if (std::find(option.owners.begin(), option.owners.end(), step.kind) == option.owners.end()) {
+                std::vector<std::string_view> owners;
+                for (std::size_t k : option.owners)
+                    owners.push_back(kinds[k]->commandLineName());
+                Fail(t->option + " 只能与 " + Alternatives(owners) + " 一起使用");
+            }
+            std::visit([&](auto& options) { ReadOption(options, *t); }, rule);
+        }
+        std::visit([&](auto& options) { FinishOptions(options, seen); }, rule);
+        out.chain.steps.push_back({std::move(rule), true});
+    }
+    out.rule = out.chain.steps.front().rule;
     if (out.paths.empty())
         Fail("缺少路径：请给出至少一个文件或文件夹");
     return out;

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "rules/Rule.h"
+#include "rules/RuleChain.h"
 #include "tags/TagRecord.h"
 
 // preview and rename.
 struct RenameArgs {
     bool rename = false;  // false: preview
-    Rule rule;            // of the kind its options chose, with their values
+    Rule rule;            // the first step's rule (the only one without a chain)
+    RuleChain chain;      // every rule given, in order: one step each
     bool order = false;
     bool json = false;
     std::vector<std::string> paths;  // as given

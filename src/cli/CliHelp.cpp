@@ -26,8 +26,17 @@ constexpr std::string_view kUsage = R"(用法：
 
 constexpr std::string_view kAfterRules = R"(其他选项：
   --order    按顺序更名：允许名称互换和链式更名（如 1→2、2→3）
-  --json     输出 JSON 数组，每行一个对象 {"folder","old","new","status","reason"}
+  --auto-number-conflicts
+             新名称已被占用时按列表顺序在扩展名前加上“ (1)”“ (2)”…
+  --json     输出 JSON 数组，每行一个对象 {"folder","old","new","status","reason"}；
+             给出多个规则时另有 "step"：最后改变该名称的规则的序号（从 0 起）或 null
   --help     显示本说明
+
+示例：
+  tavrel-quillon-cli preview --replace " " --with _ --case lower --number --digits 3 ~/音乐
+  tavrel-quillon-cli rename --replace '^(\d+)-(.*)$' --with '$2 $1' --regex ~/文档
+  tavrel-quillon-cli rename --spaces --windows-safe --auto-number-conflicts /media/u盘
+  tavrel-quillon-cli rename --remove-chars 1,4,end --case title ~/照片
 
 preview 每行输出：旧文件名、新文件名、冲突原因（如有），以制表符分隔；名称中的
 反斜杠、制表符、换行写作 \\、\t、\n（详见 man tavrel-quillon-cli）。
@@ -41,7 +50,8 @@ recover   完成（--finish）或回滚（--rollback）被中断的批次；只�
 已损坏的日志由 history 和 recover 列出（文件名、行号、损坏之处），退出状态为 1；
 recover 只处理日志中还能读出的移动。
 
-退出状态：0 全部成功（preview：没有冲突）；1 有行失败或有冲突；2 用法错误。
+退出状态：0 全部成功（preview：没有冲突）；1 有行失败或有冲突；2 用法错误
+（包括无法编译的正则表达式）。
 )";
 
 // Columns on a terminal: a character of three or four bytes (CJK) takes two.
@@ -76,7 +86,9 @@ void AppendLine(std::string& out, std::string_view indent, const RuleOption& opt
 // Every kind of rule with its options, from the rules' own descriptions.
 std::string RulesSection()
 {
-    std::string out = "规则（只能给出一个）：\n";
+    std::string out =
+        "规则（可给出多个：按给出的顺序组成规则链，每一步处理上一步得出的新名称；\n"
+        "规则的选项写在该规则之后）：\n";
     for (const RuleKindInfo* kind : RuleKinds()) {
         const RuleOption& own = kind->options.front();
         std::string words(kind->title);

@@ -13,6 +13,7 @@
 #include "rename/JournalledRename.h"
 #include "rename/RenameBatch.h"
 #include "rules/Rule.h"
+#include "rules/RuleChain.h"
 
 namespace {
 
@@ -51,18 +52,30 @@ void AddPaths(AppState& state, const std::vector<std::string>& paths)
     }
 }
 
-void ComputeNewNames(const RenameArgs& args, FileList& files)
+// The new names of the command line's chain; the rows no step could name, and the step
+// that changed each row's name last (-1: none).
+struct ChainOutcome {
+    std::vector<std::pair<int, RowIssue>> issues;
+    std::vector<int> lastStep;
+};
+
+ChainOutcome ComputeNewNames(const RenameArgs& args, FileList& files)
 {
     RuleContext context;
     context.rows = files.count();
-    ApplyRule(args.rule, files, context);
+    ChainOutcome out;
+    ApplyChain(args.chain, args.rule, files, context, &out.lastStep);
+    out.issues = std::move(context.rowIssues);
+    return out;
 }
 
 struct Row {
     std::string folder, oldName, newName, status, reason;
+    int step = -1;
 };
 
-void Print(const std::vector<Row>& rows, bool json, bool withStatus, std::ostream& out)
+// withSteps: each object also names the step of the chain that changed its name last.
+void Print(const std::vector<Row>& rows, bool json, bool withStatus, bool withSteps, std::ostream& out)
 {
     if (json) {
         out << "[";
@@ -70,7 +83,10 @@ void Print(const std::vector<Row>& rows, bool json, bool withStatus, std::ostrea
             const Row& r = rows[i];
             out << (i ? ",\n " : "\n ") << "{" << JsonNameField("folder", r.folder)
                 << "," << JsonNameField("old", r.oldName) << "," << JsonNameField("new", r.newName)
-                << ",\"status\":" << JsonString(r.status) << ",\"reason\":" << JsonString(r.reason) << "}";
+                << ",\"status\":" << JsonString(r.status) << ",\"reason\":" << JsonString(r.reason)
+                << (withSteps ? ",\"step\":" + (r.step < 0 ? std::string("null") : std::to_string(r.step))
+                              : std::string())
+                << "}";
         }
         out << (rows.empty() ? "]\n" : "\n]\n");
         return;
@@ -106,7 +122,11 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
     AppState state;
     AddPaths(state, args.paths);
     FileList& files = state.files;
-    ComputeNewNames(args, files);
+    const ChainOutcome chain = ComputeNewNames(args, files);
+    // A row no step could name keeps its name and is reported with its issue.
+    std::vector<RowIssue> ruleIssues(static_cast<std::size_t>(files.count()));
+    for (const auto& [row, issue] : chain.issues)
+        ruleIssues[static_cast<std::size_t>(row)] = issue;
 
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(files.count()));
@@ -119,15 +139,16 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
         int marked = 0;
         for (int r = 0; r < files.count(); ++r) {
             const auto i = static_cast<std::size_t>(r);
-            Row row{files.folders[i], files.names[i], files.newNames[i], "ok",
-                    i < issues.size() ? ConflictText(issues[i]) : std::string()};
+            const RowIssue issue = ruleIssues[i] ? ruleIssues[i] : i < issues.size() ? issues[i] : RowIssue{};
+            Row row{files.folders[i], files.names[i], files.newNames[i], "ok", ConflictText(issue),
+                    chain.lastStep[i]};
             if (!row.reason.empty()) {
                 row.status = "conflict";
                 ++marked;
             }
             rows.push_back(std::move(row));
         }
-        Print(rows, args.json, false, out);
+        Print(rows, args.json, false, args.chain.steps.size() > 1, out);
         return marked == 0 ? 0 : 1;
     }
 
@@ -140,16 +161,23 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
             << JournalRefusalText(BatchKind::Rename, state.journalFolder, batch.journalError) << '\n';
         return 1;
     }
-    const int succeeded = batch.succeeded;
+    int succeeded = batch.succeeded;
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
-        const bool ok = files.stateIcons[i] == StateIcon::Ok;
-        rows.push_back({files.folders[i], before[i], files.newNames[i], ok ? "renamed" : "failed",
-                        ok ? std::string() : FailureText(files.failures[i])});
+        bool ok = files.stateIcons[i] == StateIcon::Ok;
+        std::string reason = ok ? std::string() : FailureText(files.failures[i]);
+        if (ruleIssues[i]) {
+            // Left under its name: it counts as failed, not as unchanged.
+            succeeded -= ok ? 1 : 0;
+            ok = false;
+            reason = FailureText(ruleIssues[i]);
+        }
+        rows.push_back({files.folders[i], before[i], files.newNames[i], ok ? "renamed" : "failed", reason,
+                        chain.lastStep[i]});
         if (!args.json)
-            rows.back().status = TextOf(files.renameStates[i]);
+            rows.back().status = TextOf(ruleIssues[i] ? RenameState::RenameFailed : files.renameStates[i]);
     }
-    Print(rows, args.json, true, out);
+    Print(rows, args.json, true, args.chain.steps.size() > 1, out);
     if (!args.json) {
         const auto summary = BatchSummaryText(BatchKind::Rename, files.count(), succeeded);
         out << PlainSummary(summary.text) << '\n';
