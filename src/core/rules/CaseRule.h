@@ -22,6 +22,7 @@ struct CaseOptions {
     bool changeName = true;
     bool changeExtension = true;
 
+    bool operator==(const CaseOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 

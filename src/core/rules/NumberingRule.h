@@ -31,6 +31,7 @@ struct NumberingOptions {
     bool extDigitsEmpty = true;
     std::int32_t extDigits = 0;
 
+    bool operator==(const NumberingOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 

@@ -16,6 +16,7 @@ struct RemoveCharsOptions {
     std::int32_t count = 1;  // how many characters go; past the name's end, fewer
     bool fromEnd = false;    // count `from` backwards from the last character, and go towards the start
 
+    bool operator==(const RemoveCharsOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 

@@ -22,6 +22,7 @@ struct ReplaceOptions {
     // (rules/RegexReplace.h); caseSensitive still decides case, by Unicode folding.
     bool regex = false;
 
+    bool operator==(const ReplaceOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 

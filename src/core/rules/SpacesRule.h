@@ -13,6 +13,7 @@ struct SpacesOptions {
     bool separatorsToSpaces = false;   // "_" and "." in the base name become spaces first
     bool spacesToUnderscores = false;  // the tidied spaces become "_"
 
+    bool operator==(const SpacesOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 

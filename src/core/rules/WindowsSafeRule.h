@@ -15,6 +15,7 @@ struct WindowsSafeOptions {
     // also appended to a reserved device name ("CON.txt" -> "CON_.txt").
     std::string replacement = "_";
 
+    bool operator==(const WindowsSafeOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 
