@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CliOutput.h"
+#include "settings/Presets.h"
 #include "tags/TagPattern.h"
 #include "text/Utf8.h"
 
@@ -60,7 +61,8 @@ using KnownOptions = std::map<std::string, KnownOption, std::less<>>;
 const KnownOptions& RenameOptions()
 {
     static const KnownOptions known = [] {
-        KnownOptions out{{"--order", {}}, {"--json", {}}, {"--auto-number-conflicts", {}}};
+        KnownOptions out{{"--order", {}}, {"--json", {}}, {"--auto-number-conflicts", {}},
+                         {"--preset", {true}}, {"--rules", {true}}};
         const auto kinds = RuleKinds();
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             for (const RuleOption& option : kinds[k]->options) {
@@ -303,14 +305,11 @@ struct StepTokens {
     std::vector<const Token*> tokens;
 };
 
-RenameArgs ParseRename(const std::vector<std::string>& args)
+// Reads the rules, their options, the options of every rename and the paths from tokens.
+void ReadChain(const std::vector<Token>& tokens, RenameArgs& out)
 {
     const KnownOptions& known = RenameOptions();
     const auto kinds = RuleKinds();
-    RenameArgs out;
-    out.rename = args[0] == "rename";
-    const auto tokens = Tokens(args, 1, known);
-
     std::vector<StepTokens> steps;
     std::vector<const Token*> leading;  // rule options before the first rule
     for (const auto& t : tokens) {
@@ -323,6 +322,11 @@ RenameArgs ParseRename(const std::vector<std::string>& args)
             if (t.option == "--order") out.order = true;
             else if (t.option == "--json") out.json = true;
             else if (t.option == "--auto-number-conflicts") out.chain.autoNumberConflicts = true;
+            else if (t.option == "--preset" || t.option == "--rules") {
+                if (t.value.empty())
+                    Fail(t.option + " 的值不能为空");
+                out.sources.push_back({steps.size(), t.value, t.option == "--rules"});
+            }
             continue;
         }
         if (option.chooses) {
@@ -336,11 +340,13 @@ RenameArgs ParseRename(const std::vector<std::string>& args)
             steps.back().tokens.push_back(&t);
         }
     }
-    if (steps.empty()) {
+    if (steps.empty() && (out.sources.empty() || !leading.empty())) {
+        if (!leading.empty())
+            Fail(leading.front()->option + " 之前缺少它的规则");
         std::vector<std::string_view> names;
         for (const RuleKindInfo* k : kinds)
             names.push_back(k->commandLineName());
-        Fail("缺少规则：请给出 " + Alternatives(names) + " 之一");
+        Fail("缺少规则：请给出 " + Alternatives(names) + " 之一，或 --preset、--rules");
     }
     for (const StepTokens& step : steps) {
         Rule rule = DefaultRule(step.kind);
@@ -360,9 +366,49 @@ RenameArgs ParseRename(const std::vector<std::string>& args)
         std::visit([&](auto& options) { FinishOptions(options, seen); }, rule);
         out.chain.steps.push_back({std::move(rule), true});
     }
-    out.rule = out.chain.steps.front().rule;
+    if (!out.chain.steps.empty())
+        out.rule = out.chain.steps.front().rule;
+}
+
+RenameArgs ParseRename(const std::vector<std::string>& args)
+{
+    RenameArgs out;
+    out.rename = args[0] == "rename";
+    ReadChain(Tokens(args, 1, RenameOptions()), out);
     if (out.paths.empty())
         Fail("缺少路径：请给出至少一个文件或文件夹");
+    return out;
+}
+
+PresetArgs ParsePreset(const std::vector<std::string>& args)
+{
+    PresetArgs out;
+    const std::string action = args.size() > 1 ? args[1] : std::string();
+    if (action == "list") {
+        out.action = PresetArgs::Action::List;
+        if (args.size() > 2)
+            Fail("preset list 不接受参数：" + args[2]);
+        return out;
+    }
+    if (action == "show") out.action = PresetArgs::Action::Show;
+    else if (action == "delete") out.action = PresetArgs::Action::Delete;
+    else if (action == "save") out.action = PresetArgs::Action::Save;
+    else Fail("preset 的子命令只能是 list、show、delete 或 save：“" + action + "”");
+    if (args.size() < 3)
+        Fail("preset " + action + " 需要预设名称");
+    out.name = args[2];
+    if (!IsValidPresetName(out.name))
+        Fail("预设名称无效（不能为空，不能含“[”“]”、换行，首尾不能是空格）：“" + out.name + "”");
+    if (out.action != PresetArgs::Action::Save) {
+        if (args.size() > 3)
+            Fail("preset " + action + " 只接受一个名称，多出的参数：" + args[3]);
+        return out;
+    }
+    ReadChain(Tokens(args, 3, RenameOptions()), out.rules);
+    if (!out.rules.paths.empty())
+        Fail("preset save 不接受路径：" + out.rules.paths.front());
+    if (out.rules.order || out.rules.json)
+        Fail("preset save 只保存规则和 --auto-number-conflicts");
     return out;
 }
 
@@ -454,7 +500,7 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args)
 {
     CliCommand command;
     if (args.empty())
-        Fail("缺少命令：preview、rename、undo、history、recover 或 tags（--help 显示用法）");
+        Fail("缺少命令：preview、rename、undo、history、recover、preset 或 tags（--help 显示用法）");
     for (const auto& arg : args)
         if (arg == "--help" || arg == "-h")
             return command;
@@ -487,6 +533,9 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args)
         }
         if (command.finish == command.rollback)
             Fail("recover 需要 --finish 或 --rollback 之一");
+    } else if (name == "preset") {
+        command.kind = CliCommand::Kind::Preset;
+        command.preset = ParsePreset(args);
     } else if (name == "tags") {
         command.kind = CliCommand::Kind::Tags;
         command.tags = ParseTags(args);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <cstdlib>
 
 #include "CliRunner.h"
 #include "TestUtil.h"
@@ -128,6 +131,120 @@ TEST(CliChain, TableOfInvocations)
         }
         EXPECT_EQ(Snapshot(work.path()), c.after.empty() ? c.before : c.after);
     }
+}
+
+// The command line copied into a folder of its own, so that presets.ini lands beside it
+// there (portable use) and each test starts without presets.
+struct CopiedCli {
+    TempDir folder, work, state;
+    std::string exe = folder.file("tavrel-quillon-cli");
+
+    CopiedCli() { std::filesystem::copy_file(TQ_CLI_PATH, exe); }
+
+    static std::string Quoted(const std::string& text)
+    {
+        std::string out = "'";
+        for (const char c : text)
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    }
+
+    CliRun Run(const std::vector<std::string>& args) const
+    {
+        std::string command = "cd " + Quoted(work.path().string()) + " && env XDG_STATE_HOME=" +
+                              Quoted(state.path().string()) + " HOME=" + Quoted(state.path().string()) + " " +
+                              Quoted(exe);
+        for (const auto& a : args)
+            command += " " + Quoted(a);
+        const std::string out = state.file("out.txt"), err = state.file("err.txt");
+        command += " >" + Quoted(out) + " 2>" + Quoted(err);
+        const int status = std::system(command.c_str());
+        CliRun run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    }
+};
+
+TEST(CliPresets, SaveListShowUseAndDelete)
+{
+    CopiedCli cli;
+    const std::string d = cli.work.path().string();
+    WriteFile(cli.work.file("A B.TXT"), "A");
+
+    CliRun run = cli.Run({"preset", "save", "小写", "--replace", " ", "--with", "_", "--case", "lower",
+                          "--auto-number-conflicts"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string ini = ReadFile(cli.folder.file("presets.ini"));
+    EXPECT_NE(ini.find("[小写]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("1.find=\" \""), std::string::npos) << ini;
+
+    run = cli.Run({"preset", "list"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "小写\n");
+    run = cli.Run({"preset", "show", "小写"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1\t替换 “ ” → “_”（文件名）\n2\t大小写：文件名全部小写，扩展名全部小写\n冲突时自动编号\n");
+
+    run = cli.Run({"preview", "--preset", "小写", d});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "A B.TXT\ta_b.txt\n");
+    // A preset between rules of the command line takes its place in the chain.
+    run = cli.Run({"preview", "--insert", "x", "--preset", "小写", "--case", "upper", d});
+    EXPECT_EQ(run.out, "A B.TXT\tXA_B.TXT\n");
+
+    run = cli.Run({"preview", "--preset", "none", d});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("没有名为“none”的预设"), std::string::npos);
+
+    EXPECT_EQ(cli.Run({"preset", "delete", "小写"}).status, 0);
+    EXPECT_EQ(cli.Run({"preset", "delete", "小写"}).status, 1);
+    EXPECT_EQ(cli.Run({"preset", "show", "小写"}).status, 1);
+    EXPECT_EQ(cli.Run({"preset", "list"}).out, "");
+    EXPECT_EQ(cli.Run({"preset", "save", "x"}).status, 2);            // no rule
+    EXPECT_EQ(cli.Run({"preset", "save", "[x]", "--spaces"}).status, 2);  // bad name
+    EXPECT_EQ(cli.Run({"preset", "save", "x", "--spaces", d}).status, 2);  // a path
+}
+
+TEST(CliPresets, DamagedPresetsFileIsReportedOnceAndKept)
+{
+    CopiedCli cli;
+    const std::string path = cli.folder.file("presets.ini");
+    WriteFile(path, "[mine]\n1.rule=nonsense\n");
+    CliRun run = cli.Run({"preset", "list"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("预设文件已损坏，已另存为 " + path + ".damaged-"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    int kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(cli.folder.path()))
+        if (e.path().filename().string().rfind("presets.ini.damaged-", 0) == 0) {
+            ++kept;
+            EXPECT_EQ(ReadFile(e.path().string()), "[mine]\n1.rule=nonsense\n");
+        }
+    EXPECT_EQ(kept, 1);
+    run = cli.Run({"preset", "list"});
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CliPresets, RulesFromAFile)
+{
+    CopiedCli cli;
+    const std::string d = cli.work.path().string();
+    WriteFile(cli.work.file("a_b.txt"), "A");
+    WriteFile(cli.state.file("rules.ini"), "[tidy]\n1.rule=spaces\n1.separatorsToSpaces=1\n");
+    CliRun run = cli.Run({"preview", "--rules", cli.state.file("rules.ini"), d});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "a_b.txt\ta b.txt\n");
+    WriteFile(cli.state.file("bad.ini"), "[tidy]\n1.rule=spaces\n1.unknown=1\n");
+    run = cli.Run({"preview", "--rules", cli.state.file("bad.ini"), d});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("规则文件已损坏"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(cli.state.file("bad.ini")), "[tidy]\n1.rule=spaces\n1.unknown=1\n");
+    WriteFile(cli.state.file("regex.ini"), "[r]\n1.rule=replace\n1.find=\"(\"\n1.regex=1\n");
+    run = cli.Run({"preview", "--rules", cli.state.file("regex.ini"), d});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("正则表达式"), std::string::npos) << run.err;
 }
 
 }  // namespace
