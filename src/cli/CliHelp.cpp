@@ -12,6 +12,8 @@ constexpr std::string_view kUsage = R"(用法：
   tavrel-quillon-cli undo [批次编号]
   tavrel-quillon-cli history [--json]
   tavrel-quillon-cli recover --finish|--rollback
+  tavrel-quillon-cli preset list | show 名称 | delete 名称
+  tavrel-quillon-cli preset save 名称 规则 [选项]
   tavrel-quillon-cli tags show 文件... [--json]
   tavrel-quillon-cli tags set 文件 [--v1|--v2] [--title 文本] [--artist 文本] [--album 文本]
                               [--year 文本] [--track 数字] [--comment 文本] [--genre 流派]
@@ -26,6 +28,10 @@ constexpr std::string_view kUsage = R"(用法：
 
 constexpr std::string_view kAfterRules = R"(其他选项：
   --order    按顺序更名：允许名称互换和链式更名（如 1→2、2→3）
+  --preset 名称
+             在规则链的这一位置加入保存的预设（presets.ini，与 config.ini 在同一文件夹）
+  --rules 文件
+             在规则链的这一位置加入一个只含一个预设的文件（格式与 presets.ini 相同）
   --auto-number-conflicts
              新名称已被占用时按列表顺序在扩展名前加上“ (1)”“ (2)”…
   --json     输出 JSON 数组，每行一个对象 {"folder","old","new","status","reason"}；
@@ -47,6 +53,8 @@ undo      撤消最近一次（或指定编号的）已完成批次；只处理�
           且仍是该批次所更名的那个文件的文件（已被替换的文件跳过并列出）。
 history   列出已完成的批次：编号、时间、文件夹、文件数。
 recover   完成（--finish）或回滚（--rollback）被中断的批次；只移动日志所记的文件。
+preset    list 列出预设；show 显示预设的每一步；delete 删除预设；save 把给出的规则保存为预设。
+          presets.ini 损坏时报告一次，并改名为 presets.ini.damaged-日期 保留。
 已损坏的日志由 history 和 recover 列出（文件名、行号、损坏之处），退出状态为 1；
 recover 只处理日志中还能读出的移动。
 
