@@ -61,7 +61,7 @@ using KnownOptions = std::map<std::string, KnownOption, std::less<>>;
 const KnownOptions& RenameOptions()
 {
     static const KnownOptions known = [] {
-        KnownOptions out{{"--order", {}}, {"--json", {}}, {"--auto-number-conflicts", {}},
+        KnownOptions out{{"--order", {}}, {"--json", {}}, {"--auto-number-conflicts", {}}, {"--recursive", {}},
                          {"--preset", {true}}, {"--rules", {true}}};
         const auto kinds = RuleKinds();
         for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -152,6 +152,7 @@ void ReadOption(NumberingOptions& n, const Token& t)
     else if (t.option == "--digits") n.nameDigits = Integer(t.option, v, false);
     else if (t.option == "--start") n.start = Integer(t.option, v, true);
     else if (t.option == "--step") n.increment = Integer(t.option, v, true);
+    else if (t.option == "--per-folder") n.restartPerFolder = true;
     else if (t.option == "--ext-prefix") n.extPrefix = v;
     else if (t.option == "--ext") n.newExtension = v;
     else if (t.option == "--ext-suffix") n.extSuffix = v;
@@ -322,6 +323,7 @@ void ReadChain(const std::vector<Token>& tokens, RenameArgs& out)
             if (t.option == "--order") out.order = true;
             else if (t.option == "--json") out.json = true;
             else if (t.option == "--auto-number-conflicts") out.chain.autoNumberConflicts = true;
+            else if (t.option == "--recursive") out.recursive = true;
             else if (t.option == "--preset" || t.option == "--rules") {
                 if (t.value.empty())
                     Fail(t.option + " 的值不能为空");
@@ -407,7 +409,7 @@ PresetArgs ParsePreset(const std::vector<std::string>& args)
     ReadChain(Tokens(args, 3, RenameOptions()), out.rules);
     if (!out.rules.paths.empty())
         Fail("preset save 不接受路径：" + out.rules.paths.front());
-    if (out.rules.order || out.rules.json)
+    if (out.rules.order || out.rules.json || out.rules.recursive)
         Fail("preset save 只保存规则和 --auto-number-conflicts");
     return out;
 }

@@ -24,6 +24,7 @@ struct RenameArgs {
     std::vector<Source> sources;
     bool order = false;
     bool json = false;
+    bool recursive = false;  // a folder adds the files of its subfolders too
     std::vector<std::string> paths;  // as given
 };
 

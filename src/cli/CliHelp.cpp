@@ -21,7 +21,8 @@ constexpr std::string_view kUsage = R"(用法：
 
 与 Tavrel-Quillon 窗口程序使用同一个更名引擎：同样的规则、同样排序的文件列表、同样的更名日志。
 
-路径：文件夹加入其中的全部文件（与“选择目录”相同，不含子文件夹），文件按给出的顺序加入。
+路径：文件夹加入其中的全部文件（与“选择目录”相同，不含子文件夹；加 --recursive 时含子文件夹），
+文件按给出的顺序加入。
 以“-”开头的路径请写在“--”之后。
 
 )";
@@ -32,6 +33,8 @@ constexpr std::string_view kAfterRules = R"(其他选项：
              在规则链的这一位置加入保存的预设（presets.ini，与 config.ini 在同一文件夹）
   --rules 文件
              在规则链的这一位置加入一个只含一个预设的文件（格式与 presets.ini 相同）
+  --recursive
+             作为路径给出的文件夹连同其下各层子文件夹中的文件一起加入（不跟随指向文件夹的链接）
   --auto-number-conflicts
              新名称已被占用时按列表顺序在扩展名前加上“ (1)”“ (2)”…
   --json     输出 JSON 数组，每行一个对象 {"folder","old","new","status","reason"}；

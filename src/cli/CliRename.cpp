@@ -7,6 +7,7 @@
 #include "CliOutput.h"
 #include "list/AppState.h"
 #include "list/FolderListing.h"
+#include "list/FolderTree.h"
 #include "platform/FileSystem.h"
 #include "rename/ConflictCheck.h"
 #include "rename/Journal.h"
@@ -34,7 +35,7 @@ std::string Absolute(const std::string& path)
 // Adds the rows of every path: a folder's files as the window's folder command adds them,
 // a file as given. A path that names nothing is a usage fault, found before any row is
 // added.
-void AddPaths(AppState& state, const std::vector<std::string>& paths)
+void AddPaths(AppState& state, const std::vector<std::string>& paths, bool recursive, std::ostream& err)
 {
     std::vector<std::pair<PathKind, std::string>> resolved;
     for (const auto& path : paths) {
@@ -45,7 +46,13 @@ void AddPaths(AppState& state, const std::vector<std::string>& paths)
         resolved.emplace_back(kind, absolute);
     }
     for (const auto& [kind, path] : resolved) {
-        if (kind == PathKind::Folder)
+        if (kind == PathKind::Folder && recursive) {
+            // A loop or an unreadable subfolder is reported; the other folders are added.
+            FolderTreeReport report;
+            AddFolderTree(state, WithTrailingSlash(path), report);
+            for (const std::string& line : report.Lines())
+                err << "tavrel-quillon-cli: " << line << '\n';
+        } else if (kind == PathKind::Folder)
             AddFolderFiles(state, WithTrailingSlash(path));
         else
             AddChosenFiles(state, {path});
@@ -120,7 +127,7 @@ std::string CliJournalFolder()
 int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& err)
 {
     AppState state;
-    AddPaths(state, args.paths);
+    AddPaths(state, args.paths, args.recursive, err);
     FileList& files = state.files;
     const ChainOutcome chain = ComputeNewNames(args, files);
     // A row no step could name keeps its name and is reported with its issue.

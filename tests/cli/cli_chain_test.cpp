@@ -105,6 +105,9 @@ TEST(CliChain, TableOfInvocations)
         {"collisions with a file that stays", {{"x.txt", "X"}, {"y.txt", "Y"}},
          {"preview", "--replace", "y", "--with", "x", "--auto-number-conflicts", "{d}"}, 0,
          "x.txt\tx.txt\ny.txt\tx (1).txt\n", "", {}},
+        {"recursive with numbering restarted per folder", {{"a.jpg", "A"}, {"b.jpg", "B"}},
+         {"rename", "--number", "--prefix", "p", "--per-folder", "--recursive", "{d}"}, 0, "*", "",
+         {{"p0.jpg", "A"}, {"p1.jpg", "B"}}},
         {"collisions marked without the option", {{"a1.txt", "1"}, {"a2.txt", "2"}},
          {"preview", "--replace", "\\d", "--with", "", "--regex", "{d}"}, 1, "*", "", {}},
     };
@@ -225,6 +228,24 @@ TEST(CliPresets, DamagedPresetsFileIsReportedOnceAndKept)
     EXPECT_EQ(kept, 1);
     run = cli.Run({"preset", "list"});
     EXPECT_EQ(run.err, "");
+}
+
+TEST(CliChain, RecursiveAddsSubfoldersAndSkipsLinks)
+{
+    TempDir work, state;
+    const std::string d = work.path().string();
+    std::filesystem::create_directories(work.file("sub/deeper"));
+    WriteFile(work.file("a.jpg"), "A");
+    WriteFile(work.file("sub/b.jpg"), "B");
+    WriteFile(work.file("sub/deeper/c.jpg"), "C");
+    std::filesystem::create_directory_symlink(d, work.file("sub/deeper/up"));
+    const CliRun run = RunCli({"preview", "--number", "--prefix", "n", "--per-folder", "--recursive", d}, d,
+                              state.path().string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "a.jpg\tn0.jpg\nb.jpg\tn0.jpg\nc.jpg\tn0.jpg\n");
+    EXPECT_EQ(run.err, "");
+    // Without --recursive only the folder's own files.
+    EXPECT_EQ(RunCli({"preview", "--number", d}, d, state.path().string()).out, "a.jpg\t0.jpg\n");
 }
 
 TEST(CliPresets, RulesFromAFile)

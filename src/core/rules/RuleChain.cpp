@@ -41,6 +41,8 @@ std::string Summary(const NumberingOptions& o)
     std::string out = "编号 " + Quoted(o.namePrefix + o.mainName + std::string(static_cast<std::size_t>(
                                            std::clamp(o.nameDigits, 1, 20)), '#') + o.nameSuffix);
     out += "，从 " + Number(o.start) + " 起，步长 " + Number(o.increment);
+    if (o.restartPerFolder)
+        out += "，每个文件夹重新编号";
     return out + ScopeText(o.rebuildName, o.rebuildExtension);
 }
 

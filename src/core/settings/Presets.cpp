@@ -35,6 +35,7 @@ void Fields(NumberingOptions& o, F&& field)
     field("extSuffix", o.extSuffix);
     field("extDigitsEmpty", o.extDigitsEmpty);
     field("extDigits", o.extDigits);
+    field("perFolder", o.restartPerFolder);
 }
 
 template <typename F>
