@@ -79,14 +79,37 @@ void BM_ReplaceAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ReplaceAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ChainReplaceCaseNumber(benchmark::State& state)
+CaseOptions Lower()
 {
     CaseOptions lower;
     lower.nameMode = lower.extMode = CaseMode::AllLower;
+    return lower;
+}
+
+NumberingOptions Numbered()
+{
     NumberingOptions number;
     number.namePrefix = "track_";
     number.nameDigits = 7;
-    RunChain(state, RuleChain{{{Rule{SpacesToUnderscores(false)}}, {Rule{lower}}, {Rule{number}}}});
+    return number;
+}
+
+// The chain's other two steps alone, so that the chain's own cost (beyond its steps) shows.
+void BM_CaseAlone(benchmark::State& state)
+{
+    RunRule(state, Rule{Lower()});
+}
+BENCHMARK(BM_CaseAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NumberingAlone(benchmark::State& state)
+{
+    RunRule(state, Rule{Numbered()});
+}
+BENCHMARK(BM_NumberingAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChainReplaceCaseNumber(benchmark::State& state)
+{
+    RunChain(state, RuleChain{{{Rule{SpacesToUnderscores(false)}}, {Rule{Lower()}}, {Rule{Numbered()}}}});
 }
 BENCHMARK(BM_ChainReplaceCaseNumber)->Unit(benchmark::kMillisecond)->UseRealTime();
 

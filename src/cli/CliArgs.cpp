@@ -331,7 +331,15 @@ void ReadChain(const std::vector<Token>& tokens, RenameArgs& out)
             }
             continue;
         }
-        if (option.chooses) {
+        // An option that chooses a rule starts a step, unless it is another own option of the
+        // current step's rule not yet given there ("--insert x --ext-insert y" is one step).
+        const auto givenInStep = [&] {
+            for (const Token* given : steps.back().tokens)
+                if (given->option == t.option)
+                    return true;
+            return false;
+        };
+        if (option.chooses && !(!steps.empty() && steps.back().kind == *option.chooses && !givenInStep())) {
             steps.push_back({*option.chooses, {}});
             if (steps.size() == 1)
                 steps.back().tokens = std::move(leading);

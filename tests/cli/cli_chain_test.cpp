@@ -57,6 +57,10 @@ TEST(CliChain, TableOfInvocations)
         {"the order of the steps matters", {{"a b.txt", "A"}},
          {"preview", "--case", "upper", "--replace", "A", "--with", "x", "--case-sensitive", "{d}"}, 0,
          "a b.txt\tx B.TXT\n", "", {}},
+        {"the rule's other own option stays in its step, a repeated one starts the next", {{"ab.txt", "A"}},
+         {"preview", "--insert", "X", "--ext-insert", "Y", "--insert", "Z", "--json", "{d}"}, 0,
+         "[\n {\"folder\":\"{d}/\",\"old\":\"ab.txt\",\"new\":\"ZXab.Ytxt\",\"status\":\"ok\",\"reason\":\"\","
+         "\"step\":1}\n]\n", "", {}},
         {"json names the step that changed each name last", {{"ab.txt", "A"}, {"cd.txt", "C"}},
          {"preview", "--replace", "a", "--with", "z", "--case", "upper", "--scope", "ext", "--json", "{d}"}, 0,
          "[\n {\"folder\":\"{d}/\",\"old\":\"ab.txt\",\"new\":\"zb.TXT\",\"status\":\"ok\",\"reason\":\"\",\"step\":1},"
