@@ -153,22 +153,34 @@ void ApplyChain(const RuleChain& chain, const Rule& single, FileList& files, Rul
         lastStep->assign(files.names.size(), -1);
     const std::size_t firstIssue = context.rowIssues.size();
 
-    // The names each step starts from: the files' own names, then each step's output. A step
-    // reads them in files.names (swapped in), except a step that reads each row's file,
-    // which needs the real names.
-    std::vector<std::string> current(files.names.begin(), files.names.begin() + static_cast<std::ptrdiff_t>(n));
-    current.resize(files.names.size());
+    // The names each step starts from: the files' own names for the first step, then the
+    // output of the step before, held in `current` and swapped into files.names while a step
+    // reads it (a step that reads each row's file gets the real names instead). The vectors
+    // trade places, so each step writes into the strings of the step before last and the
+    // names are never copied for the first step.
+    std::vector<std::string> current;
+    if (steps.empty())  // every step switched off: every name stays
+        for (std::size_t r = 0; r < n; ++r)
+            files.newNames[r] = files.names[r];
     std::vector<std::string> tail(files.newNames.begin() + static_cast<std::ptrdiff_t>(n), files.newNames.end());
     for (std::size_t s = 0; s < steps.size(); ++s) {
         const Rule& rule = steps[s]->rule;
         RuleContext stepContext;
         stepContext.rows = rows;
         stepContext.tagCache = context.tagCache;
+        if (s > 0) {
+            current.swap(files.newNames);  // current: the last step's names
+            files.newNames.resize(files.names.size());
+        }
+        const std::vector<std::string>& input = s == 0 ? files.names : current;
         if (NamesEveryRow(rule)) {
             for (std::size_t r = 0; r < n; ++r)
-                files.newNames[r] = current[r];
+                files.newNames[r] = input[r];
+            ApplyRule(rule, files, stepContext);
+        } else if (s == 0) {
             ApplyRule(rule, files, stepContext);
         } else {
+            current.resize(files.names.size());
             files.names.swap(current);
             ApplyRule(rule, files, stepContext);
             files.names.swap(current);
@@ -177,13 +189,11 @@ void ApplyChain(const RuleChain& chain, const Rule& single, FileList& files, Rul
         context.undecodableBytes += stepContext.undecodableBytes;
         context.rowIssues.insert(context.rowIssues.end(), stepContext.rowIssues.begin(), stepContext.rowIssues.end());
         const int index = chain.steps.empty() ? 0 : static_cast<int>(steps[s] - chain.steps.data());
-        for (std::size_t r = 0; r < n; ++r) {
-            if (lastStep && files.newNames[r] != current[r])
-                (*lastStep)[r] = index;
-        }
-        current.swap(files.newNames);
+        if (lastStep)
+            for (std::size_t r = 0; r < n; ++r)
+                if (files.newNames[r] != (s == 0 ? files.names : current)[r])
+                    (*lastStep)[r] = index;
     }
-    current.swap(files.newNames);
     for (std::size_t r = n; r < files.newNames.size(); ++r)
         files.newNames[r] = std::move(tail[r - n]);
 
