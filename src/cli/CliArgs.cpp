@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CliOutput.h"
+#include "settings/Presets.h"
 #include "tags/TagPattern.h"
 #include "text/Utf8.h"
 
@@ -50,6 +51,7 @@ Scope ReadScope(const std::string& value)
 // What the parser knows of an option of preview and rename.
 struct KnownOption {
     bool takesValue = false;
+    bool optionalValue = false;  // only as "--name=value"
     std::vector<std::size_t> owners;  // the kinds of rule it belongs to; none: every rename
     std::optional<std::size_t> chooses;  // the kind of rule giving it chooses
 };
@@ -59,12 +61,14 @@ using KnownOptions = std::map<std::string, KnownOption, std::less<>>;
 const KnownOptions& RenameOptions()
 {
     static const KnownOptions known = [] {
-        KnownOptions out{{"--order", {}}, {"--json", {}}};
+        KnownOptions out{{"--order", {}}, {"--json", {}}, {"--auto-number-conflicts", {}}, {"--recursive", {}},
+                         {"--preset", {true}}, {"--rules", {true}}};
         const auto kinds = RuleKinds();
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             for (const RuleOption& option : kinds[k]->options) {
                 KnownOption& entry = out[std::string(option.name)];
                 entry.takesValue = !option.value.empty();
+                entry.optionalValue = option.optionalValue;
                 entry.owners.push_back(k);
                 if (option.choosesRule)
                     entry.chooses = k;
@@ -118,7 +122,7 @@ std::vector<Token> Tokens(const std::vector<std::string>& args, std::size_t from
             Fail("未知选项：" + token.option);
         const bool takesValue = found->second.takesValue;
         if (equals != std::string::npos) {
-            if (!takesValue)
+            if (!takesValue && !found->second.optionalValue)
                 Fail(token.option + " 不带值");
             token.value = arg.substr(equals + 1);
             token.hasValue = true;
@@ -148,6 +152,7 @@ void ReadOption(NumberingOptions& n, const Token& t)
     else if (t.option == "--digits") n.nameDigits = Integer(t.option, v, false);
     else if (t.option == "--start") n.start = Integer(t.option, v, true);
     else if (t.option == "--step") n.increment = Integer(t.option, v, true);
+    else if (t.option == "--per-folder") n.restartPerFolder = true;
     else if (t.option == "--ext-prefix") n.extPrefix = v;
     else if (t.option == "--ext") n.newExtension = v;
     else if (t.option == "--ext-suffix") n.extSuffix = v;
@@ -173,6 +178,8 @@ void ReadOption(ReplaceOptions& o, const Token& t)
         o.replacement = t.value;
     } else if (t.option == "--case-sensitive") {
         o.caseSensitive = true;
+    } else if (t.option == "--regex") {
+        o.regex = true;
     } else if (t.option == "--scope") {
         const Scope s = ReadScope(t.value);
         o.searchNames = s.name;
@@ -180,10 +187,12 @@ void ReadOption(ReplaceOptions& o, const Token& t)
     }
 }
 
-void FinishOptions(ReplaceOptions&, const Seen& seen)
+void FinishOptions(ReplaceOptions& o, const Seen& seen)
 {
     if (!seen.count("--with"))
         Fail("--replace 需要 --with（给出空文本 --with \"\" 表示删除）");
+    if (const auto error = ReplaceRuleError(o))
+        Fail("--replace 的" + error->Text());
 }
 
 void ReadOption(InsertOptions& o, const Token& t)
@@ -217,7 +226,8 @@ void ReadOption(CaseOptions& o, const Token& t)
         else if (v == "lower") o.nameMode = CaseMode::AllLower;
         else if (v == "first-upper") o.nameMode = CaseMode::FirstUpper;
         else if (v == "first-lower") o.nameMode = CaseMode::FirstLower;
-        else Fail("--case 的值只能是 upper、lower、first-upper 或 first-lower：“" + v + "”");
+        else if (v == "title") o.nameMode = CaseMode::Title;
+        else Fail("--case 的值只能是 upper、lower、first-upper、first-lower 或 title：“" + v + "”");
         o.extMode = o.nameMode;
     } else if (t.option == "--scope") {
         const Scope s = ReadScope(v);
@@ -244,61 +254,171 @@ void ReadOption(TagNamingOptions& o, const Token& t)
 
 void FinishOptions(TagNamingOptions&, const Seen&) {}
 
-RenameArgs ParseRename(const std::vector<std::string>& args)
+void ReadOption(RemoveCharsOptions& o, const Token& t)
+{
+    // FROM,COUNT[,end]
+    const std::string& v = t.value;
+    const auto comma = v.find(',');
+    if (comma == std::string::npos)
+        Fail("--remove-chars 的值应为 起点,个数[,end]：“" + v + "”");
+    const auto second = v.find(',', comma + 1);
+    o.from = Integer(t.option + " 的起点", v.substr(0, comma), false);
+    o.count = Integer(t.option + " 的个数", v.substr(comma + 1, second == std::string::npos ? std::string::npos
+                                                                                            : second - comma - 1),
+                      false);
+    if (o.from < 1)
+        Fail("--remove-chars 的起点从 1 数起：“" + v + "”");
+    if (second != std::string::npos) {
+        if (v.substr(second + 1) != "end")
+            Fail("--remove-chars 的第三部分只能是 end：“" + v + "”");
+        o.fromEnd = true;
+    }
+}
+
+void FinishOptions(RemoveCharsOptions&, const Seen&) {}
+
+void ReadOption(SpacesOptions& o, const Token& t)
+{
+    if (t.option == "--separators-to-spaces") o.separatorsToSpaces = true;
+    else if (t.option == "--spaces-to-underscores") o.spacesToUnderscores = true;
+}
+
+void FinishOptions(SpacesOptions&, const Seen&) {}
+
+void ReadOption(WindowsSafeOptions& o, const Token& t)
+{
+    if (!t.hasValue)
+        return;
+    for (const char c : t.value)
+        if (IsWindowsForbidden(c))
+            Fail("--windows-safe 的替换字符本身不被允许：“" + t.value + "”");
+    if (!t.value.empty() && (t.value.back() == '.' || t.value.back() == ' '))
+        Fail("--windows-safe 的替换字符不能以点或空格结尾：“" + t.value + "”");
+    o.replacement = t.value;
+}
+
+void FinishOptions(WindowsSafeOptions&, const Seen&) {}
+
+// The steps of a command line: each option that chooses a rule starts a step, and the
+// options after it (or, for the first step, before it too) fill that step.
+struct StepTokens {
+    std::size_t kind = 0;
+    std::vector<const Token*> tokens;
+};
+
+// Reads the rules, their options, the options of every rename and the paths from tokens.
+void ReadChain(const std::vector<Token>& tokens, RenameArgs& out)
 {
     const KnownOptions& known = RenameOptions();
     const auto kinds = RuleKinds();
-    RenameArgs out;
-    out.rename = args[0] == "rename";
-    const auto tokens = Tokens(args, 1, known);
-
-    // The rule first, so that each option can be checked against it.
-    std::optional<std::size_t> kind;
-    std::string ruleOption;
-    for (const auto& t : tokens) {
-        if (t.option.empty())
-            continue;
-        const auto chosen = known.find(t.option)->second.chooses;
-        if (!chosen)
-            continue;
-        if (kind && *kind != *chosen)
-            Fail("只能给出一个规则：" + ruleOption + " 与 " + t.option);
-        kind = chosen;
-        ruleOption = t.option;
-    }
-    if (!kind) {
-        std::vector<std::string_view> names;
-        for (const RuleKindInfo* k : kinds)
-            names.push_back(k->commandLineName());
-        Fail("缺少规则：请给出 " + Alternatives(names) + " 之一");
-    }
-    out.rule = DefaultRule(*kind);
-
-    Seen seen;
+    std::vector<StepTokens> steps;
+    std::vector<const Token*> leading;  // rule options before the first rule
     for (const auto& t : tokens) {
         if (t.option.empty()) {
             out.paths.push_back(t.value);
             continue;
         }
-        if (!seen.insert(t.option).second)
-            Fail(t.option + " 给出了不止一次");
         const KnownOption& option = known.find(t.option)->second;
         if (option.owners.empty()) {
             if (t.option == "--order") out.order = true;
             else if (t.option == "--json") out.json = true;
+            else if (t.option == "--auto-number-conflicts") out.chain.autoNumberConflicts = true;
+            else if (t.option == "--recursive") out.recursive = true;
+            else if (t.option == "--preset" || t.option == "--rules") {
+                if (t.value.empty())
+                    Fail(t.option + " 的值不能为空");
+                out.sources.push_back({steps.size(), t.value, t.option == "--rules"});
+            }
             continue;
         }
-        if (std::find(option.owners.begin(), option.owners.end(), *kind) == option.owners.end()) {
-            std::vector<std::string_view> owners;
-            for (std::size_t k : option.owners)
-                owners.push_back(kinds[k]->commandLineName());
-            Fail(t.option + " 只能与 " + Alternatives(owners) + " 一起使用");
+        // An option that chooses a rule starts a step, unless it is another own option of the
+        // current step's rule not yet given there ("--insert x --ext-insert y" is one step).
+        const auto givenInStep = [&] {
+            for (const Token* given : steps.back().tokens)
+                if (given->option == t.option)
+                    return true;
+            return false;
+        };
+        if (option.chooses && !(!steps.empty() && steps.back().kind == *option.chooses && !givenInStep())) {
+            steps.push_back({*option.chooses, {}});
+            if (steps.size() == 1)
+                steps.back().tokens = std::move(leading);
+            steps.back().tokens.push_back(&t);
+        } else if (steps.empty()) {
+            leading.push_back(&t);
+        } else {
+            steps.back().tokens.push_back(&t);
         }
-        std::visit([&](auto& options) { ReadOption(options, t); }, out.rule);
     }
-    std::visit([&](auto& options) { FinishOptions(options, seen); }, out.rule);
+    if (steps.empty() && (out.sources.empty() || !leading.empty())) {
+        if (!leading.empty())
+            Fail(leading.front()->option + " 之前缺少它的规则");
+        std::vector<std::string_view> names;
+        for (const RuleKindInfo* k : kinds)
+            names.push_back(k->commandLineName());
+        Fail("缺少规则：请给出 " + Alternatives(names) + " 之一，或 --preset、--rules");
+    }
+    for (const StepTokens& step : steps) {
+        Rule rule = DefaultRule(step.kind);
+        Seen seen;
+        for (const Token* t : step.tokens) {
+            if (!seen.insert(t->option).second)
+                Fail(t->option + " 给出了不止一次");
+            const KnownOption& option = known.find(t->option)->second;
+            if (std::find(option.owners.begin(), option.owners.end(), step.kind) == option.owners.end()) {
+                std::vector<std::string_view> owners;
+                for (std::size_t k : option.owners)
+                    owners.push_back(kinds[k]->commandLineName());
+                Fail(t->option + " 只能与 " + Alternatives(owners) + " 一起使用");
+            }
+            std::visit([&](auto& options) { ReadOption(options, *t); }, rule);
+        }
+        std::visit([&](auto& options) { FinishOptions(options, seen); }, rule);
+        out.chain.steps.push_back({std::move(rule), true});
+    }
+    if (!out.chain.steps.empty())
+        out.rule = out.chain.steps.front().rule;
+}
+
+RenameArgs ParseRename(const std::vector<std::string>& args)
+{
+    RenameArgs out;
+    out.rename = args[0] == "rename";
+    ReadChain(Tokens(args, 1, RenameOptions()), out);
     if (out.paths.empty())
         Fail("缺少路径：请给出至少一个文件或文件夹");
+    return out;
+}
+
+PresetArgs ParsePreset(const std::vector<std::string>& args)
+{
+    PresetArgs out;
+    const std::string action = args.size() > 1 ? args[1] : std::string();
+    if (action == "list") {
+        out.action = PresetArgs::Action::List;
+        if (args.size() > 2)
+            Fail("preset list 不接受参数：" + args[2]);
+        return out;
+    }
+    if (action == "show") out.action = PresetArgs::Action::Show;
+    else if (action == "delete") out.action = PresetArgs::Action::Delete;
+    else if (action == "save") out.action = PresetArgs::Action::Save;
+    else Fail("preset 的子命令只能是 list、show、delete 或 save：“" + action + "”");
+    if (args.size() < 3)
+        Fail("preset " + action + " 需要预设名称");
+    out.name = args[2];
+    if (!IsValidPresetName(out.name))
+        Fail("预设名称无效（不能为空，不能含“[”“]”、换行，首尾不能是空格）：“" + out.name + "”");
+    if (out.action != PresetArgs::Action::Save) {
+        if (args.size() > 3)
+            Fail("preset " + action + " 只接受一个名称，多出的参数：" + args[3]);
+        return out;
+    }
+    ReadChain(Tokens(args, 3, RenameOptions()), out.rules);
+    if (!out.rules.paths.empty())
+        Fail("preset save 不接受路径：" + out.rules.paths.front());
+    if (out.rules.order || out.rules.json || out.rules.recursive)
+        Fail("preset save 只保存规则和 --auto-number-conflicts");
     return out;
 }
 
@@ -390,7 +510,7 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args)
 {
     CliCommand command;
     if (args.empty())
-        Fail("缺少命令：preview、rename、undo、history、recover 或 tags（--help 显示用法）");
+        Fail("缺少命令：preview、rename、undo、history、recover、preset 或 tags（--help 显示用法）");
     for (const auto& arg : args)
         if (arg == "--help" || arg == "-h")
             return command;
@@ -423,6 +543,9 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args)
         }
         if (command.finish == command.rollback)
             Fail("recover 需要 --finish 或 --rollback 之一");
+    } else if (name == "preset") {
+        command.kind = CliCommand::Kind::Preset;
+        command.preset = ParsePreset(args);
     } else if (name == "tags") {
         command.kind = CliCommand::Kind::Tags;
         command.tags = ParseTags(args);

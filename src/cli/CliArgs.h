@@ -6,14 +6,25 @@
 #include <vector>
 
 #include "rules/Rule.h"
+#include "rules/RuleChain.h"
 #include "tags/TagRecord.h"
 
 // preview and rename.
 struct RenameArgs {
     bool rename = false;  // false: preview
-    Rule rule;            // of the kind its options chose, with their values
+    Rule rule;            // the first step's rule (the only one without a chain)
+    RuleChain chain;      // every rule given, in order: one step each
+    // The presets (--preset NAME) and rule files (--rules FILE) given, each to be put into
+    // the chain before the step at `position` once they are read (ResolveChainSources).
+    struct Source {
+        std::size_t position = 0;
+        std::string name;  // the preset's name or the file's path
+        bool isFile = false;
+    };
+    std::vector<Source> sources;
     bool order = false;
     bool json = false;
+    bool recursive = false;  // a folder adds the files of its subfolders too
     std::vector<std::string> paths;  // as given
 };
 
@@ -29,9 +40,17 @@ struct TagArgs {
     std::vector<std::pair<std::string, std::string>> fields;
 };
 
+// preset list / show / delete / save.
+struct PresetArgs {
+    enum class Action { List, Show, Delete, Save } action = Action::List;
+    std::string name;
+    RenameArgs rules;  // save: the chain to keep (its paths are empty)
+};
+
 struct CliCommand {
-    enum class Kind { Help, Rename, Undo, History, Recover, Tags } kind = Kind::Help;
+    enum class Kind { Help, Rename, Undo, History, Recover, Tags, Preset } kind = Kind::Help;
     RenameArgs rename;
+    PresetArgs preset;
     TagArgs tags;
     std::string batch;         // undo: the batch id, empty for the last one
     bool finish = false;       // recover --finish

@@ -15,3 +15,8 @@ int RunHistoryCommand(bool json, std::ostream& out, std::ostream& err);
 int RunRecoverCommand(bool finish, std::ostream& out, std::ostream& err);
 int RunTagsCommand(const TagArgs& args, std::ostream& out, std::ostream& err);
 std::string HelpText();
+
+// Puts the steps of the presets and rule files the command line named into its chain; a
+// preset or file that cannot be had is a UsageError.
+void ResolveChainSources(RenameArgs& args, std::ostream& err);
+int RunPresetCommand(PresetArgs args, std::ostream& out, std::ostream& err);

@@ -5,12 +5,14 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "session/FolderTree.h"
 #include "session/AppState.h"
 #include "session/FolderListing.h"
 #include "platform/FileSystem.h"
 #include "rename/Journal.h"
 #include "rename/RenameBatch.h"
 #include "rules/Rule.h"
+#include "rules/RuleChain.h"
 #include "session/Session.h"
 
 namespace {
@@ -32,7 +34,7 @@ std::string Absolute(const std::string& path)
 // Adds the rows of every path: a folder's files as the window's folder command adds them,
 // a file as given. A path that names nothing is a usage fault, found before any row is
 // added.
-void AddPaths(AppState& state, const std::vector<std::string>& paths)
+void AddPaths(AppState& state, const std::vector<std::string>& paths, bool recursive, std::ostream& err)
 {
     std::vector<std::pair<PathKind, std::string>> resolved;
     for (const auto& path : paths) {
@@ -43,32 +45,50 @@ void AddPaths(AppState& state, const std::vector<std::string>& paths)
         resolved.emplace_back(kind, absolute);
     }
     for (const auto& [kind, path] : resolved) {
-        if (kind == PathKind::Folder)
+        if (kind == PathKind::Folder && recursive) {
+            // A loop or an unreadable subfolder is reported; the other folders are added.
+            FolderTreeReport report;
+            AddFolderTree(state, WithTrailingSlash(path), report);
+            for (const std::string& line : report.Lines())
+                err << "tavrel-quillon-cli: " << line << '\n';
+        } else if (kind == PathKind::Folder)
             AddFolderFiles(state, WithTrailingSlash(path));
         else
             AddChosenFiles(state, {path});
     }
 }
 
-void ComputeNewNames(const RenameArgs& args, FileList& files)
+// The new names of the command line's chain; the rows no step could name, and the step
+// that changed each row's name last (-1: none).
+struct ChainOutcome {
+    std::vector<std::pair<int, RowIssue>> issues;
+    std::vector<int> lastStep;
+};
+
+ChainOutcome ComputeNewNames(const RenameArgs& args, FileList& files)
 {
     RuleContext context;
     context.rows = files.count();
-    ApplyRule(args.rule, files, context);
+    ChainOutcome out;
+    ApplyChain(args.chain, args.rule, files, context, &out.lastStep);
+    out.issues = std::move(context.rowIssues);
+    return out;
 }
 
 // Writes the table of rows as it goes, in blocks, without keeping the rows: one line per
-// row (tab-separated) or one object per row in a JSON array.
+// row (tab-separated) or one object per row in a JSON array. withSteps: each object also
+// names the step of the chain that changed its name last.
 class RowPrinter {
 public:
-    RowPrinter(std::ostream& out, bool json, bool withStatus) : out_(out), json_(json), withStatus_(withStatus)
+    RowPrinter(std::ostream& out, bool json, bool withStatus, bool withSteps)
+        : out_(out), json_(json), withStatus_(withStatus), withSteps_(withSteps)
     {
         if (json_)
             text_ += '[';
     }
 
     void Row(std::string_view folder, std::string_view oldName, std::string_view newName,
-             std::string_view status, const std::string& reason)
+             std::string_view status, const std::string& reason, int step)
     {
         if (json_) {
             text_ += rows_ ? ",\n " : "\n ";
@@ -82,6 +102,10 @@ public:
             text_ += JsonString(status);
             text_ += ",\"reason\":";
             text_ += JsonString(reason);
+            if (withSteps_) {
+                text_ += ",\"step\":";
+                text_ += step < 0 ? std::string("null") : std::to_string(step);
+            }
             text_ += '}';
         } else {
             AppendTsvField(text_, oldName);
@@ -120,6 +144,7 @@ private:
     std::ostream& out_;
     const bool json_;
     const bool withStatus_;
+    const bool withSteps_;
     std::size_t rows_ = 0;
     std::string text_;
 };
@@ -143,9 +168,14 @@ std::string CliJournalFolder()
 int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& err)
 {
     AppState state;
-    AddPaths(state, args.paths);
+    AddPaths(state, args.paths, args.recursive, err);
     FileList& files = state.files;
-    ComputeNewNames(args, files);
+    const bool withSteps = args.chain.steps.size() > 1;
+    const ChainOutcome chain = ComputeNewNames(args, files);
+    // A row no step could name keeps its name and is reported with its issue.
+    std::vector<RowIssue> ruleIssues(static_cast<std::size_t>(files.count()));
+    for (const auto& [row, issue] : chain.issues)
+        ruleIssues[static_cast<std::size_t>(row)] = issue;
 
     if (!args.rename) {
         // The marks of the window's preview, from the listings taken as the folders were
@@ -153,14 +183,15 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
         MarkPreviewConflicts(state, files.count(), args.order);
         const IssueColumn& issues = files.conflicts;
         int marked = 0;
-        RowPrinter printer(out, args.json, false);
+        RowPrinter printer(out, args.json, false, withSteps);
         for (int r = 0; r < files.count(); ++r) {
             const auto i = static_cast<std::size_t>(r);
-            const std::string reason = i < issues.size() ? ConflictText(issues[i]) : std::string();
+            const RowIssue issue = ruleIssues[i] ? ruleIssues[i] : i < issues.size() ? issues[i] : RowIssue{};
+            const std::string reason = ConflictText(issue);
             if (!reason.empty())
                 ++marked;
             printer.Row(files.folders[i], files.names[i], files.newNames[i], reason.empty() ? "ok" : "conflict",
-                        reason);
+                        reason, chain.lastStep[i]);
         }
         printer.End();
         return marked == 0 ? 0 : 1;
@@ -175,15 +206,22 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
             << JournalRefusalText(BatchKind::Rename, state.journalFolder, batch.journalError) << '\n';
         return 1;
     }
-    const int succeeded = batch.succeeded;
-    RowPrinter printer(out, args.json, true);
-    const std::string noReason;
+    int succeeded = batch.succeeded;
+    RowPrinter printer(out, args.json, true, withSteps);
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
-        const bool ok = files.stateIcons[i] == StateIcon::Ok;
-        const std::string_view status = args.json ? (ok ? "renamed" : "failed") : TextOf(files.renameStates[i]);
-        printer.Row(files.folders[i], before[i], files.newNames[i], status,
-                    ok ? noReason : FailureText(files.failures[i]));
+        bool ok = files.stateIcons[i] == StateIcon::Ok;
+        std::string reason = ok ? std::string() : FailureText(files.failures[i]);
+        if (ruleIssues[i]) {
+            // Left under its name: it counts as failed, not as unchanged.
+            succeeded -= ok ? 1 : 0;
+            ok = false;
+            reason = FailureText(ruleIssues[i]);
+        }
+        const std::string_view status =
+            args.json ? (ok ? "renamed" : "failed")
+                      : TextOf(ruleIssues[i] ? RenameState::RenameFailed : files.renameStates[i]);
+        printer.Row(files.folders[i], before[i], files.newNames[i], status, reason, chain.lastStep[i]);
     }
     printer.End();
     if (!args.json) {

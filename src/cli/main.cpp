@@ -12,7 +12,9 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        const CliCommand command = ParseCommandLine(args);
+        CliCommand command = ParseCommandLine(args);
+        if (command.kind == CliCommand::Kind::Rename)
+            ResolveChainSources(command.rename, std::cerr);
         switch (command.kind) {
         case CliCommand::Kind::Help: std::cout << HelpText(); return 0;
         case CliCommand::Kind::Rename: return RunRenameCommand(command.rename, std::cout, std::cerr);
@@ -20,6 +22,7 @@ int main(int argc, char** argv)
         case CliCommand::Kind::History: return RunHistoryCommand(command.json, std::cout, std::cerr);
         case CliCommand::Kind::Recover: return RunRecoverCommand(command.finish, std::cout, std::cerr);
         case CliCommand::Kind::Tags: return RunTagsCommand(command.tags, std::cout, std::cerr);
+        case CliCommand::Kind::Preset: return RunPresetCommand(command.preset, std::cout, std::cerr);
         }
     } catch (const UsageError& error) {
         std::cout.flush();

@@ -530,7 +530,7 @@ TEST(InsertRule, PositionsCountCharacters)
 // ---------------------------------------------------------------------------------------
 // Letter case
 
-TEST(CaseRule, ChangesAsciiLettersOnly)
+TEST(CaseRule, ChangesLettersOfEveryScript)
 {
     constexpr auto U = CaseMode::AllUpper;
     constexpr auto L = CaseMode::AllLower;
@@ -553,9 +553,11 @@ TEST(CaseRule, ChangesAsciiLettersOnly)
         {"no extension", {L, U}, {"README", "name."}, {"readme", "name."}},
         {"chinese unchanged", {U, U}, {kZhong + kWen + ".txt"}, {kZhong + kWen + ".TXT"}},
         {"chinese unchanged, small", {L, L}, {kZhong + "AB.TXT"}, {kZhong + "ab.txt"}},
-        {"full-width letters keep their case", {U, L}, {fullWidthAb + "c.TXT"}, {fullWidthAb + "C.txt"}},
-        {"first letter after full-width letters", {FU, FU}, {fullWidthAb + "cd.txt"}, {fullWidthAb + "Cd.Txt"}},
-        {"first letter after accented letter", {FU, FL}, {"\xC3\xA9" "ab.TXT"}, {"\xC3\xA9" "Ab.tXT"}},
+        // Letters beyond ASCII change case by Unicode's rules (ＡＢ, É).
+        {"full-width letters change case", {U, L}, {fullWidthAb + "c.TXT"}, {"\xEF\xBC\xA1\xEF\xBC\xA2" "C.txt"}},
+        {"full-width letter is the first letter", {FU, FU}, {fullWidthAb + "cd.txt"}, {"\xEF\xBC\xA1\xEF\xBD\x82" "cd.Txt"}},
+        {"accented letter is the first letter", {FU, FL}, {"\xC3\xA9" "ab.TXT"}, {"\xC3\x89" "ab.tXT"}},
+        {"first letter after a Chinese character", {FU, FU}, {kZhong + "ab.txt"}, {kZhong + "Ab.Txt"}},
         // An invalid lead byte is a character of one byte: the letter after it is next.
         {"letter after an invalid byte", {FU, U}, {"\xC3" "ab"}, {"\xC3" "Ab"}},
         // The command line's --scope keeps the other part's bytes, whatever its mode says.

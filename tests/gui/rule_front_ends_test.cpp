@@ -142,11 +142,17 @@ TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
 }
 
 // Each tab reads the rule whose description names that tab, so the help's "选项卡" words
-// and the window's pages cannot drift apart.
+// and the window's pages cannot drift apart. The steps edited on the chain tab alone have
+// no tab of their own and come after the others.
 TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
 {
     const auto kinds = RuleKinds();
-    ASSERT_EQ(static_cast<std::size_t>(ui().选择夹->count()), kinds.size());
+    std::size_t withTab = 0;
+    while (withTab < kinds.size() && !kinds[withTab]->chainOnly)
+        ++withTab;
+    for (std::size_t k = withTab; k < kinds.size(); ++k)
+        EXPECT_TRUE(kinds[k]->chainOnly) << kinds[k]->title;
+    ASSERT_EQ(static_cast<std::size_t>(ui().选择夹->count()), withTab);
     for (int page = 0; page < ui().选择夹->count(); ++page) {
         const Rule rule = ReadRuleOfTab(*window, static_cast<RuleTab>(page));
         EXPECT_EQ(rule.index(), static_cast<std::size_t>(page));

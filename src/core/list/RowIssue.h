@@ -28,6 +28,7 @@ enum class RowProblem : std::uint8_t {
     LeftUnderTemporary,  // the file could not be given back its name (only when others interfere)
     FolderReplaced,      // the folder's path leads to another folder than the one listed
     SystemError,         // detail: the errno value
+    RegexTooComplex,     // the rule's regular expression hit its match or depth limit on the name
 };
 
 struct RowIssue {

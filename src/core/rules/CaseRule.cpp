@@ -1,7 +1,13 @@
 #include "platform/RowRanges.h"
 #include "rules/CaseRule.h"
 
+#include <cstdint>
 #include <string_view>
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include "rules/SplitNames.h"
 #include "text/Utf8.h"
@@ -26,7 +32,96 @@ void ToLower(char* text, std::size_t size)
     }
 }
 
-void ChangeCase(CaseMode mode, char* text, std::size_t size)
+bool IsAscii(const char* text, std::size_t size)
+{
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return any < 0x80;
+}
+
+// A letter that has an upper and a lower case (Latin, Greek, Cyrillic, full-width Latin...).
+bool IsCased(UChar32 c)
+{
+    return u_hasBinaryProperty(c, UCHAR_CASED);
+}
+
+// Letters, digits, combining marks and apostrophes make words.
+bool InWord(UChar32 c)
+{
+    return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 || c == '\'' || c == 0x2019;
+}
+
+void AppendCodePoint(std::string& out, UChar32 c)
+{
+    char buffer[U8_MAX_LENGTH];
+    std::size_t length = 0;
+    U8_APPEND_UNSAFE(buffer, length, c);
+    out.append(buffer, length);
+}
+
+// The case of valid UTF-8 by Unicode's rules; into out.
+void UnicodeCase(CaseMode mode, std::string_view text, std::string& out)
+{
+    out.clear();
+    if (mode == CaseMode::AllUpper || mode == CaseMode::AllLower) {
+        icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+        if (mode == CaseMode::AllUpper)
+            s.toUpper(icu::Locale::getRoot());
+        else
+            s.toLower(icu::Locale::getRoot());
+        s.toUTF8String(out);
+        return;
+    }
+    bool done = false;      // the first-letter modes: the letter has been changed
+    bool wordOpen = false;  // title: inside a word whose first cased letter has been seen
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        UChar32 changed = c;
+        if (mode == CaseMode::Title) {
+            const bool word = InWord(c);
+            if (!word) {
+                wordOpen = false;
+            } else if (IsCased(c)) {
+                changed = wordOpen ? u_tolower(c) : u_totitle(c);
+                wordOpen = true;
+            }
+        } else if (!done && IsCased(c)) {
+            changed = mode == CaseMode::FirstUpper ? u_toupper(c) : u_tolower(c);
+            done = true;
+        }
+        if (changed == c)
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        else
+            AppendCodePoint(out, changed);
+    }
+}
+
+// Title case of ASCII letters only, for a text that is not valid UTF-8: a word is a run of
+// bytes that are ASCII letters, digits, apostrophes or not ASCII at all.
+void AsciiTitle(char* text, std::size_t size)
+{
+    bool wordOpen = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        const bool word = IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '\'' ||
+                          static_cast<unsigned char>(c) >= 0x80;
+        if (!word) {
+            wordOpen = false;
+            continue;
+        }
+        if (IsAsciiLetter(c)) {
+            (wordOpen ? ToLower : ToUpper)(text + i, 1);
+            wordOpen = true;
+        }
+    }
+}
+
+void ChangeAsciiCase(CaseMode mode, char* text, std::size_t size)
 {
     switch (mode) {
     case CaseMode::AllUpper:
@@ -34,6 +129,9 @@ void ChangeCase(CaseMode mode, char* text, std::size_t size)
         return;
     case CaseMode::AllLower:
         ToLower(text, size);
+        return;
+    case CaseMode::Title:
+        AsciiTitle(text, size);
         return;
     case CaseMode::FirstUpper:
     case CaseMode::FirstLower: {
@@ -49,11 +147,25 @@ void ChangeCase(CaseMode mode, char* text, std::size_t size)
     }
 }
 
+// Changes the case of text[from, from + size) of out, in place; Unicode's case may change
+// the length.
+void ChangeCase(CaseMode mode, std::string& out, std::size_t from, std::size_t size)
+{
+    char* text = out.data() + from;
+    if (IsAscii(text, size) || !IsValidUtf8(std::string_view(text, size))) {
+        ChangeAsciiCase(mode, text, size);
+        return;
+    }
+    thread_local std::string changed;
+    UnicodeCase(mode, std::string_view(text, size), changed);
+    out.replace(from, size, changed);
+}
+
 }  // namespace
 
 void ApplyCaseMode(CaseMode mode, std::string& text)
 {
-    ChangeCase(mode, text.data(), text.size());
+    ChangeCase(mode, text, 0, text.size());
 }
 
 void ApplyCaseRule(const CaseOptions& options, FileList& files, int n)
@@ -64,17 +176,18 @@ void ApplyCaseRule(const CaseOptions& options, FileList& files, int n)
             std::string& out = files.newNames[r];
             out.assign(files.names[r]);
             const std::size_t baseSize = SplitView(out).base.size();
-            if (options.changeName)
-                ChangeCase(options.nameMode, out.data(), baseSize);
+            // The extension first, so that a change of the base name's length cannot move it.
             if (options.changeExtension)
-                ChangeCase(options.extMode, out.data() + baseSize, out.size() - baseSize);
+                ChangeCase(options.extMode, out, baseSize, out.size() - baseSize);
+            if (options.changeName)
+                ChangeCase(options.nameMode, out, 0, baseSize);
         }
     });
 }
 
 namespace {
 constexpr RuleOption kCaseOptions[] = {
-    {"--case", "upper|lower|first-upper|first-lower", "", true},
+    {"--case", "upper|lower|first-upper|first-lower|title", "title：每词首字母大写", true},
     {"--scope", "name|ext|all", "改变文件名、扩展名或全部（默认 all）"},
 };
 constexpr RuleKindInfo kCaseKind{"大小写", "文件名大小写设置", false, kCaseOptions};

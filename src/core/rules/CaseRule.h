@@ -1,14 +1,17 @@
 #pragma once
 // The letter-case rule: the case of the base name and, independently, of the extension.
-// Letters are the ASCII letters only; every other byte, and every multi-byte character
-// (full-width letters included), keeps its bytes.
+// A text of valid UTF-8 changes case by Unicode's rules (ICU: "éclair" -> "ÉCLAIR", full-width
+// letters too); a text that is not valid UTF-8 changes its ASCII letters only and keeps
+// every other byte.
 #include <string>
 
 #include "list/FileList.h"
 #include "rules/RuleContext.h"
 #include "rules/RuleKind.h"
 
-enum class CaseMode { AllUpper, AllLower, FirstUpper, FirstLower };
+// Title: the first letter of every word upper case and its other letters lower case; a word
+// is a run of letters, digits and apostrophes.
+enum class CaseMode { AllUpper, AllLower, FirstUpper, FirstLower, Title };
 
 // The case tab's two radio groups; the defaults are its initial state.
 struct CaseOptions {
@@ -19,6 +22,7 @@ struct CaseOptions {
     bool changeName = true;
     bool changeExtension = true;
 
+    bool operator==(const CaseOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 
@@ -28,8 +32,9 @@ constexpr bool IsAsciiLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Applies mode to text in place. The first-letter modes change the first ASCII letter
-// only, stepping over multi-byte characters whole; the other letters keep their case.
+// Applies mode to text in place. The first-letter modes change the first letter that has a
+// case only (a Chinese character has none and is stepped over); the other letters keep
+// their case.
 void ApplyCaseMode(CaseMode mode, std::string& text);
 
 // Writes the new names of rows 0..n-1 (n clamped to the row count) into files.newNames.

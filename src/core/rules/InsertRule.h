@@ -25,6 +25,7 @@ struct InsertOptions {
     // behind the dot, 0 (an emptied box) in front of it.
     std::int32_t extPosition = 1;
 
+    bool operator==(const InsertOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 

@@ -93,12 +93,22 @@ void ApplyNumberingRule(const NumberingOptions& options, FileList& files, int n)
     const NumberPieces extPieces{options.extPrefix, options.newExtension, options.extSuffix,
                                  options.extDigits};
 
+    // Per folder: each row's place among the rows of its folder, counted in list order.
+    std::vector<int> placeInFolder;
+    if (options.restartPerFolder) {
+        placeInFolder.resize(static_cast<std::size_t>(rows));
+        std::vector<int> seen(files.folders.table().size(), 0);
+        for (std::size_t r = 0; r < placeInFolder.size(); ++r)
+            placeInFolder[r] = seen[files.folders.IdOf(r)]++;
+    }
+
     // Each new name is written straight into its row from views of the old name, in
     // the order base name, extension.
     ForEachRowRange(static_cast<std::size_t>(rows), [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t r = begin; r < end; ++r) {
             const NameParts old = SplitView(files.names[r]);
-            const Decimal number(NumberOfRow(options.start, options.increment, static_cast<int>(r)));
+            const int place = placeInFolder.empty() ? static_cast<int>(r) : placeInFolder[r];
+            const Decimal number(NumberOfRow(options.start, options.increment, place));
             std::string& out = files.newNames[r];
             out.clear();
             if (options.rebuildName) {
@@ -143,6 +153,7 @@ constexpr RuleOption kNumberingOptions[] = {
     {"--ext-suffix", "文本", "扩展名后缀"},
     {"--ext-digits", "位数", "给扩展名编号，编号的位数；不给时扩展名是固定文字"},
     {"--scope", "name|ext|all", "改写文件名、扩展名或全部（默认 name）"},
+    {"--per-folder", "", "每个文件夹重新编号（从起始量数起）"},
 };
 constexpr RuleKindInfo kNumberingKind{"编号", "常规文件处理", false, kNumberingOptions};
 }  // namespace

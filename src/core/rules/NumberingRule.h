@@ -30,7 +30,11 @@ struct NumberingOptions {
     // a fixed one, so the number alone (0 for an empty box) is not enough.
     bool extDigitsEmpty = true;
     std::int32_t extDigits = 0;
+    // The count starts again at `start` in each folder: a row's number counts the rows of
+    // its own folder before it, in list order.
+    bool restartPerFolder = false;
 
+    bool operator==(const NumberingOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 

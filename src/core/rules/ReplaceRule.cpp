@@ -2,6 +2,7 @@
 #include "rules/ReplaceRule.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "rules/SplitNames.h"
 #include "text/Utf8.h"
@@ -102,9 +103,58 @@ std::size_t ReplaceAll(std::string& text, std::string_view find, std::string_vie
     return count;
 }
 
-void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n)
+namespace {
+
+// The regular expression's rows: base name and extension (without its dot) each on its own.
+void ApplyRegexRows(const ReplaceOptions& options, const RegexReplacer& replacer, FileList& files, int rows,
+                    std::vector<int>* tooComplex)
+{
+    const unsigned pieces = RowRangePieces(static_cast<std::size_t>(rows));
+    std::vector<std::vector<int>> failed(pieces);
+    ForEachRowRange(static_cast<std::size_t>(rows), [&](std::size_t begin, std::size_t end, unsigned piece) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const NameParts old = SplitView(files.names[r]);
+            std::string& out = files.newNames[r];
+            out.clear();
+            bool ok = true;
+            if (options.searchNames)
+                ok = replacer.AppendReplaced(out, old.base) != RegexReplacer::Outcome::TooComplex;
+            else
+                out.append(old.base);
+            if (ok && options.searchExtensions && !old.ext.empty()) {
+                const std::size_t extStart = out.size();
+                out.push_back('.');
+                ok = replacer.AppendReplaced(out, old.ext.substr(1)) != RegexReplacer::Outcome::TooComplex;
+                if (out.size() == extStart + 1)
+                    out.resize(extStart);
+            } else {
+                out.append(old.ext);
+            }
+            if (!ok) {
+                out.assign(files.names[r]);
+                failed[piece].push_back(static_cast<int>(r));
+            }
+        }
+    });
+    if (tooComplex)
+        for (const auto& rowsOfPiece : failed)
+            tooComplex->insert(tooComplex->end(), rowsOfPiece.begin(), rowsOfPiece.end());
+}
+
+void ApplyReplaceRows(const ReplaceOptions& options, FileList& files, int n, std::vector<int>* tooComplex)
 {
     const int rows = RuleRowCount(files, n);
+    if (options.regex) {
+        const auto compiled = RegexReplacer::Compile(options.find, options.replacement, options.caseSensitive);
+        const auto* replacer = std::get_if<RegexReplacer>(&compiled);
+        if (options.find.empty() || !replacer) {
+            for (int r = 0; r < rows; ++r)
+                files.newNames[static_cast<std::size_t>(r)] = files.names[static_cast<std::size_t>(r)];
+            return;
+        }
+        ApplyRegexRows(options, *replacer, files, rows, tooComplex);
+        return;
+    }
     // Nothing to find: every name stays as it is, a trailing dot included.
     const bool searchNames = options.searchNames && !options.find.empty();
     const bool searchExtensions = options.searchExtensions && !options.find.empty();
@@ -131,12 +181,30 @@ void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n)
     });
 }
 
+}  // namespace
+
+std::optional<RegexError> ReplaceRuleError(const ReplaceOptions& options)
+{
+    if (!options.regex)
+        return std::nullopt;
+    auto compiled = RegexReplacer::Compile(options.find, options.replacement, options.caseSensitive);
+    if (auto* error = std::get_if<RegexError>(&compiled))
+        return std::move(*error);
+    return std::nullopt;
+}
+
+void ApplyReplaceRule(const ReplaceOptions& options, FileList& files, int n)
+{
+    ApplyReplaceRows(options, files, n, nullptr);
+}
+
 namespace {
 constexpr RuleOption kReplaceOptions[] = {
     {"--replace", "查找内容", "", true},
     {"--with", "替换为", "替换成的文字；--with \"\" 删除找到的内容"},
     {"--case-sensitive", "", "区分大小写"},
     {"--scope", "name|ext|all", "在文件名、扩展名或全部中查找（默认 name）"},
+    {"--regex", "", "查找内容是正则表达式（PCRE2）；--with 中 $0、$1…$99、${名称} 代表匹配的内容，$$ 代表 $"},
 };
 constexpr RuleKindInfo kReplaceKind{"查找、替换和删除", "批量/替换/删除", false, kReplaceOptions};
 }  // namespace
@@ -148,5 +216,8 @@ const RuleKindInfo& ReplaceOptions::Kind()
 
 void ApplyRuleOptions(const ReplaceOptions& options, FileList& files, RuleContext& context)
 {
-    ApplyReplaceRule(options, files, context.rows);
+    std::vector<int> tooComplex;
+    ApplyReplaceRows(options, files, context.rows, &tooComplex);
+    for (const int r : tooComplex)
+        context.rowIssues.emplace_back(r, RowIssue{RowProblem::RegexTooComplex});
 }

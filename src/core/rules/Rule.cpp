@@ -26,6 +26,13 @@ void ApplyRule(const Rule& rule, FileList& files, RuleContext& context)
     std::visit([&](const auto& options) { ApplyRuleOptions(options, files, context); }, rule);
 }
 
+std::optional<RegexError> RuleError(const Rule& rule)
+{
+    if (const auto* replace = std::get_if<ReplaceOptions>(&rule))
+        return ReplaceRuleError(*replace);
+    return std::nullopt;
+}
+
 const RuleKindInfo& KindOf(const Rule& rule)
 {
     return *RuleKinds()[rule.index()];

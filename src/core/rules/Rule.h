@@ -4,6 +4,7 @@
 // here. A kind of rule is one options record in its own file of rules/ (with its Kind() and
 // its ApplyRuleOptions) and one alternative below.
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <variant>
 
@@ -11,17 +12,25 @@
 #include "rules/CaseRule.h"
 #include "rules/InsertRule.h"
 #include "rules/NumberingRule.h"
+#include "rules/RemoveCharsRule.h"
 #include "rules/ReplaceRule.h"
 #include "rules/RuleContext.h"
 #include "rules/RuleKind.h"
+#include "rules/SpacesRule.h"
 #include "rules/TagNamingRule.h"
+#include "rules/WindowsSafeRule.h"
 
-// In the order of the window's tabs.
-using Rule = std::variant<NumberingOptions, ReplaceOptions, InsertOptions, CaseOptions, TagNamingOptions>;
+// In the order of the window's tabs; then the steps the chain tab edits (RuleKindInfo::chainOnly).
+using Rule = std::variant<NumberingOptions, ReplaceOptions, InsertOptions, CaseOptions, TagNamingOptions,
+                          RemoveCharsOptions, SpacesOptions, WindowsSafeOptions>;
 
 // Writes the new names that the rule gives (rows 0..context.rows-1, or every row for a
 // rule that names every row) and adds what it reports to the context.
 void ApplyRule(const Rule& rule, FileList& files, RuleContext& context);
+
+// Why the rule cannot be applied as it stands (a regular expression that does not compile),
+// or nothing. Such a rule changes no name.
+std::optional<RegexError> RuleError(const Rule& rule);
 
 // The description of the rule's kind.
 const RuleKindInfo& KindOf(const Rule& rule);

@@ -1,6 +1,10 @@
 #pragma once
 // What a rule is given beside the names, and what it reports back.
 #include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "list/RowIssue.h"
 
 class TagCache;
 
@@ -15,4 +19,7 @@ struct RuleContext {
     // Reported back, summed over every rule applied with this context:
     bool tagsRead = false;             // a rule read tags (the code page's report applies)
     std::size_t undecodableBytes = 0;  // bytes of legacy tag text the code page could not decode
+    // Rows a rule could not name (a regular expression too complex for the name), in row
+    // order: their new name is their current name, and the front ends mark them with the issue.
+    std::vector<std::pair<int, RowIssue>> rowIssues;
 };

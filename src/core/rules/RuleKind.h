@@ -13,6 +13,8 @@ struct RuleOption {
     std::string_view value;  // what its value is, as the help names it ("文本"); empty: no value
     std::string_view help;   // what it does, one line; may be empty for the rule's own option
     bool choosesRule = false;  // giving it chooses the rule (the rule's own option, "--ext-insert")
+    // The value may be given as "--name=value" only; without it the option takes none.
+    bool optionalValue = false;
 };
 
 struct RuleKindInfo {
@@ -23,6 +25,9 @@ struct RuleKindInfo {
     bool namesEveryRow = false;
     // The rule's own option first; then the others, in the order the help lists them.
     std::span<const RuleOption> options;
+    // A step of the chain only: edited on the chain tab's panel (tabCaption names that tab),
+    // with no tab of its own. Such kinds come after every kind that has its tab.
+    bool chainOnly = false;
 
     std::string_view commandLineName() const { return options.front().name; }
 };

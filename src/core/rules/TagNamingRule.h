@@ -15,6 +15,7 @@ struct TagNamingOptions {
     bool preferV1 = false;    // read ID3v1 first; otherwise ID3v2 first
     CodePage codePage = CodePage::Auto;  // of legacy tag text (ID3v1, ID3v2 encoding 0)
 
+    bool operator==(const TagNamingOptions&) const = default;
     static const RuleKindInfo& Kind();
 };
 
