@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings/Presets.h"
+#include "rules/Presets.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "CliOutput.h"
-#include "settings/Presets.h"
+#include "rules/Presets.h"
 #include "tags/TagPattern.h"
 #include "text/Utf8.h"
 

@@ -9,7 +9,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/WholeFile.h"
 #include "settings/IniFile.h"
-#include "settings/Presets.h"
+#include "rules/Presets.h"
 
 namespace {
 

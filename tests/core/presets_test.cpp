@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TestUtil.h"
-#include "settings/Presets.h"
+#include "rules/Presets.h"
 
 namespace {
 

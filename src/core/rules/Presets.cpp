@@ -1,4 +1,4 @@
-#include "settings/Presets.h"
+#include "rules/Presets.h"
 
 #include <cerrno>
 #include <charconv>
