@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/EntryStatus.h"
+#include "rename/FolderIdentities.h"
 #include "rename/JournalObserver.h"
 #include "rename/RenameExecutor.h"
 #include "rename/RenamePlan.h"
@@ -479,18 +480,32 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
     JournalOutcome out;
     NameDamage(batch, out);
     // The rows the batch renamed whose file, the very one it renamed, still carries the
-    // name it gave.
-    std::vector<RowPath> rows;
+    // name it gave. Each folder of many rows is read once for its files' identities
+    // (IdentityLookup), in place of a stat per name.
+    std::vector<RowPath> candidates;
+    std::unordered_map<std::string, std::size_t> rowsInFolder;
     for (auto& row : RowPaths(batch)) {
         if (!batch.RowDone(row.moves) || row.names.front() == row.names.back())
             continue;
-        const EntryStatus st = StatusOfEntry(row.folder + row.names.back());
+        ++rowsInFolder[row.folder];
+        candidates.push_back(std::move(row));
+    }
+    std::vector<RowPath> rows;
+    rows.reserve(candidates.size());
+    IdentityLookup lookup;
+    std::string lookupFolder;
+    for (auto& row : candidates) {
+        if (lookupFolder.empty() || lookupFolder != row.folder) {
+            lookup.Use(row.folder, {}, rowsInFolder[row.folder], row.names.back());
+            lookupFolder = row.folder;
+        }
+        const FileIdentity now = lookup.Get(row.names.back());
         const char* skip = nullptr;
-        if (!st.exists)
+        if (!now.known())
             skip = "文件名已改变，跳过";
-        else if (row.identity.device == 0 && row.identity.inode == 0)
+        else if (!row.identity.known())
             skip = kNoIdentity;
-        else if (!Holds(st, row.identity))
+        else if (now != row.identity)
             skip = kReplaced;
         if (skip) {
             ++out.rows;
@@ -513,6 +528,13 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
     RenamePlan plan = PlanWants(list, true);
     // It never runs without its own journal.
     JournalObserver journal(journalFolder, JournalKind::Undo, batch.id);
+    // Each file was just found under its name with the identity the batch recorded: the
+    // undo's journal records that one without looking again.
+    std::vector<FileIdentity> identities;
+    identities.reserve(wants.size());
+    for (const Want& w : wants)
+        identities.push_back(rows[w.row].identity);
+    journal.KnowIdentities(std::move(identities));
     if (!plan.moves.empty()) {
         if (journalFolder.empty() || !journal.Begin(plan)) {
             out.journalError = journal.error() != 0 ? journal.error() : ENOENT;

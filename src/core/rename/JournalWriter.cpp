@@ -196,7 +196,8 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
                      const std::function<JournalMoveView(std::size_t)>& moveAt,
                      IdentityLookup& lookup)
 {
-    // One pass for the rows met and each folder's count of rows.
+    // One pass for the rows met and each folder's count of rows whose identity is to be
+    // looked up.
     std::vector<char> seen;
     std::unordered_map<std::string_view, std::size_t> rowsInFolder;
     {
@@ -209,7 +210,7 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
             const auto r = static_cast<std::size_t>(move.row);
             if (r >= seen.size())
                 seen.resize(r + 1, 0);
-            if (std::exchange(seen[r], 1))
+            if (std::exchange(seen[r], 1) || move.known.known())
                 continue;
             if (!rows || !SameFolder(move.folder, folder)) {
                 folder = move.folder;
@@ -239,16 +240,20 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
         }
         FileIdentity identity;
         const auto r = static_cast<std::size_t>(move.row);
-        if (move.row < 0 || !std::exchange(seen[r], 1)) {
-            if (lookupToCheck) {
-                lookup.Use(folder, move.listed, rows, move.from);
-                lookupToCheck = false;
+        if (move.row >= 0 && std::exchange(seen[r], 1)) {
+            identity = rowIdentity[r];  // a later move of the row: the same file
+        } else {
+            if (move.known.known()) {
+                identity = move.known;
+            } else {
+                if (lookupToCheck) {
+                    lookup.Use(folder, move.listed, rows, move.from);
+                    lookupToCheck = false;
+                }
+                identity = lookup.Get(move.from);
             }
-            identity = lookup.Get(move.from);
             if (move.row >= 0)
                 rowIdentity[r] = identity;
-        } else {
-            identity = rowIdentity[r];
         }
         AppendMoveLine(text, move.row, identity, escapedFolder, move.from, move.to);
         out.Spill();
