@@ -49,7 +49,9 @@ constexpr const char* kNoIdentity = "日志中没有这个文件的身份，跳�
 std::vector<RowPath> RowPaths(const JournalBatch& batch)
 {
     std::vector<RowPath> rows;
-    for (const auto& moves : batch.RowMoves()) {
+    const auto rowMoves = batch.RowMoves();
+    rows.reserve(rowMoves.size());
+    for (const auto& moves : rowMoves) {
         if (batch.RowUnreadable(moves))
             continue;
         RowPath row;
@@ -482,19 +484,20 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
     // The rows the batch renamed whose file, the very one it renamed, still carries the
     // name it gave. Each folder of many rows is read once for its files' identities
     // (IdentityLookup), in place of a stat per name.
-    std::vector<RowPath> candidates;
+    // The rows are kept in place, in one vector: a batch of many rows is many megabytes of
+    // them, each copy fresh memory to fault in.
+    std::vector<RowPath> rows = RowPaths(batch);
     std::unordered_map<std::string, std::size_t> rowsInFolder;
-    for (auto& row : RowPaths(batch)) {
+    std::erase_if(rows, [&](const RowPath& row) {
         if (!batch.RowDone(row.moves) || row.names.front() == row.names.back())
-            continue;
+            return true;
         ++rowsInFolder[row.folder];
-        candidates.push_back(std::move(row));
-    }
-    std::vector<RowPath> rows;
-    rows.reserve(candidates.size());
+        return false;
+    });
     IdentityLookup lookup;
     std::string lookupFolder;
-    for (auto& row : candidates) {
+    std::size_t kept = 0;
+    for (auto& row : rows) {
         if (lookupFolder.empty() || lookupFolder != row.folder) {
             lookup.Use(row.folder, {}, rowsInFolder[row.folder], row.names.back());
             lookupFolder = row.folder;
@@ -514,8 +517,11 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
             continue;
         }
         row.position = row.last();
-        rows.push_back(std::move(row));
+        if (&rows[kept] != &row)
+            rows[kept] = std::move(row);
+        ++kept;
     }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
     const Before before(rows);
 
     // The undo is a batch of its own: every row from its new name back to its old one, as
