@@ -57,6 +57,8 @@ std::vector<RowPath> RowPaths(const JournalBatch& batch)
         RowPath row;
         row.folder = batch.moves[moves.front()].folder;
         row.identity = batch.identities[moves.front()];
+        row.names.reserve(moves.size() + 1);
+        row.moves.reserve(moves.size());
         row.names.push_back(batch.moves[moves.front()].from);
         for (std::size_t m : moves) {
             row.names.push_back(batch.moves[m].to);
@@ -370,6 +372,7 @@ struct Before {
 // Sums up the rows after a run that wanted every file at its new name or at its old one.
 void Tally(std::vector<RowPath>& rows, const Before& before, bool wantNew, JournalOutcome& out)
 {
+    out.changes.reserve(out.changes.size() + rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         auto& row = rows[r];
         const int last = row.last();
