@@ -2,6 +2,7 @@
 // over batches whose rows take one move or two (through a temporary name): letter case
 // changes, swaps, cycles of odd and even length and chains.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -139,5 +140,61 @@ TEST(JournalUndo, EveryBatchShapeUndoesToItsOldNames)
         const JournalOutcome redo = UndoJournalledBatch(state.folder(), all[1]);
         EXPECT_TRUE(redo.AllDone());
         EXPECT_EQ(Snapshot(dir.path()), after);
+    }
+}
+
+// Undo recognises each file by the identity the batch recorded, whether it looks the names
+// up one by one (a few rows) or in one listing of the folder (many rows): a file put under
+// the batch's new name in place of the batch's own is skipped and left as it is, a file
+// gone from it is skipped, and the undo's own journal records the identities of the files
+// it moved.
+TEST(JournalUndo, ReplacedAndVanishedFilesAreSkippedAtEverySize)
+{
+    for (const int count : {8, 300}) {
+        SCOPED_TRACE(count);
+        TempDir dir, state;
+        AppState app;
+        app.journalFolder = state.folder();
+        auto name = [](char prefix, int i) { return std::string(1, prefix) + std::to_string(i) + ".txt"; };
+        for (int i = 0; i < count; ++i) {
+            WriteFile(dir.file(name('f', i)), name('f', i));
+            AppendRow(app, name('f', i), dir.folder());
+            app.files.newNames.back() = name('g', i);
+        }
+        ASSERT_EQ(RenameAllJournalled(app, false).succeeded, count);
+
+        // Another file takes the name of row 3 (a new inode under the same name), row 5's
+        // file is gone.
+        WriteFile(dir.file("other"), "other");
+        std::filesystem::rename(dir.file("other"), dir.file(name('g', 3)));
+        std::filesystem::remove(dir.file(name('g', 5)));
+
+        const auto history = BatchHistory(state.folder(), 20);
+        ASSERT_EQ(history.size(), 1u);
+        JournalBatch batch;
+        ASSERT_TRUE(ReadJournal(history[0].path, batch));
+        const JournalOutcome out = UndoJournalledBatch(state.folder(), batch);
+        EXPECT_EQ(out.rows, count);
+        EXPECT_EQ(out.moved, count - 2);
+        EXPECT_EQ(out.skipped, 2);
+        ASSERT_EQ(out.problems.size(), 2u);
+        EXPECT_EQ(out.problems[0], dir.folder() + name('g', 3) + "：文件已被替换，跳过");
+        EXPECT_EQ(out.problems[1], dir.folder() + name('g', 5) + "：文件名已改变，跳过");
+        EXPECT_EQ(ReadFile(dir.file(name('g', 3))), "other");
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name('f', 3))));
+        for (int i = 0; i < count; ++i)
+            if (i != 3 && i != 5)
+                EXPECT_EQ(ReadFile(dir.file(name('f', i))), name('f', i));
+
+        // The undo's journal carries each moved file's own identity.
+        const auto all = ReadAllJournals(state.folder());
+        ASSERT_EQ(all.size(), 2u);
+        ASSERT_EQ(all[1].moves.size(), static_cast<std::size_t>(count - 2));
+        for (std::size_t m = 0; m < all[1].moves.size(); ++m) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((all[1].moves[m].folder + all[1].moves[m].to).c_str(), &st), 0);
+            EXPECT_EQ(all[1].identities[m], (FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                                           static_cast<std::uint64_t>(st.st_ino)}));
+        }
     }
 }

@@ -283,6 +283,14 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
         moveLine.push_back(line);
     };
 
+    // Room for every line as a move: the vectors of a large plan are then filled in place,
+    // never copied as they grow.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    batch.moves.reserve(lines);
+    batch.identities.reserve(lines);
+    batch.unreadable.reserve(lines);
+    moveLine.reserve(lines);
+
     std::size_t start = 0;
     int lineNo = 0;
     std::vector<std::string_view> f;  // the fields of the line

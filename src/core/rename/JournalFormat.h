@@ -44,6 +44,16 @@ struct JournalMove {
     bool operator==(const JournalMove&) const = default;
 };
 
+// Device and inode of a file before the batch moved it: recovery finds a file under any of
+// its names by these, so a move whose record was lost is still known exactly. 0/0 when the
+// file could not be stat'ed.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+    bool known() const { return device != 0 || inode != 0; }
+};
+
 // A planned move as Begin writes it, seen in the caller's own plan.
 struct JournalMoveView {
     int row = 0;
@@ -52,18 +62,13 @@ struct JournalMoveView {
     std::string_view to;
     // The folder the rows were listed from: identities are read there or not at all.
     FolderIdentity listed;
+    // The identity of the row's file when the caller knows it already (it looked at the
+    // folder just before): then the writer does not look it up again.
+    FileIdentity known;
 };
 
 enum class JournalKind { Rename, Undo };
 
-// Device and inode of a file before the batch moved it: recovery finds a file under any of
-// its names by these, so a move whose record was lost is still known exactly. 0/0 when the
-// file could not be stat'ed.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 
 // A line of a journal that could not be read: its number (from 1), what was wrong with
 // it, and the move it stood for when it was a plan line (npos otherwise).

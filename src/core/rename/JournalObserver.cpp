@@ -23,8 +23,10 @@ bool JournalObserver::Begin(const RenamePlan& plan)
                       kind_, plan.moves.size(),
                       [&](std::size_t k) {
                           const RenameMove& m = plan.moves[k];
-                          return JournalMoveView{m.row, plan.FolderOf(m), m.from, m.to,
-                                                 plan.IdentityOf(m)};
+                          const auto r = static_cast<std::size_t>(m.row);
+                          return JournalMoveView{m.row, plan.FolderOf(m), m.from, m.to, plan.IdentityOf(m),
+                                                 m.row >= 0 && r < knownByRow_.size() ? knownByRow_[r]
+                                                                                      : FileIdentity{}};
                       },
                       undoes_);
     const bool refused = withJournal_ && !plan.moves.empty() && !journalled_;

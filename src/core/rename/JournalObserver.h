@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "rename/Journal.h"
 #include "rename/RenameExecutor.h"
@@ -24,6 +25,11 @@ public:
     {
         writer_.ListAhead(std::move(folder), listed);
     }
+
+    // The identities of the rows' files (by the plan's row number) when the caller has
+    // just looked at them: the plan's lines carry these instead of looking the files up
+    // again. A row without one (0/0, or past the end) is looked up as usual.
+    void KnowIdentities(std::vector<FileIdentity> byRow) { knownByRow_ = std::move(byRow); }
 
     // Writes the plan. False when the journal could not be begun (error() says why); true
     // without writing anything for a plan without moves, or without a journal folder.
@@ -48,6 +54,7 @@ private:
     bool withJournal_;
     JournalKind kind_;
     std::string undoes_;
+    std::vector<FileIdentity> knownByRow_;
     // By move number: the temporary name the plan gave a move's target.
     std::unordered_map<std::size_t, std::string> plannedTemporaries_;
     bool journalled_ = false;

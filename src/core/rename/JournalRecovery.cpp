@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/EntryStatus.h"
+#include "rename/FolderIdentities.h"
 #include "rename/JournalObserver.h"
 #include "rename/RenameExecutor.h"
 #include "rename/RenamePlan.h"
@@ -48,12 +49,16 @@ constexpr const char* kNoIdentity = "日志中没有这个文件的身份，跳�
 std::vector<RowPath> RowPaths(const JournalBatch& batch)
 {
     std::vector<RowPath> rows;
-    for (const auto& moves : batch.RowMoves()) {
+    const auto rowMoves = batch.RowMoves();
+    rows.reserve(rowMoves.size());
+    for (const auto& moves : rowMoves) {
         if (batch.RowUnreadable(moves))
             continue;
         RowPath row;
         row.folder = batch.moves[moves.front()].folder;
         row.identity = batch.identities[moves.front()];
+        row.names.reserve(moves.size() + 1);
+        row.moves.reserve(moves.size());
         row.names.push_back(batch.moves[moves.front()].from);
         for (std::size_t m : moves) {
             row.names.push_back(batch.moves[m].to);
@@ -367,6 +372,7 @@ struct Before {
 // Sums up the rows after a run that wanted every file at its new name or at its old one.
 void Tally(std::vector<RowPath>& rows, const Before& before, bool wantNew, JournalOutcome& out)
 {
+    out.changes.reserve(out.changes.size() + rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         auto& row = rows[r];
         const int last = row.last();
@@ -479,18 +485,33 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
     JournalOutcome out;
     NameDamage(batch, out);
     // The rows the batch renamed whose file, the very one it renamed, still carries the
-    // name it gave.
-    std::vector<RowPath> rows;
-    for (auto& row : RowPaths(batch)) {
+    // name it gave. Each folder of many rows is read once for its files' identities
+    // (IdentityLookup), in place of a stat per name.
+    // The rows are kept in place, in one vector: a batch of many rows is many megabytes of
+    // them, each copy fresh memory to fault in.
+    std::vector<RowPath> rows = RowPaths(batch);
+    std::unordered_map<std::string, std::size_t> rowsInFolder;
+    std::erase_if(rows, [&](const RowPath& row) {
         if (!batch.RowDone(row.moves) || row.names.front() == row.names.back())
-            continue;
-        const EntryStatus st = StatusOfEntry(row.folder + row.names.back());
+            return true;
+        ++rowsInFolder[row.folder];
+        return false;
+    });
+    IdentityLookup lookup;
+    std::string lookupFolder;
+    std::size_t kept = 0;
+    for (auto& row : rows) {
+        if (lookupFolder.empty() || lookupFolder != row.folder) {
+            lookup.Use(row.folder, {}, rowsInFolder[row.folder], row.names.back());
+            lookupFolder = row.folder;
+        }
+        const FileIdentity now = lookup.Get(row.names.back());
         const char* skip = nullptr;
-        if (!st.exists)
+        if (!now.known())
             skip = "文件名已改变，跳过";
-        else if (row.identity.device == 0 && row.identity.inode == 0)
+        else if (!row.identity.known())
             skip = kNoIdentity;
-        else if (!Holds(st, row.identity))
+        else if (now != row.identity)
             skip = kReplaced;
         if (skip) {
             ++out.rows;
@@ -499,8 +520,11 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
             continue;
         }
         row.position = row.last();
-        rows.push_back(std::move(row));
+        if (&rows[kept] != &row)
+            rows[kept] = std::move(row);
+        ++kept;
     }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
     const Before before(rows);
 
     // The undo is a batch of its own: every row from its new name back to its old one, as
@@ -513,6 +537,13 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const Journ
     RenamePlan plan = PlanWants(list, true);
     // It never runs without its own journal.
     JournalObserver journal(journalFolder, JournalKind::Undo, batch.id);
+    // Each file was just found under its name with the identity the batch recorded: the
+    // undo's journal records that one without looking again.
+    std::vector<FileIdentity> identities;
+    identities.reserve(wants.size());
+    for (const Want& w : wants)
+        identities.push_back(rows[w.row].identity);
+    journal.KnowIdentities(std::move(identities));
     if (!plan.moves.empty()) {
         if (journalFolder.empty() || !journal.Begin(plan)) {
             out.journalError = journal.error() != 0 ? journal.error() : ENOENT;

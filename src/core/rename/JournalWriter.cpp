@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/FileCalls.h"
-#include "rename/EntryTable.h"
+#include "rename/FolderIdentities.h"
 #include "rename/JournalStore.h"
 
 namespace {
@@ -21,128 +21,6 @@ namespace {
 // identities, so the cost stays far below one system call per move.
 constexpr std::size_t kRecordsPerWrite = 256;
 constexpr std::size_t kRecordsPerSync = 4096;
-
-FileIdentity IdentityOf(int dirFd, const std::string& name)
-{
-    FileIdentity identity;
-    if (!IdentityOfEntry(dirFd, name, identity.device, identity.inode))
-        return {};
-    return identity;
-}
-
-
-// The identities of the files of a batch, folder by folder. A folder with many rows is
-// read once (readdir's inode numbers) instead of one stat per row; where readdir's number
-// does not match stat's (some stacked file systems), every name is stat'ed.
-class IdentityLookup {
-public:
-    ~IdentityLookup() { Close(); }
-
-    // Lists `folder` before the batch's plan is known (on another thread while the plan is
-    // made); the first Use of the same folder takes the listing over.
-    void ListAhead(const std::string& folder, FolderIdentity listed)
-    {
-        Open(folder, listed);
-        read_ = fd_ >= 0 && ReadEntries();
-        ahead_ = true;
-    }
-
-    // Makes `folder` the one names are looked up in, unless it is already, listing it
-    // when `rows` of the batch are in it.
-    void Use(std::string_view folder, FolderIdentity listed, std::size_t rows, std::string_view probe)
-    {
-        if (fd_ >= 0 && folder == folder_ && listed == expected_) {
-            if (std::exchange(ahead_, false))
-                listed_ = read_ && rows >= kListAtRows && ProbeMatches(probe);
-            return;
-        }
-        Open(folder, listed);
-        if (fd_ >= 0 && rows >= kListAtRows && ReadEntries())
-            listed_ = ProbeMatches(probe);
-    }
-
-    // The identity of `name` in the folder in use.
-    FileIdentity Get(std::string_view name) const
-    {
-        if (listed_) {
-            const int e = names_.IndexOf(name, EntryTable::HashOf(name));
-            return e < 0 ? FileIdentity{} : FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
-        }
-        return IdentityOf(fd_, std::string(name));
-    }
-
-private:
-    static constexpr std::size_t kListAtRows = 64;
-
-    // One pass over the folder gives every entry's inode (the folder's device is the
-    // entries' device but for a mount point, which the probe catches). False when the
-    // folder could not be read whole.
-    bool ReadEntries()
-    {
-        std::uint64_t inode = 0;
-        if (!IdentityOfOpenFile(fd_, device_, inode))
-            return false;
-        bool whole = true;
-        const bool read = ListEntryInodes(fd_, [this, &whole](const char* name, std::uint64_t number) {
-            if (!names_.Add(name, false)) {
-                whole = false;
-                return false;
-            }
-            inodes_.push_back(number);
-            return true;
-        });
-        whole = whole && read;
-        if (whole)
-            names_.Build();
-        return whole;
-    }
-
-    // Whether the listing's number for `probe` is the one stat gives.
-    bool ProbeMatches(std::string_view probe) const
-    {
-        const int e = names_.IndexOf(probe, EntryTable::HashOf(probe));
-        return e >= 0 && IdentityOf(fd_, std::string(probe)) ==
-                             FileIdentity{device_, inodes_[static_cast<std::size_t>(e)]};
-    }
-
-    // Makes `folder` the one in use, nothing known of it yet. A folder that is not the one
-    // its rows were listed from gives no identities: the batch renames nothing there.
-    void Open(std::string_view folder, FolderIdentity listed)
-    {
-        Close();
-        folder_ = folder;
-        expected_ = listed;
-        fd_ = OpenFolderForLookups(folder_);
-        FileIdentity opened;
-        if (fd_ >= 0 && listed.known() &&
-            (!IdentityOfOpenFile(fd_, opened.device, opened.inode) || opened.device != listed.device ||
-             opened.inode != listed.inode)) {
-            CloseFile(fd_);
-            fd_ = -1;
-        }
-    }
-
-    void Close()
-    {
-        CloseFile(fd_);
-        fd_ = -1;
-        listed_ = false;
-        read_ = false;
-        ahead_ = false;
-        names_ = EntryTable();
-        inodes_.clear();
-    }
-
-    std::string folder_;
-    FolderIdentity expected_;
-    int fd_ = -1;
-    bool listed_ = false;  // names are looked up in the listing
-    bool read_ = false;    // the listing is whole
-    bool ahead_ = false;   // listed ahead, not yet checked against a probe
-    std::uint64_t device_ = 0;
-    EntryTable names_;
-    std::vector<std::uint64_t> inodes_;  // by entry number in names_
-};
 
 }  // namespace
 
@@ -318,7 +196,8 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
                      const std::function<JournalMoveView(std::size_t)>& moveAt,
                      IdentityLookup& lookup)
 {
-    // One pass for the rows met and each folder's count of rows.
+    // One pass for the rows met and each folder's count of rows whose identity is to be
+    // looked up.
     std::vector<char> seen;
     std::unordered_map<std::string_view, std::size_t> rowsInFolder;
     {
@@ -331,7 +210,7 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
             const auto r = static_cast<std::size_t>(move.row);
             if (r >= seen.size())
                 seen.resize(r + 1, 0);
-            if (std::exchange(seen[r], 1))
+            if (std::exchange(seen[r], 1) || move.known.known())
                 continue;
             if (!rows || !SameFolder(move.folder, folder)) {
                 folder = move.folder;
@@ -361,16 +240,20 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
         }
         FileIdentity identity;
         const auto r = static_cast<std::size_t>(move.row);
-        if (move.row < 0 || !std::exchange(seen[r], 1)) {
-            if (lookupToCheck) {
-                lookup.Use(folder, move.listed, rows, move.from);
-                lookupToCheck = false;
+        if (move.row >= 0 && std::exchange(seen[r], 1)) {
+            identity = rowIdentity[r];  // a later move of the row: the same file
+        } else {
+            if (move.known.known()) {
+                identity = move.known;
+            } else {
+                if (lookupToCheck) {
+                    lookup.Use(folder, move.listed, rows, move.from);
+                    lookupToCheck = false;
+                }
+                identity = lookup.Get(move.from);
             }
-            identity = lookup.Get(move.from);
             if (move.row >= 0)
                 rowIdentity[r] = identity;
-        } else {
-            identity = rowIdentity[r];
         }
         AppendMoveLine(text, move.row, identity, escapedFolder, move.from, move.to);
         out.Spill();

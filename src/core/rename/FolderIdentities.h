@@ -1,0 +1,53 @@
+#pragma once
+// The identities (device and inode) of the files of a batch, looked up by name one folder
+// at a time: a folder with many rows is read once (readdir's inode numbers) instead of one
+// stat per name.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "rename/EntryTable.h"
+#include "rename/JournalFormat.h"
+
+class IdentityLookup {
+public:
+    IdentityLookup() = default;
+    ~IdentityLookup() { Close(); }
+    IdentityLookup(const IdentityLookup&) = delete;
+    IdentityLookup& operator=(const IdentityLookup&) = delete;
+
+    // Lists `folder` before the batch's plan is known (on another thread while the plan is
+    // made); the first Use of the same folder takes the listing over.
+    void ListAhead(const std::string& folder, FolderIdentity listed);
+
+    // Makes `folder` the one names are looked up in, unless it is already, listing it
+    // when `rows` of the batch are in it. Where the listing's number for `probe` is not the
+    // one stat gives (some stacked file systems), every name is stat'ed instead. A folder
+    // that is not the one `listed` identifies (when known) gives no identities.
+    void Use(std::string_view folder, FolderIdentity listed, std::size_t rows, std::string_view probe);
+
+    // The identity of `name` in the folder in use; 0/0 when there is no such entry.
+    FileIdentity Get(std::string_view name) const;
+
+    // Folders with fewer rows than this are looked up name by name.
+    static constexpr std::size_t kListAtRows = 64;
+
+private:
+    bool ReadEntries();
+    bool ProbeMatches(std::string_view probe) const;
+    void Open(std::string_view folder, FolderIdentity listed);
+    void Close();
+
+    std::string folder_;
+    FolderIdentity expected_;
+    int fd_ = -1;
+    bool listed_ = false;  // names are looked up in the listing
+    bool read_ = false;    // the listing is whole
+    bool ahead_ = false;   // listed ahead, not yet checked against a probe
+    std::uint64_t device_ = 0;
+    EntryTable names_;
+    std::vector<std::uint64_t> inodes_;  // by entry number in names_
+};
