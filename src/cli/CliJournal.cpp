@@ -49,7 +49,11 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
             return 1;
         }
     }
-    const HistoryUndo undo = UndoHistoryBatch(folder, *chosen);
+    const HistoryUndo undo = UndoHistoryBatch(folder, all, *chosen);
+    if (undo.alreadyUndone) {
+        err << "tavrel-quillon-cli: " << UndoRefusalText(chosen->id) << '\n';
+        return 1;
+    }
     if (!undo.read) {
         err << "tavrel-quillon-cli: 无法读取批次 " << chosen->id << " 的更名日志：" << chosen->path << '\n';
         return 1;

@@ -281,6 +281,13 @@ TEST(Cli, RenameHistoryUndoAcrossRuns)
     EXPECT_NE(undo.out.find("上一次的操作已经成功撤消！"), std::string::npos);
     EXPECT_EQ(Snapshot(work.path()), (Files{{"1.txt", "one"}, {"3.txt", "two"}}));
 
+    // Undone already: refused before any file is tried, and nothing moves.
+    undo = RunCli({"undo", "2"}, d, s);
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.out, "");
+    EXPECT_EQ(undo.err, "tavrel-quillon-cli: 批次 2 已撤消\n");
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"1.txt", "one"}, {"3.txt", "two"}}));
+
     CliRun json = RunCli({"history", "--json"}, d, s);
     EXPECT_EQ(json.status, 0);
     EXPECT_NE(json.out.find("\"kind\":\"undo\""), std::string::npos) << json.out;

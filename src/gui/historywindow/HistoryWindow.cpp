@@ -1,7 +1,10 @@
 #include "historywindow/HistoryWindow.h"
 
+#include "historywindow/BatchFilesModel.h"
+
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <unordered_map>
 
@@ -81,6 +84,13 @@ HistoryWindow::HistoryWindow(WindowHost& host)
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    files_ = new BatchFilesModel(this);
+    ui_->批次文件列表框->setModel(files_);
+    ui_->批次文件列表框->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui_->批次文件列表框->horizontalHeader()->setStretchLastSection(true);
+    connect(ui_->撤消历史列表框, &QTableWidget::currentCellChanged, this,
+            [this](int row) { ShowFilesOf(row); });
     connect(ui_->撤消所选批次按钮, &QPushButton::clicked, this, [this] { UndoChosen(); });
     connect(ui_->关闭按钮, &QPushButton::clicked, this, &QDialog::reject);
     Reload();
@@ -92,6 +102,10 @@ void HistoryWindow::Reload()
 {
     batches_ = BatchHistory(host_.state().journalFolder, kHistoryShown);
     auto* table = ui_->撤消历史列表框;
+    // The rows are rewritten: the files shown belonged to the old ones.
+    const QSignalBlocker quiet(table);
+    table->setCurrentCell(-1, -1);
+    ShowFilesOf(-1);
     table->setRowCount(static_cast<int>(batches_.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const auto& batch = batches_[static_cast<std::size_t>(r)];
@@ -100,8 +114,31 @@ void HistoryWindow::Reload()
         auto* count = new QTableWidgetItem(QString::number(batch.renamed));
         count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(r, 2, count);
+        table->setItem(r, 3, new QTableWidgetItem(Utf8ToQt(BatchLabel(batch))));
     }
     ui_->撤消所选批次按钮->setEnabled(!batches_.empty());
+}
+
+void HistoryWindow::ShowFilesOf(int row)
+{
+    if (row == filesShownFor_)
+        return;
+    filesShownFor_ = row;
+    if (row < 0 || row >= static_cast<int>(batches_.size())) {
+        files_->SetFiles(JournalKind::Rename, {});
+        return;
+    }
+    // Only the chosen batch's journal is read whole.
+    const JournalSummary& chosen = batches_[static_cast<std::size_t>(row)];
+    WaitCursor wait;
+    JournalBatch batch;
+    if (!ReadJournal(chosen.path, batch)) {
+        files_->SetFiles(chosen.kind, {});
+        return;
+    }
+    files_->SetFiles(batch.kind, BatchFiles(batch));
+    ui_->批次文件列表框->resizeColumnToContents(0);
+    ui_->批次文件列表框->resizeColumnToContents(1);
 }
 
 void HistoryWindow::UndoChosen()
@@ -113,6 +150,15 @@ void HistoryWindow::UndoChosen()
         return;
     }
     const JournalSummary& chosen = batches_[static_cast<std::size_t>(row)];
+    // Undone already, maybe by another window or the command line since the list was
+    // read: said at once, without trying a file.
+    const std::vector<JournalSummary> all = ListJournals(host_.state().journalFolder);
+    if (IsUndone(all, chosen.id)) {
+        host_.prompts().Message(this, Utf8ToQt(UndoRefusalText(chosen.id)), ProgramCaption(),
+                                MessageFlags::Information);
+        Reload();
+        return;
+    }
     const QString question = QString::fromUtf8("是否真的撤消这一批更名？\r\n\r\n") + TimeText(chosen.time) +
                              QStringLiteral("  ") + Utf8ToQt(chosen.folder) + QStringLiteral("  ") +
                              QString::number(chosen.renamed) + QString::fromUtf8(" 个文件");
@@ -125,7 +171,7 @@ void HistoryWindow::UndoChosen()
     {
         WaitCursor wait;
         host_.ReleaseTagWatches();
-        undo = UndoHistoryBatch(host_.state().journalFolder, chosen);
+        undo = UndoHistoryBatch(host_.state().journalFolder, all, chosen);
         FollowChanges(host_, undo.outcome);
     }
     if (!undo.read) {
@@ -141,7 +187,10 @@ void HistoryWindow::UndoChosen()
             ProgramCaption(), MessageFlags::Error);
         return;
     }
-    const auto summary = BatchSummaryText(BatchKind::Undo, outcome.rows, outcome.moved + outcome.already);
+    auto summary = BatchSummaryText(BatchKind::Undo, outcome.rows, outcome.moved + outcome.already);
+    // "上一次的操作" is the newest batch only; an older one is named.
+    if (row > 0 && undo.AllDone())
+        summary.text = BatchLabel(chosen) + " 已经成功撤消！";
     host_.prompts().Message(this, Utf8ToQt(summary.text + ProblemLines(outcome)), Utf8ToQt(summary.title),
                             summary.icon);
     Reload();
