@@ -250,12 +250,27 @@ TEST_F(HistoryTest, UndoneBatchIsRefusedAndOlderBatchesAreNamed)
     EXPECT_FALSE(Exists(data.file("x0.txt")));
 }
 
-// An earlier run died after the first of three moves: at start the window asks, and
-// either answer leaves every file under exactly one of its two names.
-TEST_F(HistoryTest, StartUpOffersToFinishOrRollBack)
+// An earlier run died after the first of three moves: at start the window asks with three
+// buttons; finishing or rolling back leaves every file under exactly one of its two names
+// and counts the files it moved; "以后再说" moves nothing and asks again at the next start.
+TEST_F(HistoryTest, StartUpOffersToFinishRollBackOrWait)
 {
-    for (const bool finish : {true, false}) {
-        SCOPED_TRACE(finish ? "finish" : "rollback");
+    const QStringList buttons{QString::fromUtf8("完成更名"), QString::fromUtf8("回滚"), QString::fromUtf8("以后再说")};
+    struct Case {
+        const char* name;
+        int answer;
+        const char* result;  // "" for none
+        std::vector<const char*> files;
+    };
+    const std::vector<Case> cases{
+        {"finish", 0, "已完成中断的更名：2 个文件使用新文件名，1 个文件原已使用新文件名。",
+         {"one.txt", "two.txt", "three.txt"}},
+        {"rollback", 1, "已回滚中断的更名：1 个文件恢复原来的文件名，2 个文件原已使用原来的文件名。",
+         {"1.txt", "2.txt", "3.txt"}},
+        {"later", 2, "", {"one.txt", "2.txt", "3.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir folder, states;
         state->journalFolder = states.folder();
         for (const char* n : {"1.txt", "2.txt", "3.txt"})
@@ -269,25 +284,27 @@ TEST_F(HistoryTest, StartUpOffersToFinishOrRollBack)
             writer.Done(0);
         }
         prompts.messages.clear();
-        prompts.messageAnswers = {finish};
+        prompts.choiceButtons.clear();
+        prompts.choices = {c.answer};
         OfferRecovery(*window);
 
-        ASSERT_EQ(prompts.messages.size(), 2u);
+        ASSERT_EQ(prompts.choiceButtons, std::vector<QStringList>{buttons});
         EXPECT_TRUE(prompts.messages[0].text.startsWith(QString::fromUtf8("上次的更名没有完成")));
-        EXPECT_EQ(prompts.messages[0].flags, 4 + 48);
-        if (finish) {
-            EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8("已完成中断的更名：3 个文件使用新文件名。"));
-            for (const char* n : {"one.txt", "two.txt", "three.txt"})
-                EXPECT_TRUE(Exists(folder.file(n))) << n;
+        EXPECT_EQ(prompts.messages[0].flags, 48);
+        for (const char* n : c.files)
+            EXPECT_TRUE(Exists(folder.file(n))) << n;
+        if (*c.result) {
+            ASSERT_EQ(prompts.messages.size(), 2u);
+            EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8(c.result));
+            EXPECT_EQ(prompts.messages[1].flags, 64);
         } else {
-            EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8("已回滚中断的更名：3 个文件恢复原来的文件名。"));
-            for (const char* n : {"1.txt", "2.txt", "3.txt"})
-                EXPECT_TRUE(Exists(folder.file(n))) << n;
+            EXPECT_EQ(prompts.messages.size(), 1u);
         }
-        EXPECT_EQ(prompts.messages[1].flags, 64);
-        // Asked once only: the batch is complete now.
+        // Asked again only while the batch is left for later; left unanswered, it stays.
         OfferRecovery(*window);
-        EXPECT_EQ(prompts.messages.size(), 2u);
+        EXPECT_EQ(prompts.choiceButtons.size(), *c.result ? 1u : 2u);
+        for (const char* n : c.files)
+            EXPECT_TRUE(Exists(folder.file(n))) << n;
     }
 }
 
@@ -314,7 +331,7 @@ TEST_F(HistoryTest, StartUpNamesADamagedJournal)
     WriteFile(states.file("7.journal"), "not a journal\n");
 
     prompts.messages.clear();
-    prompts.messageAnswers = {true};
+    prompts.choices = {0};  // 完成更名
     OfferRecovery(*window);
 
     ASSERT_EQ(prompts.messages.size(), 3u);

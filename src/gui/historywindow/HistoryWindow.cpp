@@ -216,15 +216,21 @@ void OfferRecovery(WindowHost& host)
                                    MessageFlags::Warning);
             continue;
         }
-        const int rows = static_cast<int>(batch.RowMoves().size());
+        const auto rows = static_cast<std::int64_t>(batch.RowMoves().size());
         const QString question =
             QString::fromUtf8("上次的更名没有完成（") + TimeText(batch.time) + QString::fromUtf8("，") +
-            Utf8ToQt(batch.FirstFolder()) + QString::fromUtf8("，") + QString::number(rows) +
-            QString::fromUtf8(" 个文件）。\r\n\r\n选择“是”完成这次更名，每个文件使用新文件名；\r\n"
-                              "选择“否”回滚，每个文件恢复原来的文件名。") +
+            Utf8ToQt(batch.FirstFolder()) + QString::fromUtf8("，") + Utf8ToQt(GroupedDecimalText(rows)) +
+            QString::fromUtf8(" 个文件）。\r\n\r\n“完成更名”：每个文件使用新文件名；\r\n"
+                              "“回滚”：每个文件恢复原来的文件名；\r\n"
+                              "“以后再说”：文件保持现状，下次启动时再询问。") +
             Utf8ToQt(damage.empty() ? damage : damage + "\r\n\r\n日志中能读出的移动才会进行。");
-        const bool finish = host.prompts().Message(host.hostWidget(), question, QString::fromUtf8("询问："),
-                                                   MessageFlags::YesNo | MessageFlags::Warning);
+        enum { kFinish, kRollback, kLater };
+        const int answer = host.prompts().Choose(
+            host.hostWidget(), question, QString::fromUtf8("询问："), MessageFlags::Warning,
+            {QString::fromUtf8("完成更名"), QString::fromUtf8("回滚"), QString::fromUtf8("以后再说")}, kLater);
+        if (answer != kFinish && answer != kRollback)
+            continue;  // the journal stays as it is, for the next start
+        const bool finish = answer == kFinish;
         bool ok = false;
         JournalOutcome outcome;
         {
@@ -233,17 +239,20 @@ void OfferRecovery(WindowHost& host)
         }
         if (!ok)
             continue;  // another running process took it over meanwhile
-        const int done = outcome.moved + outcome.already;
-        std::string text = finish ? "已完成中断的更名：" + DecimalText(done) + " 个文件使用新文件名"
-                                  : "已回滚中断的更名：" + DecimalText(done) + " 个文件恢复原来的文件名";
+        // What this recovery moved; files found under the name asked for already are
+        // counted apart.
+        std::string text = finish ? "已完成中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件使用新文件名"
+                                  : "已回滚中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件恢复原来的文件名";
+        if (outcome.already)
+            text += "，" + GroupedDecimalText(outcome.already) + (finish ? " 个文件原已使用新文件名" : " 个文件原已使用原来的文件名");
         if (outcome.failed)
-            text += "，" + DecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
+            text += "，" + GroupedDecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
         if (outcome.missing)
-            text += "，" + DecimalText(outcome.missing) + " 个文件已不存在";
+            text += "，" + GroupedDecimalText(outcome.missing) + " 个文件已不存在";
         if (outcome.skipped)
-            text += "，" + DecimalText(outcome.skipped) + " 个文件已跳过";
+            text += "，" + GroupedDecimalText(outcome.skipped) + " 个文件已跳过";
         if (outcome.damaged)
-            text += "，日志中 " + DecimalText(outcome.damaged) + " 行已损坏";
+            text += "，日志中 " + GroupedDecimalText(outcome.damaged) + " 行已损坏";
         text += "。" + ProblemLines(outcome);
         host.prompts().Message(host.hostWidget(), Utf8ToQt(text), ProgramCaption(),
                                outcome.AllDone() ? MessageFlags::Information : MessageFlags::Warning);

@@ -46,5 +46,6 @@ private:
 void RunHistoryWindow(WindowHost& host);
 
 // At start-up: for every batch that an earlier run left unfinished, asks whether to
-// finish it (Yes) or roll it back (No), does so and reports what it did.
+// finish it ("完成更名"), roll it back ("回滚") or leave it for the next start ("以后再说"),
+// does so and reports what it moved.
 void OfferRecovery(WindowHost& host);
