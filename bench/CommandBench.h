@@ -42,6 +42,7 @@ inline std::filesystem::path ScratchRoot()
 class YesPrompts : public Prompts {
 public:
     bool Message(QWidget*, const QString&, const QString&, int) override { return true; }
+    int Choose(QWidget*, const QString&, const QString&, int, const QStringList&, int) override { return 0; }
     QString PickFolder(QWidget*, const QString&) override { return {}; }
     QStringList PickFiles(QWidget*, const QString&, const QString&, const QStringList&) override
     {

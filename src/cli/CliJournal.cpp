@@ -8,15 +8,6 @@
 
 namespace {
 
-std::string PlainText(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != '\r')
-            out += c;
-    return out;
-}
-
 void PrintOutcome(const JournalOutcome& outcome, std::ostream& out)
 {
     for (const auto& change : outcome.changes)
@@ -49,7 +40,11 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
             return 1;
         }
     }
-    const HistoryUndo undo = UndoHistoryBatch(folder, *chosen);
+    const HistoryUndo undo = UndoHistoryBatch(folder, all, *chosen);
+    if (undo.alreadyUndone) {
+        err << "tavrel-quillon-cli: " << UndoRefusalText(chosen->id) << '\n';
+        return 1;
+    }
     if (!undo.read) {
         err << "tavrel-quillon-cli: 无法读取批次 " << chosen->id << " 的更名日志：" << chosen->path << '\n';
         return 1;
@@ -63,9 +58,19 @@ int RunUndoCommand(const std::string& batchId, std::ostream& out, std::ostream& 
         err << "tavrel-quillon-cli: " << JournalRefusalText(BatchKind::Undo, folder, outcome.journalError) << '\n';
         return 1;
     }
-    PrintOutcome(outcome, out);
+    // As rename prints its rows: old name, new name, status; then the rows that could not
+    // be undone with their reasons, the summary and the undo's own batch number.
+    RowPrinter printer(out, false, true);
+    const std::string noReason;
+    for (const auto& change : outcome.changes)
+        printer.Row(change.folder, change.from, change.to, TextOf(RenameState::Undone), noReason);
+    printer.End();
+    for (const auto& problem : outcome.problems)
+        out << TsvField(problem) << '\n';
     const int undone = outcome.moved + outcome.already;
-    out << PlainText(BatchSummaryText(BatchKind::Undo, outcome.rows, undone).text) << '\n';
+    out << PlainSummary(BatchSummaryText(BatchKind::Undo, outcome.rows, undone).text) << '\n';
+    if (!outcome.journalId.empty())
+        out << "批次编号：" << outcome.journalId << '\n';
     return undo.AllDone() ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "CliOutput.h"
 
 #include <ctime>
+#include <ostream>
 
 #include "text/Utf8.h"
 
@@ -117,4 +118,72 @@ std::string LocalTimeText(long long secondsSinceEpoch)
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
     return buffer;
+}
+
+RowPrinter::RowPrinter(std::ostream& out, bool json, bool withStatus, bool withSteps)
+    : out_(out), json_(json), withStatus_(withStatus), withSteps_(withSteps)
+{
+    if (json_)
+        text_ += '[';
+}
+
+void RowPrinter::Row(std::string_view folder, std::string_view oldName, std::string_view newName,
+                     std::string_view status, const std::string& reason, int step)
+{
+    if (json_) {
+        text_ += rows_ ? ",\n " : "\n ";
+        text_ += '{';
+        text_ += JsonNameField("folder", folder);
+        text_ += ',';
+        text_ += JsonNameField("old", oldName);
+        text_ += ',';
+        text_ += JsonNameField("new", newName);
+        text_ += ",\"status\":";
+        text_ += JsonString(status);
+        text_ += ",\"reason\":";
+        text_ += JsonString(reason);
+        if (withSteps_) {
+            text_ += ",\"step\":";
+            text_ += step < 0 ? std::string("null") : std::to_string(step);
+        }
+        text_ += '}';
+    } else {
+        AppendTsvField(text_, oldName);
+        text_ += '\t';
+        AppendTsvField(text_, newName);
+        if (withStatus_) {
+            text_ += '\t';
+            AppendTsvField(text_, status);
+        }
+        if (!reason.empty()) {
+            text_ += '\t';
+            AppendTsvField(text_, reason);
+        }
+        text_ += '\n';
+    }
+    ++rows_;
+    if (text_.size() >= kBlock)
+        Write();
+}
+
+void RowPrinter::End()
+{
+    if (json_)
+        text_ += rows_ ? "\n]\n" : "]\n";
+    Write();
+}
+
+void RowPrinter::Write()
+{
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+}
+
+std::string PlainSummary(std::string text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != '\r')
+            out += c;
+    return out;
 }

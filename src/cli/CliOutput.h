@@ -1,6 +1,8 @@
 #pragma once
 // What the command line prints: fields of its tab-separated lines, JSON strings and the
 // error message of a usage fault.
+#include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,33 @@ std::string Base64(std::string_view bytes);
 
 // Local time of a moment, "2026-12-13 17:40:12".
 std::string LocalTimeText(long long secondsSinceEpoch);
+
+// Writes the table of rows as it goes, in blocks, without keeping the rows: one line per
+// row (tab-separated: old name, new name, the status when asked for, the reason when
+// there is one) or one object per row in a JSON array. withSteps: each object also names
+// the step of a chain of rules that changed its name last (`step`, -1 for none).
+class RowPrinter {
+public:
+    RowPrinter(std::ostream& out, bool json, bool withStatus, bool withSteps = false);
+
+    void Row(std::string_view folder, std::string_view oldName, std::string_view newName,
+             std::string_view status, const std::string& reason, int step = -1);
+    void End();
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    void Write();
+
+    std::ostream& out_;
+    const bool json_;
+    const bool withStatus_;
+    const bool withSteps_;
+    std::size_t rows_ = 0;
+    std::string text_;
+};
+
+// A summary of the batch (BatchSummaryText) without its carriage returns, for a terminal.
+std::string PlainSummary(std::string text);
 
 // A usage fault: the message names the argument at fault. main prints it and exits with 2.
 struct UsageError {

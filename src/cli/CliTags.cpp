@@ -14,7 +14,8 @@
 namespace {
 
 struct Field {
-    const char* key;
+    const char* key;    // JSON key and option name
+    const char* label;  // the field's name in the text output
     std::string TagRecord::*member;
 };
 
@@ -22,9 +23,10 @@ struct Field {
 const std::vector<Field>& V1Fields()
 {
     static const std::vector<Field> fields{
-        {"title", &TagRecord::title},     {"artist", &TagRecord::artist}, {"album", &TagRecord::album},
-        {"year", &TagRecord::year},       {"track", &TagRecord::track},   {"comment", &TagRecord::comment},
-        {"genre", &TagRecord::genre},
+        {"title", "标题", &TagRecord::title},     {"artist", "艺术家", &TagRecord::artist},
+        {"album", "专辑", &TagRecord::album},     {"year", "年代", &TagRecord::year},
+        {"track", "音轨", &TagRecord::track},     {"comment", "注释", &TagRecord::comment},
+        {"genre", "流派", &TagRecord::genre},
     };
     return fields;
 }
@@ -33,11 +35,11 @@ const std::vector<Field>& V2Fields()
 {
     static const std::vector<Field> fields = [] {
         auto f = V1Fields();
-        f.push_back({"copyright", &TagRecord::copyright});
-        f.push_back({"composer", &TagRecord::composer});
-        f.push_back({"originalArtist", &TagRecord::originalArtist});
-        f.push_back({"url", &TagRecord::url});
-        f.push_back({"encodedBy", &TagRecord::encodedBy});
+        f.push_back({"copyright", "版权", &TagRecord::copyright});
+        f.push_back({"composer", "作曲家", &TagRecord::composer});
+        f.push_back({"originalArtist", "原创者", &TagRecord::originalArtist});
+        f.push_back({"url", "URL", &TagRecord::url});
+        f.push_back({"encodedBy", "编码者", &TagRecord::encodedBy});
         return f;
     }();
     return fields;
@@ -122,7 +124,7 @@ void PrintTagText(const char* name, bool present, const TagRecord& tag, const st
     }
     out << name << "：\n";
     for (const auto& field : fields)
-        out << "  " << field.key << '\t' << TsvField(tag.*field.member) << '\n';
+        out << "  " << field.label << '\t' << TsvField(tag.*field.member) << '\n';
 }
 
 void RequireFile(const std::string& path)

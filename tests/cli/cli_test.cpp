@@ -279,7 +279,15 @@ TEST(Cli, RenameHistoryUndoAcrossRuns)
     // Undo with no id: the newest rename batch not undone yet (batch 2).
     undo = RunCli({"undo"}, d, s);
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
-    EXPECT_NE(undo.out.find("上一次的操作已经成功撤消！"), std::string::npos);
+    // Printed as rename prints: old name, new name, status; the summary; its batch number.
+    EXPECT_EQ(undo.out, "n3.txt\t3.txt\t撤消成功\n上一次的操作已经成功撤消！\n批次编号：4\n");
+    EXPECT_EQ(Snapshot(work.path()), (Files{{"1.txt", "one"}, {"3.txt", "two"}}));
+
+    // Undone already: refused before any file is tried, and nothing moves.
+    undo = RunCli({"undo", "2"}, d, s);
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.out, "");
+    EXPECT_EQ(undo.err, "tavrel-quillon-cli: 批次 2 已撤消\n");
     EXPECT_EQ(Snapshot(work.path()), (Files{{"1.txt", "one"}, {"3.txt", "two"}}));
 
     CliRun json = RunCli({"history", "--json"}, d, s);
@@ -298,11 +306,11 @@ TEST(Cli, TagsShowSetRemove)
     CliRun show = RunCli({"tags", "show", file}, {}, s);
     EXPECT_EQ(show.status, 0);
     EXPECT_EQ(show.out, file +
-                            "\nID3v1：\n  title\tJóga\n  artist\tBjörk\n  album\tHomogenic\n  year\t1997\n"
-                            "  track\t3\n  comment\tCafé song\n  genre\tRock\n"
-                            "ID3v2：\n  title\tJóga\n  artist\tBjörk\n  album\tHomogenic\n  year\t1997\n"
-                            "  track\t3/10\n  comment\tCafé song\n  genre\tRock\n  copyright\t\n  composer\tBjörk\n"
-                            "  originalArtist\t\n  url\t\n  encodedBy\tLAME\n");
+                            "\nID3v1：\n  标题\tJóga\n  艺术家\tBjörk\n  专辑\tHomogenic\n  年代\t1997\n"
+                            "  音轨\t3\n  注释\tCafé song\n  流派\tRock\n"
+                            "ID3v2：\n  标题\tJóga\n  艺术家\tBjörk\n  专辑\tHomogenic\n  年代\t1997\n"
+                            "  音轨\t3/10\n  注释\tCafé song\n  流派\tRock\n  版权\t\n  作曲家\tBjörk\n"
+                            "  原创者\t\n  URL\t\n  编码者\tLAME\n");
 
     // Fields not given keep their values; the genre of the table is written by name.
     CliRun set = RunCli({"tags", "set", file, "--title", "新歌", "--genre", "jazz"}, {}, s);
@@ -346,7 +354,7 @@ TEST(Cli, TagsSetChangesOnlyTheFrameOfTheFieldGiven)
     for (std::size_t i : differing)
         EXPECT_TRUE(i > title + 10 && i < title + 10 + 16) << "byte " << i << " changed";
     CliRun show = RunCli({"tags", "show", file}, {}, state.path().string());
-    EXPECT_NE(show.out.find("ID3v2：\n  title\tJoga\n  artist\tBjörk\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("ID3v2：\n  标题\tJoga\n  艺术家\tBjörk\n"), std::string::npos) << show.out;
 }
 
 TEST(Cli, TagsRuleNamesFromTags)
@@ -428,7 +436,7 @@ TEST(Cli, TagTextsWithTabsAndNewlinesStayOnTheirLine)
     ASSERT_EQ(RunCli({"tags", "set", file, "--v2", "--title", "a\tb\nc\\d"}, {}, s).status, 0);
 
     const CliRun show = RunCli({"tags", "show", file}, {}, s);
-    EXPECT_NE(show.out.find("\n  title\ta\\tb\\nc\\\\d\n  artist\t"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("\n  标题\ta\\tb\\nc\\\\d\n  艺术家\t"), std::string::npos) << show.out;
     const CliRun json = RunCli({"tags", "show", file, "--json"}, {}, s);
     EXPECT_NE(json.out.find("\"v2\":{\"title\":\"a\\tb\\nc\\\\d\""), std::string::npos) << json.out;
 }

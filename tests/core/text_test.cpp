@@ -190,3 +190,13 @@ TEST(Utf8, IsValidUtf8)
 }
 
 }  // namespace
+
+// Counts shown to the user carry a thousands separator.
+TEST(GroupedNumbers, ThousandsSeparator)
+{
+    const std::vector<std::pair<std::int64_t, const char*>> cases{
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {6480, "6,480"}, {123456, "123,456"},
+        {1000000, "1,000,000"}, {-1234567, "-1,234,567"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(GroupedDecimalText(value), text) << value;
+}

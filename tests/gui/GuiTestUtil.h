@@ -28,6 +28,7 @@ class ScriptedPrompts : public Prompts {
 public:
     // Answers, consumed in order; when a queue is empty the default answer is used.
     std::deque<bool> messageAnswers;  // default: true (OK / Yes)
+    std::deque<int> choices;          // Choose: the button's index; default: the default button
     std::deque<QString> folders;      // default: "" (cancelled)
     std::deque<QStringList> files;    // default: {} (cancelled)
     std::deque<std::optional<QFont>> fonts;     // nullopt: cancelled
@@ -37,6 +38,7 @@ public:
 
     // What was shown.
     std::vector<ShownMessage> messages;
+    std::vector<QStringList> choiceButtons;  // the buttons of each Choose, in order
     std::vector<QString> folderTitles;
     struct FilesRequest {
         QString title, startFolder;
@@ -53,6 +55,14 @@ public:
     {
         messages.push_back({text, caption, flags});
         return Take(messageAnswers, true);
+    }
+    // A question with buttons is shown among the messages, in order.
+    int Choose(QWidget*, const QString& text, const QString& caption, int flags, const QStringList& buttons,
+               int defaultButton) override
+    {
+        messages.push_back({text, caption, flags});
+        choiceButtons.push_back(buttons);
+        return Take(choices, defaultButton);
     }
     QString PickFolder(QWidget*, const QString& title) override
     {

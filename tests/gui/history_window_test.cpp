@@ -1,6 +1,7 @@
 // The journal in the window: "撤消历史…" lists the complete batches and undoes a chosen
 // one; at start an interrupted batch is offered to be finished or rolled back.
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -126,12 +127,150 @@ TEST_F(HistoryTest, UndoDeclinedOrNothingChosenChangesNothing)
     EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8("请先选择要撤消的批次。"));
 }
 
-// An earlier run died after the first of three moves: at start the window asks, and
-// either answer leaves every file under exactly one of its two names.
-TEST_F(HistoryTest, StartUpOffersToFinishOrRollBack)
+// The files of the batch chosen in the list: old name, new name, status, read when the
+// batch is chosen; an undo batch is named after the batch it reverses.
+TEST_F(HistoryTest, ChosenBatchShowsItsFilesAndUndoBatchesAreNamed)
 {
-    for (const bool finish : {true, false}) {
-        SCOPED_TRACE(finish ? "finish" : "rollback");
+    TempDir other;
+    WriteFile(other.file("p.txt"), "p");
+    WriteFile(other.file("q.txt"), "q");
+    {
+        // An older batch of another folder: its second move failed.
+        JournalWriter writer(journal.folder());
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{0, other.folder(), "p.txt", "P1.txt"},
+                                                       {1, other.folder(), "q.txt", "Q1.txt"}}));
+        std::filesystem::rename(other.file("p.txt"), other.file("P1.txt"));
+        writer.Done(0);
+        writer.Failed(1);
+        writer.Finish();
+    }
+    RenameWithPrefix({"a.txt", "b.txt"}, "x");  // batch 2
+    window->toolbarButton(3)->setEnabled(false);
+
+    using Rows = std::vector<std::vector<QString>>;
+    const auto shown = [](QTableView* view) {
+        Rows rows;
+        auto* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            rows.emplace_back();
+            for (int c = 0; c < model->columnCount(); ++c)
+                rows.back().push_back(model->index(r, c).data().toString());
+        }
+        return rows;
+    };
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    prompts.modalScripts.push_back([&](QDialog& dialog) {
+        auto& ui = static_cast<HistoryWindow&>(dialog).ui();
+        QTableWidget* table = ui.撤消历史列表框;
+        QTableView* files = ui.批次文件列表框;
+        EXPECT_EQ(files->model()->rowCount(), 0) << "nothing is read before a batch is chosen";
+        EXPECT_EQ(table->item(0, 3)->text(), u("批次 2"));
+        EXPECT_EQ(table->item(1, 3)->text(), u("批次 1"));
+        table->selectRow(1);
+        EXPECT_EQ(shown(files), (Rows{{u("p.txt"), u("P1.txt"), u("更名成功")},
+                                      {u("q.txt"), u("Q1.txt"), u("更名失败")}}));
+        table->selectRow(0);
+        EXPECT_EQ(shown(files), (Rows{{u("a.txt"), u("x0.txt"), u("更名成功")},
+                                      {u("b.txt"), u("x1.txt"), u("更名成功")}}));
+        QTest::mouseClick(ui.撤消所选批次按钮, Qt::LeftButton);
+        // The list is read again: the undo leads it, named after batch 2; no files are
+        // shown until a batch is chosen again.
+        EXPECT_EQ(files->model()->rowCount(), 0);
+        EXPECT_EQ(table->rowCount(), 3);
+        EXPECT_EQ(table->item(0, 3)->text(), u("撤消批次 2"));
+        table->selectRow(0);
+        // In the order the undo moved them: newest move first.
+        EXPECT_EQ(shown(files), (Rows{{u("x1.txt"), u("b.txt"), u("撤消成功")},
+                                      {u("x0.txt"), u("a.txt"), u("撤消成功")}}));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    HistoryAction()->trigger();
+    EXPECT_TRUE(Exists(data.file("a.txt")));
+}
+
+// A batch undone already is refused before anything is tried, from the same window or a
+// later one; the success of any batch but the newest names it, the newest's says
+// "上一次的操作"; undoing the undo makes the batch undoable again.
+TEST_F(HistoryTest, UndoneBatchIsRefusedAndOlderBatchesAreNamed)
+{
+    TempDir other;
+    WriteFile(other.file("p.txt"), "p");
+    {
+        JournalWriter writer(journal.folder());
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{0, other.folder(), "p.txt", "P1.txt"}}));
+        std::filesystem::rename(other.file("p.txt"), other.file("P1.txt"));
+        writer.Done(0);
+        writer.Finish();
+    }
+    RenameWithPrefix({"a.txt"}, "x");  // batch 2, the newest
+    window->toolbarButton(3)->setEnabled(false);
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    const auto undoRow = [](QDialog& dialog, int row) {
+        auto& ui = static_cast<HistoryWindow&>(dialog).ui();
+        ui.撤消历史列表框->selectRow(row);
+        QTest::mouseClick(ui.撤消所选批次按钮, Qt::LeftButton);
+    };
+
+    prompts.messages.clear();
+    prompts.modalScripts.push_back([&](QDialog& dialog) {
+        undoRow(dialog, 1);  // batch 1, not the newest
+        EXPECT_EQ(prompts.messages.back().text, u("批次 1 已经成功撤消！"));
+        // Now listed: 3 "撤消批次 1", 2 "批次 2", 1 "批次 1".
+        undoRow(dialog, 2);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    HistoryAction()->trigger();
+    ASSERT_EQ(prompts.messages.size(), 3u);  // question, success, refusal
+    EXPECT_EQ(prompts.messages[2].text, u("批次 1 已撤消"));
+    EXPECT_EQ(prompts.messages[2].flags, 64);
+    EXPECT_TRUE(Exists(other.file("p.txt")));
+    EXPECT_EQ(testutil::ReadFile(data.file("x0.txt")), "a.txt");
+
+    // Batch 2 (the undo of batch 1 is newer), then its undo once more (a redo): batch 2's
+    // names are back, so batch 2 can be undone again while its first undo stays refused.
+    prompts.messages.clear();
+    prompts.modalScripts.push_back([&](QDialog& dialog) {
+        auto& ui = static_cast<HistoryWindow&>(dialog).ui();
+        undoRow(dialog, 1);  // batch 2
+        EXPECT_EQ(prompts.messages.back().text, u("批次 2 已经成功撤消！"));
+        EXPECT_EQ(ui.撤消历史列表框->item(0, 3)->text(), u("撤消批次 2"));
+        undoRow(dialog, 0);  // the undo of batch 2
+        EXPECT_EQ(prompts.messages.back().text, u("上一次的操作已经成功撤消！"));
+        EXPECT_TRUE(Exists(data.file("x0.txt")));
+        // Listed: "撤消批次 4", "撤消批次 2", "撤消批次 1", "批次 2", "批次 1".
+        EXPECT_EQ(ui.撤消历史列表框->item(0, 3)->text(), u("撤消批次 4"));
+        undoRow(dialog, 1);  // undone by the redo
+        EXPECT_EQ(prompts.messages.back().text, u("批次 4 已撤消"));
+        undoRow(dialog, 3);  // batch 2 again
+        EXPECT_EQ(prompts.messages.back().text, u("批次 2 已经成功撤消！"));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    HistoryAction()->trigger();
+    EXPECT_TRUE(Exists(data.file("a.txt")));
+    EXPECT_FALSE(Exists(data.file("x0.txt")));
+}
+
+// An earlier run died after the first of three moves: at start the window asks with three
+// buttons; finishing or rolling back leaves every file under exactly one of its two names
+// and counts the files it moved; "以后再说" moves nothing and asks again at the next start.
+TEST_F(HistoryTest, StartUpOffersToFinishRollBackOrWait)
+{
+    const QStringList buttons{QString::fromUtf8("完成更名"), QString::fromUtf8("回滚"), QString::fromUtf8("以后再说")};
+    struct Case {
+        const char* name;
+        int answer;
+        const char* result;  // "" for none
+        std::vector<const char*> files;
+    };
+    const std::vector<Case> cases{
+        {"finish", 0, "已完成中断的更名：2 个文件使用新文件名，1 个文件原已使用新文件名。",
+         {"one.txt", "two.txt", "three.txt"}},
+        {"rollback", 1, "已回滚中断的更名：1 个文件恢复原来的文件名，2 个文件原已使用原来的文件名。",
+         {"1.txt", "2.txt", "3.txt"}},
+        {"later", 2, "", {"one.txt", "2.txt", "3.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir folder, states;
         state->journalFolder = states.folder();
         for (const char* n : {"1.txt", "2.txt", "3.txt"})
@@ -145,25 +284,27 @@ TEST_F(HistoryTest, StartUpOffersToFinishOrRollBack)
             writer.Done(0);
         }
         prompts.messages.clear();
-        prompts.messageAnswers = {finish};
+        prompts.choiceButtons.clear();
+        prompts.choices = {c.answer};
         OfferRecovery(*window);
 
-        ASSERT_EQ(prompts.messages.size(), 2u);
+        ASSERT_EQ(prompts.choiceButtons, std::vector<QStringList>{buttons});
         EXPECT_TRUE(prompts.messages[0].text.startsWith(QString::fromUtf8("上次的更名没有完成")));
-        EXPECT_EQ(prompts.messages[0].flags, 4 + 48);
-        if (finish) {
-            EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8("已完成中断的更名：3 个文件使用新文件名。"));
-            for (const char* n : {"one.txt", "two.txt", "three.txt"})
-                EXPECT_TRUE(Exists(folder.file(n))) << n;
+        EXPECT_EQ(prompts.messages[0].flags, 48);
+        for (const char* n : c.files)
+            EXPECT_TRUE(Exists(folder.file(n))) << n;
+        if (*c.result) {
+            ASSERT_EQ(prompts.messages.size(), 2u);
+            EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8(c.result));
+            EXPECT_EQ(prompts.messages[1].flags, 64);
         } else {
-            EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8("已回滚中断的更名：3 个文件恢复原来的文件名。"));
-            for (const char* n : {"1.txt", "2.txt", "3.txt"})
-                EXPECT_TRUE(Exists(folder.file(n))) << n;
+            EXPECT_EQ(prompts.messages.size(), 1u);
         }
-        EXPECT_EQ(prompts.messages[1].flags, 64);
-        // Asked once only: the batch is complete now.
+        // Asked again only while the batch is left for later; left unanswered, it stays.
         OfferRecovery(*window);
-        EXPECT_EQ(prompts.messages.size(), 2u);
+        EXPECT_EQ(prompts.choiceButtons.size(), *c.result ? 1u : 2u);
+        for (const char* n : c.files)
+            EXPECT_TRUE(Exists(folder.file(n))) << n;
     }
 }
 
@@ -190,7 +331,7 @@ TEST_F(HistoryTest, StartUpNamesADamagedJournal)
     WriteFile(states.file("7.journal"), "not a journal\n");
 
     prompts.messages.clear();
-    prompts.messageAnswers = {true};
+    prompts.choices = {0};  // 完成更名
     OfferRecovery(*window);
 
     ASSERT_EQ(prompts.messages.size(), 3u);

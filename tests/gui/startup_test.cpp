@@ -67,7 +67,7 @@ TEST(StartUp, WindowPaintsBeforeTheRecoveryPromptThatStillComes)
     state.programFolder = program.folder();
     state.journalFolder = journals.folder();
     ScriptedPrompts prompts;
-    prompts.messageAnswers = {false};  // roll the interrupted batch back
+    prompts.choices = {1};  // "回滚": roll the interrupted batch back
     MainWindow window(state, prompts);
     FirstPaint paint(prompts);
     window.installEventFilter(&paint);

@@ -38,23 +38,24 @@ T& Find(QDialog& dialog, const char* name)
 // A field as each front end names it: the command line's key, the editor's box.
 struct Field {
     const char* key;
+    const char* label;  // the field's name in the text of "tags show"
     std::string TagRecord::* member;
     const char* v1Box;  // nullptr: ID3v1 has no such field
     const char* v2Box;
 };
 const Field kFields[] = {
-    {"title", &TagRecord::title, "歌曲名1编辑框", "歌曲名2编辑框"},
-    {"artist", &TagRecord::artist, "艺术家1编辑框", "艺术家2编辑框"},
-    {"album", &TagRecord::album, "专辑1编辑框", "专辑2编辑框"},
-    {"year", &TagRecord::year, "年代1编辑框", "年代2编辑框"},
-    {"track", &TagRecord::track, "音轨1编辑框", "音轨2编辑框"},
-    {"comment", &TagRecord::comment, "注释1编辑框", "注释2编辑框"},
-    {"genre", &TagRecord::genre, "流派1组合框", "流派2组合框"},
-    {"copyright", &TagRecord::copyright, nullptr, "版权编辑框"},
-    {"composer", &TagRecord::composer, nullptr, "作曲家编辑框"},
-    {"originalArtist", &TagRecord::originalArtist, nullptr, "原创者编辑框"},
-    {"url", &TagRecord::url, nullptr, "URL编辑框"},
-    {"encodedBy", &TagRecord::encodedBy, nullptr, "编码者编辑框"},
+    {"title", "标题", &TagRecord::title, "歌曲名1编辑框", "歌曲名2编辑框"},
+    {"artist", "艺术家", &TagRecord::artist, "艺术家1编辑框", "艺术家2编辑框"},
+    {"album", "专辑", &TagRecord::album, "专辑1编辑框", "专辑2编辑框"},
+    {"year", "年代", &TagRecord::year, "年代1编辑框", "年代2编辑框"},
+    {"track", "音轨", &TagRecord::track, "音轨1编辑框", "音轨2编辑框"},
+    {"comment", "注释", &TagRecord::comment, "注释1编辑框", "注释2编辑框"},
+    {"genre", "流派", &TagRecord::genre, "流派1组合框", "流派2组合框"},
+    {"copyright", "版权", &TagRecord::copyright, nullptr, "版权编辑框"},
+    {"composer", "作曲家", &TagRecord::composer, nullptr, "作曲家编辑框"},
+    {"originalArtist", "原创者", &TagRecord::originalArtist, nullptr, "原创者编辑框"},
+    {"url", "URL", &TagRecord::url, nullptr, "URL编辑框"},
+    {"encodedBy", "编码者", &TagRecord::encodedBy, nullptr, "编码者编辑框"},
 };
 
 // The ID3v1 genre byte as a name, the way the editor's selector and the command line
@@ -76,7 +77,7 @@ std::string ShowText(const char* kind, const std::optional<TagRecord>& tag, bool
             continue;
         const std::string value =
             v1 && field.member == &TagRecord::genre ? V1GenreShown(tag->genre) : (*tag).*field.member;
-        text += std::string("  ") + field.key + "\t" + value + "\n";
+        text += std::string("  ") + field.label + "\t" + value + "\n";
     }
     return text;
 }

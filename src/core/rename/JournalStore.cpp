@@ -301,9 +301,28 @@ std::vector<JournalSummary> BatchHistory(const std::string& journalFolder, std::
     return BatchHistory(ListJournals(journalFolder), limit);
 }
 
+std::vector<char> UndoneFlags(const std::vector<JournalSummary>& all)
+{
+    std::vector<char> undone(all.size(), 0);
+    // Newest first: whatever could undo a batch is newer than it, so a batch's own flag is
+    // settled before it is looked at. An undo that was itself undone gives its batch's
+    // names back again and no longer counts.
+    for (std::size_t i = all.size(); i-- > 0;) {
+        const JournalSummary& b = all[i];
+        if (undone[i] || !b.complete || b.kind != JournalKind::Undo || b.renamed <= 0)
+            continue;
+        for (std::size_t j = 0; j < i; ++j)
+            if (all[j].id == b.undoes)
+                undone[j] = 1;
+    }
+    return undone;
+}
+
 bool IsUndone(const std::vector<JournalSummary>& all, const std::string& id)
 {
-    return std::any_of(all.begin(), all.end(), [&id](const JournalSummary& b) {
-        return b.complete && b.kind == JournalKind::Undo && b.undoes == id && b.renamed > 0;
-    });
+    const std::vector<char> undone = UndoneFlags(all);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].id == id && undone[i])
+            return true;
+    return false;
 }

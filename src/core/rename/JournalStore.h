@@ -90,5 +90,8 @@ std::vector<JournalSummary> BatchHistory(const std::string& journalFolder, std::
 // One line per damaged line: "日志已损坏：<file>，第 N 行：<what>".
 std::vector<std::string> DamageLines(const JournalSummary& summary);
 
-// Whether a later complete undo batch reverses `id`.
+// Whether a later complete undo batch that gave at least one name back reverses `id`,
+// and was not itself undone since (which renames the files again).
 bool IsUndone(const std::vector<JournalSummary>& all, const std::string& id);
+// IsUndone for every batch of `all` (oldest first), in one pass.
+std::vector<char> UndoneFlags(const std::vector<JournalSummary>& all);

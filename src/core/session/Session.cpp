@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include <algorithm>
+
 #include "rename/PlanPrediction.h"
 #include "rename/RenameBatch.h"
 
@@ -27,9 +29,12 @@ int MarkPreviewConflicts(AppState& state, int n, bool ordered)
 
 const JournalSummary* LastUndoableBatch(const std::vector<JournalSummary>& all)
 {
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (it->complete && it->kind == JournalKind::Rename && it->renamed > 0 && !IsUndone(all, it->id))
-            return &*it;
+    const std::vector<char> undone = UndoneFlags(all);
+    for (std::size_t i = all.size(); i-- > 0;) {
+        const JournalSummary& b = all[i];
+        if (b.complete && b.kind == JournalKind::Rename && b.renamed > 0 && !undone[i])
+            return &b;
+    }
     return nullptr;
 }
 
@@ -43,6 +48,58 @@ HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const JournalSumm
     undo.damage = DamageLines(batch);
     undo.outcome = UndoJournalledBatch(journalFolder, batch, calls);
     return undo;
+}
+
+HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const std::vector<JournalSummary>& all,
+                             const JournalSummary& chosen, RenameCalls& calls)
+{
+    if (IsUndone(all, chosen.id)) {
+        HistoryUndo refused;
+        refused.alreadyUndone = true;
+        return refused;
+    }
+    return UndoHistoryBatch(journalFolder, chosen, calls);
+}
+
+std::string UndoRefusalText(const std::string& batchId)
+{
+    return "批次 " + batchId + " 已撤消";
+}
+
+std::string BatchLabel(const JournalSummary& batch)
+{
+    return batch.kind == JournalKind::Undo ? "撤消批次 " + batch.undoes : "批次 " + batch.id;
+}
+
+std::vector<BatchFile> BatchFiles(const JournalBatch& batch)
+{
+    std::vector<BatchFile> files;
+    const auto rows = batch.RowMoves();
+    files.reserve(rows.size());
+    for (const auto& row : rows) {
+        const JournalMove& first = batch.moves[row.front()];
+        BatchFile file{first.folder, first.from, batch.moves[row.back()].to, BatchFile::Status::NotMoved};
+        if (batch.RowUnreadable(row))
+            file.status = BatchFile::Status::Unreadable;
+        else if (batch.RowDone(row))
+            file.status = BatchFile::Status::Done;
+        else if (std::any_of(row.begin(), row.end(), [&batch](std::size_t m) { return batch.failed[m] != 0; }))
+            file.status = BatchFile::Status::Failed;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::string BatchFileStatusText(JournalKind kind, BatchFile::Status status)
+{
+    const bool undo = kind == JournalKind::Undo;
+    switch (status) {
+    case BatchFile::Status::Done: return undo ? "撤消成功" : "更名成功";
+    case BatchFile::Status::Failed: return undo ? "撤消失败" : "更名失败";
+    case BatchFile::Status::NotMoved: return undo ? "未撤消" : "未更名";
+    case BatchFile::Status::Unreadable: return "日志已损坏";
+    }
+    return {};
 }
 
 std::vector<JournalBatch> InterruptedBatches(const std::string& journalFolder)

@@ -3,6 +3,7 @@
 // one place, so that neither holds rename logic of its own. The preview's conflict marks,
 // the journalled rename and undo of the last batch (JournalledRename.h), the undo of any
 // batch of the history, and the recovery of interrupted batches.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ const JournalSummary* LastUndoableBatch(const std::vector<JournalSummary>& all);
 
 // The undo of a batch chosen from the history.
 struct HistoryUndo {
+    // A later undo batch has given the batch's names back already: nothing was read or
+    // moved (UndoRefusalText says so).
+    bool alreadyUndone = false;
     // The batch's whole journal could be read and is complete; nothing was done otherwise.
     bool read = false;
     // "日志已损坏：…" lines for the damaged lines of the batch's plan (its readable moves
@@ -38,6 +42,31 @@ struct HistoryUndo {
 // gives its files their old names back as an undo batch journalled in `journalFolder`.
 HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const JournalSummary& chosen,
                              RenameCalls& calls = SystemRenameCalls());
+// The same, refused up front (alreadyUndone) when `all` (ListJournals) shows that the
+// batch was undone already, so that no file is tried.
+HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const std::vector<JournalSummary>& all,
+                             const JournalSummary& chosen, RenameCalls& calls = SystemRenameCalls());
+
+// "批次 N 已撤消".
+std::string UndoRefusalText(const std::string& batchId);
+
+// How the history names a batch: "批次 N", or for an undo batch "撤消批次 M" (M the batch it
+// reverses).
+std::string BatchLabel(const JournalSummary& batch);
+
+// One file of a batch as the history shows it: its name before and after the batch (the
+// first and last name of its row's moves) and what became of its moves.
+struct BatchFile {
+    enum class Status : std::uint8_t { Done, Failed, NotMoved, Unreadable };
+    std::string folder;
+    std::string from;
+    std::string to;
+    Status status = Status::NotMoved;
+};
+// The files of a batch read whole (ReadJournal), in the order of their rows' first moves.
+std::vector<BatchFile> BatchFiles(const JournalBatch& batch);
+// "更名成功", "更名失败", "未更名", "日志已损坏" (for an undo batch "撤消成功", "撤消失败", "未撤消").
+std::string BatchFileStatusText(JournalKind kind, BatchFile::Status status);
 
 // Batches whose process died before their end, oldest first (FindInterruptedBatches).
 std::vector<JournalBatch> InterruptedBatches(const std::string& journalFolder);

@@ -35,3 +35,17 @@ std::string DecimalText(std::int64_t value)
     (void)ec;
     return std::string(buffer, end);
 }
+
+std::string GroupedDecimalText(std::int64_t value)
+{
+    const std::string plain = DecimalText(value);
+    const std::size_t sign = plain[0] == '-' ? 1 : 0;
+    std::string out = plain.substr(0, sign);
+    const std::size_t digits = plain.size() - sign;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0)
+            out += ',';
+        out += plain[sign + i];
+    }
+    return out;
+}

@@ -12,3 +12,6 @@ std::int32_t ParseDecimal(std::string_view text);
 
 // Plain signed decimal text, no separators and no leading zeros.
 std::string DecimalText(std::int64_t value);
+
+// Decimal text with a comma between groups of three digits: "6,480", "-1,000,000".
+std::string GroupedDecimalText(std::int64_t value);

@@ -1,7 +1,10 @@
 #include "historywindow/HistoryWindow.h"
 
+#include "historywindow/BatchFilesModel.h"
+
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <unordered_map>
 
@@ -81,6 +84,13 @@ HistoryWindow::HistoryWindow(WindowHost& host)
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    files_ = new BatchFilesModel(this);
+    ui_->批次文件列表框->setModel(files_);
+    ui_->批次文件列表框->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui_->批次文件列表框->horizontalHeader()->setStretchLastSection(true);
+    connect(ui_->撤消历史列表框, &QTableWidget::currentCellChanged, this,
+            [this](int row) { ShowFilesOf(row); });
     connect(ui_->撤消所选批次按钮, &QPushButton::clicked, this, [this] { UndoChosen(); });
     connect(ui_->关闭按钮, &QPushButton::clicked, this, &QDialog::reject);
     Reload();
@@ -92,6 +102,10 @@ void HistoryWindow::Reload()
 {
     batches_ = BatchHistory(host_.state().journalFolder, kHistoryShown);
     auto* table = ui_->撤消历史列表框;
+    // The rows are rewritten: the files shown belonged to the old ones.
+    const QSignalBlocker quiet(table);
+    table->setCurrentCell(-1, -1);
+    ShowFilesOf(-1);
     table->setRowCount(static_cast<int>(batches_.size()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const auto& batch = batches_[static_cast<std::size_t>(r)];
@@ -100,8 +114,31 @@ void HistoryWindow::Reload()
         auto* count = new QTableWidgetItem(QString::number(batch.renamed));
         count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(r, 2, count);
+        table->setItem(r, 3, new QTableWidgetItem(Utf8ToQt(BatchLabel(batch))));
     }
     ui_->撤消所选批次按钮->setEnabled(!batches_.empty());
+}
+
+void HistoryWindow::ShowFilesOf(int row)
+{
+    if (row == filesShownFor_)
+        return;
+    filesShownFor_ = row;
+    if (row < 0 || row >= static_cast<int>(batches_.size())) {
+        files_->SetFiles(JournalKind::Rename, {});
+        return;
+    }
+    // Only the chosen batch's journal is read whole.
+    const JournalSummary& chosen = batches_[static_cast<std::size_t>(row)];
+    WaitCursor wait;
+    JournalBatch batch;
+    if (!ReadJournal(chosen.path, batch)) {
+        files_->SetFiles(chosen.kind, {});
+        return;
+    }
+    files_->SetFiles(batch.kind, BatchFiles(batch));
+    ui_->批次文件列表框->resizeColumnToContents(0);
+    ui_->批次文件列表框->resizeColumnToContents(1);
 }
 
 void HistoryWindow::UndoChosen()
@@ -113,6 +150,15 @@ void HistoryWindow::UndoChosen()
         return;
     }
     const JournalSummary& chosen = batches_[static_cast<std::size_t>(row)];
+    // Undone already, maybe by another window or the command line since the list was
+    // read: said at once, without trying a file.
+    const std::vector<JournalSummary> all = ListJournals(host_.state().journalFolder);
+    if (IsUndone(all, chosen.id)) {
+        host_.prompts().Message(this, Utf8ToQt(UndoRefusalText(chosen.id)), ProgramCaption(),
+                                MessageFlags::Information);
+        Reload();
+        return;
+    }
     const QString question = QString::fromUtf8("是否真的撤消这一批更名？\r\n\r\n") + TimeText(chosen.time) +
                              QStringLiteral("  ") + Utf8ToQt(chosen.folder) + QStringLiteral("  ") +
                              QString::number(chosen.renamed) + QString::fromUtf8(" 个文件");
@@ -125,7 +171,7 @@ void HistoryWindow::UndoChosen()
     {
         WaitCursor wait;
         host_.ReleaseTagWatches();
-        undo = UndoHistoryBatch(host_.state().journalFolder, chosen);
+        undo = UndoHistoryBatch(host_.state().journalFolder, all, chosen);
         FollowChanges(host_, undo.outcome);
     }
     if (!undo.read) {
@@ -141,7 +187,10 @@ void HistoryWindow::UndoChosen()
             ProgramCaption(), MessageFlags::Error);
         return;
     }
-    const auto summary = BatchSummaryText(BatchKind::Undo, outcome.rows, outcome.moved + outcome.already);
+    auto summary = BatchSummaryText(BatchKind::Undo, outcome.rows, outcome.moved + outcome.already);
+    // "上一次的操作" is the newest batch only; an older one is named.
+    if (row > 0 && undo.AllDone())
+        summary.text = BatchLabel(chosen) + " 已经成功撤消！";
     host_.prompts().Message(this, Utf8ToQt(summary.text + ProblemLines(outcome)), Utf8ToQt(summary.title),
                             summary.icon);
     Reload();
@@ -167,15 +216,21 @@ void OfferRecovery(WindowHost& host)
                                    MessageFlags::Warning);
             continue;
         }
-        const int rows = static_cast<int>(batch.RowMoves().size());
+        const auto rows = static_cast<std::int64_t>(batch.RowMoves().size());
         const QString question =
             QString::fromUtf8("上次的更名没有完成（") + TimeText(batch.time) + QString::fromUtf8("，") +
-            Utf8ToQt(batch.FirstFolder()) + QString::fromUtf8("，") + QString::number(rows) +
-            QString::fromUtf8(" 个文件）。\r\n\r\n选择“是”完成这次更名，每个文件使用新文件名；\r\n"
-                              "选择“否”回滚，每个文件恢复原来的文件名。") +
+            Utf8ToQt(batch.FirstFolder()) + QString::fromUtf8("，") + Utf8ToQt(GroupedDecimalText(rows)) +
+            QString::fromUtf8(" 个文件）。\r\n\r\n“完成更名”：每个文件使用新文件名；\r\n"
+                              "“回滚”：每个文件恢复原来的文件名；\r\n"
+                              "“以后再说”：文件保持现状，下次启动时再询问。") +
             Utf8ToQt(damage.empty() ? damage : damage + "\r\n\r\n日志中能读出的移动才会进行。");
-        const bool finish = host.prompts().Message(host.hostWidget(), question, QString::fromUtf8("询问："),
-                                                   MessageFlags::YesNo | MessageFlags::Warning);
+        enum { kFinish, kRollback, kLater };
+        const int answer = host.prompts().Choose(
+            host.hostWidget(), question, QString::fromUtf8("询问："), MessageFlags::Warning,
+            {QString::fromUtf8("完成更名"), QString::fromUtf8("回滚"), QString::fromUtf8("以后再说")}, kLater);
+        if (answer != kFinish && answer != kRollback)
+            continue;  // the journal stays as it is, for the next start
+        const bool finish = answer == kFinish;
         bool ok = false;
         JournalOutcome outcome;
         {
@@ -184,17 +239,20 @@ void OfferRecovery(WindowHost& host)
         }
         if (!ok)
             continue;  // another running process took it over meanwhile
-        const int done = outcome.moved + outcome.already;
-        std::string text = finish ? "已完成中断的更名：" + DecimalText(done) + " 个文件使用新文件名"
-                                  : "已回滚中断的更名：" + DecimalText(done) + " 个文件恢复原来的文件名";
+        // What this recovery moved; files found under the name asked for already are
+        // counted apart.
+        std::string text = finish ? "已完成中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件使用新文件名"
+                                  : "已回滚中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件恢复原来的文件名";
+        if (outcome.already)
+            text += "，" + GroupedDecimalText(outcome.already) + (finish ? " 个文件原已使用新文件名" : " 个文件原已使用原来的文件名");
         if (outcome.failed)
-            text += "，" + DecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
+            text += "，" + GroupedDecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
         if (outcome.missing)
-            text += "，" + DecimalText(outcome.missing) + " 个文件已不存在";
+            text += "，" + GroupedDecimalText(outcome.missing) + " 个文件已不存在";
         if (outcome.skipped)
-            text += "，" + DecimalText(outcome.skipped) + " 个文件已跳过";
+            text += "，" + GroupedDecimalText(outcome.skipped) + " 个文件已跳过";
         if (outcome.damaged)
-            text += "，日志中 " + DecimalText(outcome.damaged) + " 行已损坏";
+            text += "，日志中 " + GroupedDecimalText(outcome.damaged) + " 行已损坏";
         text += "。" + ProblemLines(outcome);
         host.prompts().Message(host.hostWidget(), Utf8ToQt(text), ProgramCaption(),
                                outcome.AllDone() ? MessageFlags::Information : MessageFlags::Warning);

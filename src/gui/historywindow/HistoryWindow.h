@@ -1,13 +1,16 @@
 #pragma once
-// The undo history: the last 20 complete rename batches from the journal (time, folder,
-// number of files); the chosen one is undone after a question, skipping the files that no
-// longer carry the names the batch gave them.
+// The undo history: the last 20 complete batches from the journal (time, folder, number of
+// files, "批次 N" or "撤消批次 N"), listed from their journals' first and last lines; the
+// files of the chosen one (old name, new name, status) read from its journal when it is
+// chosen. The chosen batch is undone after a question, skipping the files that no longer
+// carry the names the batch gave them; a batch undone already is refused before anything.
 #include <QDialog>
 #include <memory>
 #include <vector>
 
 #include "rename/JournalStore.h"
 
+class BatchFilesModel;
 class WindowHost;
 
 namespace Ui {
@@ -29,15 +32,20 @@ public:
 private:
     void Reload();
     void UndoChosen();
+    // Shows the files of the batch of `row` of the list (none for -1).
+    void ShowFilesOf(int row);
 
     WindowHost& host_;
     std::unique_ptr<Ui::HistoryWindow> ui_;
     std::vector<JournalSummary> batches_;
+    BatchFilesModel* files_ = nullptr;
+    int filesShownFor_ = -1;
 };
 
 // Opens the history window modally over the main window.
 void RunHistoryWindow(WindowHost& host);
 
 // At start-up: for every batch that an earlier run left unfinished, asks whether to
-// finish it (Yes) or roll it back (No), does so and reports what it did.
+// finish it ("完成更名"), roll it back ("回滚") or leave it for the next start ("以后再说"),
+// does so and reports what it moved.
 void OfferRecovery(WindowHost& host);

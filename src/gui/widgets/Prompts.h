@@ -28,6 +28,10 @@ public:
     // Shows a modal message box; returns true for OK or Yes.
     virtual bool Message(QWidget* parent, const QString& text, const QString& caption,
                          int flags) = 0;
+    // A question with buttons of its own (left to right); returns the index of the button
+    // chosen. `defaultButton` is the one Enter presses, and what closing the box chooses.
+    virtual int Choose(QWidget* parent, const QString& text, const QString& caption, int flags,
+                       const QStringList& buttons, int defaultButton) = 0;
     // A folder picker; returns the chosen folder or an empty text when cancelled.
     virtual QString PickFolder(QWidget* parent, const QString& title) = 0;
     // A multi-select open dialog; returns the chosen files (empty when cancelled).
@@ -50,6 +54,8 @@ class QtPrompts : public Prompts {
 public:
     bool Message(QWidget* parent, const QString& text, const QString& caption,
                  int flags) override;
+    int Choose(QWidget* parent, const QString& text, const QString& caption, int flags,
+               const QStringList& buttons, int defaultButton) override;
     QString PickFolder(QWidget* parent, const QString& title) override;
     QStringList PickFiles(QWidget* parent, const QString& title, const QString& startFolder,
                           const QStringList& filters) override;

@@ -7,7 +7,10 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpacerItem>
+
+#include <vector>
 
 #include "widgets/Prompts.h"
 
@@ -79,6 +82,36 @@ bool QtPrompts::Message(QWidget* parent, const QString& text, const QString& cap
     FitAndCentre(box, owner);
     box.exec();
     return true;
+}
+
+int QtPrompts::Choose(QWidget* parent, const QString& text, const QString& caption, int flags,
+                      const QStringList& buttons, int defaultButton)
+{
+    QWidget* owner = parent ? parent->window() : QApplication::activeWindow();
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setText(shown);
+    switch (flags & ~MessageFlags::YesNo) {
+    case MessageFlags::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageFlags::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageFlags::Information: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::Question); break;
+    }
+    std::vector<QPushButton*> added;
+    for (const QString& caption : buttons)
+        added.push_back(box.addButton(caption, QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < static_cast<int>(added.size())) {
+        box.setDefaultButton(added[static_cast<std::size_t>(defaultButton)]);
+        box.setEscapeButton(added[static_cast<std::size_t>(defaultButton)]);
+    }
+    FitAndCentre(box, owner);
+    box.exec();
+    for (std::size_t i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i])
+            return static_cast<int>(i);
+    return defaultButton;
 }
 
 QString QtPrompts::PickFolder(QWidget* parent, const QString& title)
