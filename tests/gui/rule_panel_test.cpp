@@ -3,9 +3,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "gui/GuiTestUtil.h"
-#include "main/RulePanelUi.h"
+#include "main/RulePanel.h"
+#include "main/PreviewDriver.h"
 
 using guitest::WindowTest;
 
@@ -58,7 +59,7 @@ TEST_F(RulePanelTest, NothingIsPreviewedWithAutomaticPreviewOff)
     QTest::keyClicks(ui().文件名前缀编辑框, QStringLiteral("P"));
     ui().选择夹->setCurrentIndex(2);
     ui().预览动作->trigger();
-    window->toolbarButton(4)->trigger();
+    guitest::ToolbarButton(*window, 4)->trigger();
     EXPECT_EQ(previews.count(), 0);
     EXPECT_EQ(Cell(0, 1), QString());
 }
@@ -66,7 +67,7 @@ TEST_F(RulePanelTest, NothingIsPreviewedWithAutomaticPreviewOff)
 TEST_F(RulePanelTest, PreviewCountLimitsRowsAndBlanksStaleCells)
 {
     AddNumbered(25);
-    window->toolbarButton(4)->trigger();  // all rows
+    guitest::ToolbarButton(*window, 4)->trigger();  // all rows
     EXPECT_EQ(Cell(24, 1), QStringLiteral("24.txt"));
     QTest::keyClicks(ui().文件名编辑框, QStringLiteral("n"));
     EXPECT_EQ(Cell(9, 1), QStringLiteral("n9.txt"));
