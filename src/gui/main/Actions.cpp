@@ -117,6 +117,24 @@ int Actions::UndoLastBatch()
     return batch.succeeded;
 }
 
+namespace {
+QString PreviewHint()
+{
+    return QString::fromUtf8("按“预览”查看新文件名");
+}
+}  // namespace
+
+void Actions::ShowPreviewHint()
+{
+    progressPane_->setText(PreviewHint());
+}
+
+void Actions::PreviewShown()
+{
+    if (progressPane_->text() == PreviewHint())
+        progressPane_->clear();
+}
+
 void Actions::ReportBatch(BatchKind kind, int succeeded)
 {
     const auto summary = BatchSummaryText(kind, state_.files.count(), succeeded);
@@ -139,12 +157,12 @@ void Actions::Connect()
         if (undone >= 0)
             ReportBatch(BatchKind::Undo, undone);
     });
-    connectButton(ToolbarAction::Preview, [this] { preview_.Run(true); });
+    connectButton(ToolbarAction::Preview, [this] { preview_.PreviewAllRows(); });
     connectButton(ToolbarAction::Rename, [this] {
         const int renamed = RenameAllRows();
         if (renamed >= 0)
             ReportBatch(BatchKind::Rename, renamed);
     });
     connectButton(ToolbarAction::Help, [this] { OpenHelpFile(host_); });
-    connect(ui_.预览动作, &QAction::triggered, this, [this] { preview_.Run(true); });
+    connect(ui_.预览动作, &QAction::triggered, this, [this] { preview_.PreviewAllRows(); });
 }

@@ -35,6 +35,10 @@ public:
     // when the undo's journal could not be begun (the user was told why; nothing moved).
     int UndoLastBatch();
     void ReportBatch(BatchKind kind, int succeeded);
+    // Says on the progress pane that the new names show after "预览" (automatic preview
+    // is off and the rule changed); a preview takes the words away.
+    void ShowPreviewHint();
+    void PreviewShown();
 
 private:
     void Connect();

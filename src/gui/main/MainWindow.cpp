@@ -71,8 +71,10 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     actions_ = new Actions(*ui_, *this, *list_, *preview_, pane(StatusPane::Progress), this);
     ApplySettings();
 
-    connect(rulePanel_, &RulePanel::ruleChanged, preview_, &PreviewDriver::RuleChanged);
-    connect(tagTab_, &TagTab::ruleChanged, preview_, &PreviewDriver::RuleChanged);
+    connect(rulePanel_, &RulePanel::ruleChanged, preview_, &PreviewDriver::RuleEdited);
+    connect(tagTab_, &TagTab::ruleChanged, preview_, &PreviewDriver::RuleEdited);
+    connect(preview_, &PreviewDriver::namesAwaitPreview, actions_, &Actions::ShowPreviewHint);
+    connect(preview_, &PreviewDriver::previewRan, actions_, &Actions::PreviewShown);
     connect(tagTab_, &TagTab::codePageChanged, preview_, [this] { preview_->Run(false); });
     connect(list_, &ListController::rowsAdded, preview_, [this] { preview_->Run(false); });
     connect(list_, &ListController::rowsRemoved, preview_, &PreviewDriver::RowsRemoved);

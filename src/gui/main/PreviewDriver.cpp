@@ -45,6 +45,18 @@ void PreviewDriver::Run(bool allRows)
         n = std::clamp(settings.previewCount, 0, count);
     if (count == 0)
         return;
+    Show(rule, n);
+}
+
+void PreviewDriver::PreviewAllRows()
+{
+    const int count = state_.files.count();
+    if (count > 0)
+        Show(panel_.CurrentRule(), count);
+}
+
+void PreviewDriver::Show(const Rule& rule, int n)
+{
     Apply(rule, n);
     MarkConflicts(n);
     list_.RefreshRows(RefreshFlags::NewNames, 0, n - 1);
@@ -78,6 +90,13 @@ void PreviewDriver::RuleChanged()
     }
     if (first >= 0)
         list_.model().CellsChanged(first, last, FileListModel::NewName);
+}
+
+void PreviewDriver::RuleEdited()
+{
+    RuleChanged();
+    if (state_.settings.autoPreview != 1 && state_.files.count() > 0)
+        Q_EMIT namesAwaitPreview();
 }
 
 void PreviewDriver::RowsRemoved()

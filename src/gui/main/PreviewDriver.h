@@ -20,6 +20,8 @@ public:
     // previewAll and on a rule that names every row). Does nothing unless automatic
     // preview is on.
     void Run(bool allRows);
+    // The "预览" command: shows the new names of every row, with automatic preview on or off.
+    void PreviewAllRows();
     // Runs the current rule for rows 0..n-1 (a rule that names every row: all rows).
     void ComputeNewNames(int n);
     // Checks the new names of rows 0..n-1 against the rename plan and keeps each row's
@@ -28,15 +30,21 @@ public:
     // A change of the rule: the preview with automatic preview on; otherwise the new names
     // shown are no longer what a rename would apply, so they are emptied.
     void RuleChanged();
+    // A change made on the rule panel or the MP3 tab: as RuleChanged, and with automatic
+    // preview off, namesAwaitPreview() while there are rows.
+    void RuleEdited();
     // After rows were removed: the remaining rows' new names may have changed (numbering).
     void RowsRemoved();
 
 Q_SIGNALS:
     // A preview ran and its names are shown.
     void previewRan();
+    // A rule changed while automatic preview is off: the new names show after "预览".
+    void namesAwaitPreview();
 
 private:
     void Apply(const Rule& rule, int n);
+    void Show(const Rule& rule, int n);
 
     AppState& state_;
     RulePanel& panel_;
