@@ -61,6 +61,26 @@ TEST_F(PreviewMarksTest, RuleChangeWithPreviewOffEmptiesTheNewNames)
     EXPECT_EQ(Cell(1, 1), QString());
 }
 
+TEST_F(PreviewMarksTest, ProgressPaneCountsTheConflictingRows)
+{
+    state->settings.autoPreview = 1;
+    MakeRows({"a1.txt", "a11.txt", "a111.txt", "b.txt"});
+    // "1" → "": three rows want "a.txt"; two of them are marked.
+    ReplaceRule(QStringLiteral("1"), QString());
+    ASSERT_EQ(Cell(2, 1), QStringLiteral("a.txt"));
+    EXPECT_EQ(Pane(1), QString::fromUtf8("冲突 2 行"));
+    // A toolbar command ends with the count still there while the marks are.
+    guitest::ToolbarButton(*window, 4)->trigger();
+    EXPECT_EQ(Pane(1), QString::fromUtf8("冲突 2 行"));
+    // "1" → "z": every name differs, nothing is marked, the pane is empty.
+    ui().替换为编辑框->setText(QStringLiteral("z"));
+    EXPECT_EQ(Pane(1), QString());
+    ui().替换为编辑框->setText(QString());
+    ASSERT_EQ(Pane(1), QString::fromUtf8("冲突 2 行"));
+    ui().清空列表动作->trigger();
+    EXPECT_EQ(Pane(1), QString());
+}
+
 TEST_F(PreviewMarksTest, RemovedRowsRenumberTheRest)
 {
     MakeRows({"a.txt", "b.mp3", "c.txt"});

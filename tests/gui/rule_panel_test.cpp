@@ -74,7 +74,7 @@ TEST_F(RulePanelTest, WithAutomaticPreviewOffOnlyThePreviewCommandsShowNewNames)
         c.command->trigger();
         EXPECT_EQ(previews.count(), 1) << c.typed;
         EXPECT_EQ(Cell(24, 1), QString::fromUtf8(c.lastRowName)) << c.typed;
-        EXPECT_EQ(Pane(1), QString()) << c.typed;
+        EXPECT_NE(Pane(1), hint) << c.typed;
     }
     // A change of tab is a change of the rule: the names shown are emptied again.
     ui().选择夹->setCurrentIndex(2);

@@ -15,6 +15,26 @@
 #include "widgets/WindowHost.h"
 #include "ui_MainWindow.h"
 
+namespace {
+QString PreviewHint()
+{
+    return QString::fromUtf8("按“预览”查看新文件名");
+}
+
+QString ConflictText(int rows)
+{
+    return QString::fromUtf8("冲突 %1 行").arg(rows);
+}
+
+int MarkedRows(const FileList& files)
+{
+    int marked = 0;
+    for (std::size_t r = 0; r < files.conflicts.size(); ++r)
+        marked += files.conflicts[r] ? 1 : 0;
+    return marked;
+}
+}  // namespace
+
 Actions::Actions(Ui::MainWindow& ui, WindowHost& host, ListController& list, PreviewDriver& preview,
                  QLabel* progressPane, QObject* parent)
     : QObject(parent), ui_(ui), host_(host), state_(host.state()), list_(list), preview_(preview),
@@ -77,6 +97,7 @@ int Actions::RenameAllRows()
         list_.ShowAllCells();
     }
     busy_ = false;
+    conflicts_ = MarkedRows(state_.files);
     if (batch.started())
         undoAvailable_ = true;
     UpdateActions();
@@ -103,6 +124,7 @@ int Actions::UndoLastBatch()
         progressPane_->clear();
     }
     busy_ = false;
+    conflicts_ = MarkedRows(state_.files);
     if (batch.started()) {
         undoAvailable_ = false;
         // The batch is taken back and its undo turned off: its old names (32 bytes a row)
@@ -117,12 +139,6 @@ int Actions::UndoLastBatch()
     return batch.succeeded;
 }
 
-namespace {
-QString PreviewHint()
-{
-    return QString::fromUtf8("按“预览”查看新文件名");
-}
-}  // namespace
 
 void Actions::ShowPreviewHint()
 {
@@ -132,6 +148,28 @@ void Actions::ShowPreviewHint()
 void Actions::PreviewShown()
 {
     if (progressPane_->text() == PreviewHint())
+        progressPane_->clear();
+}
+
+void Actions::ShowIdlePane()
+{
+    if (conflicts_ > 0)
+        progressPane_->setText(ConflictText(conflicts_));
+    else
+        progressPane_->clear();
+}
+
+void Actions::ShowConflicts(int rows)
+{
+    const QString shown = progressPane_->text();
+    const bool showingCount = conflicts_ > 0 && shown == ConflictText(conflicts_);
+    conflicts_ = rows;
+    // Progress blocks stay until their command ends.
+    if (busy_ || shown.startsWith(Utf8ToQt(ProgressBlocks(1)).left(1)))
+        return;
+    if (rows > 0)
+        progressPane_->setText(ConflictText(rows));
+    else if (showingCount)
         progressPane_->clear();
 }
 
@@ -147,7 +185,7 @@ void Actions::Connect()
     auto connectButton = [this](ToolbarAction which, auto command) {
         connect(action(which), &QAction::triggered, this, [this, command] {
             command();
-            progressPane_->clear();
+            ShowIdlePane();
         });
     };
     connectButton(ToolbarAction::AddFolder, [this] { list_.AddFolder({}, false); });

@@ -39,11 +39,16 @@ public:
     // is off and the rule changed); a preview takes the words away.
     void ShowPreviewHint();
     void PreviewShown();
+    // Keeps the number of rows marked as conflicting, shown on the progress pane while no
+    // progress is.
+    void ShowConflicts(int rows);
 
 private:
     void Connect();
     BatchProgress ProgressPane();
     void ReportJournalRefusal(BatchKind kind, int error);
+    // The progress pane between commands: the conflict count, or nothing.
+    void ShowIdlePane();
 
     Ui::MainWindow& ui_;
     WindowHost& host_;
@@ -55,4 +60,5 @@ private:
     bool undoAvailable_ = false;
     // A batch is running (the toolbar's batch commands wait for it).
     bool busy_ = false;
+    int conflicts_ = 0;
 };

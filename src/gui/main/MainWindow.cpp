@@ -75,11 +75,16 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     connect(tagTab_, &TagTab::ruleChanged, preview_, &PreviewDriver::RuleEdited);
     connect(preview_, &PreviewDriver::namesAwaitPreview, actions_, &Actions::ShowPreviewHint);
     connect(preview_, &PreviewDriver::previewRan, actions_, &Actions::PreviewShown);
+    connect(preview_, &PreviewDriver::conflictsCounted, actions_, &Actions::ShowConflicts);
     connect(tagTab_, &TagTab::codePageChanged, preview_, [this] { preview_->Run(false); });
     connect(list_, &ListController::rowsAdded, preview_, [this] { preview_->Run(false); });
     connect(list_, &ListController::rowsRemoved, preview_, &PreviewDriver::RowsRemoved);
     connect(list_, &ListController::tagsRewritten, preview_, [this] { preview_->Run(false); });
     connect(list_, &ListController::rowsChanged, actions_, &Actions::UpdateActions);
+    connect(list_, &ListController::rowsChanged, actions_, [this] {
+        if (state_.files.count() == 0)
+            actions_->ShowConflicts(0);
+    });
     connect(preview_, &PreviewDriver::previewRan, this, &MainWindow::previewRan);
 
     ConnectHelp(*ui_, *this, this);

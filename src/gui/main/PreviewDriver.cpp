@@ -68,6 +68,13 @@ void PreviewDriver::MarkConflicts(int n)
     const int lastMarked = MarkPreviewConflicts(state_, n, state_.settings.orderedRename == 1);
     if (lastMarked >= n)
         list_.model().CellsChanged(n, lastMarked, FileListModel::NewName);
+    // Only rows below n keep a mark.
+    const auto& conflicts = state_.files.conflicts;
+    const std::size_t rows = std::min(static_cast<std::size_t>(std::max(n, 0)), conflicts.size());
+    int marked = 0;
+    for (std::size_t r = 0; r < rows; ++r)
+        marked += conflicts[r] ? 1 : 0;
+    Q_EMIT conflictsCounted(marked);
 }
 
 void PreviewDriver::RuleChanged()
@@ -90,6 +97,7 @@ void PreviewDriver::RuleChanged()
     }
     if (first >= 0)
         list_.model().CellsChanged(first, last, FileListModel::NewName);
+    Q_EMIT conflictsCounted(0);
 }
 
 void PreviewDriver::RuleEdited()

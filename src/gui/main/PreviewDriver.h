@@ -41,6 +41,8 @@ Q_SIGNALS:
     void previewRan();
     // A rule changed while automatic preview is off: the new names show after "预览".
     void namesAwaitPreview();
+    // The number of rows now marked as conflicting (after marks were made or dropped).
+    void conflictsCounted(int rows);
 
 private:
     void Apply(const Rule& rule, int n);
