@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "session/AppState.h"
-#include "main/AddFilesUi.h"
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "main/MainWindow.h"
-#include "main/RulePanelUi.h"
-#include "main/ToolbarUi.h"
+#include "main/RulePanel.h"
+#include "main/PreviewDriver.h"
+#include "main/Actions.h"
 #include "ui_MainWindow.h"
 #include "CommandBench.h"
 
@@ -132,12 +132,12 @@ struct Fixture {
     }
     void Clear()
     {
-        ClearFileList(*window);
+        window->list().ClearFileList();
         QCoreApplication::processEvents();
     }
     void Add()
     {
-        AddFolder(*window, folder.string(), true);
+        window->list().AddFolder(folder.string(), true);
         QCoreApplication::processEvents();
     }
 
@@ -264,12 +264,12 @@ void BM_RenameAndUndo(benchmark::State& st)
         f.Clear();
         f.Add();
         t.Start();
-        const int renamed = RenameAllRows(*f.window);
+        const int renamed = f.window->actions().RenameAllRows();
         QCoreApplication::processEvents();
         const double r = t.Stop();
         add("rename", r);
         t.Start();
-        const int undone = UndoLastBatch(*f.window);
+        const int undone = f.window->actions().UndoLastBatch();
         QCoreApplication::processEvents();
         const double u = t.Stop();
         add("undo", u);

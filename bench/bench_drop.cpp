@@ -31,9 +31,9 @@
 
 #include "session/AppState.h"
 #include "main/FileListModelUi.h"
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "main/MainWindow.h"
-#include "main/ToolbarUi.h"
+#include "main/Actions.h"
 #include "ui_MainWindow.h"
 #include "CommandBench.h"
 
@@ -120,7 +120,7 @@ struct Fixture {
     }
     void Clear()
     {
-        ClearFileList(*window);
+        window->list().ClearFileList();
         QCoreApplication::processEvents();
     }
     // The drag entering the window and the drop, as the platform delivers them (the drop
@@ -136,7 +136,7 @@ struct Fixture {
     // Every row shown in the list and previewed.
     bool AllShownAndPreviewed() const
     {
-        return state.files.count() == count && window->model().rowCount() == count &&
+        return state.files.count() == count && window->list().model().rowCount() == count &&
                state.files.ShownNewName(0) == "g0000000.txt" &&
                state.files.ShownNewName(count - 1) == NameOf('g', count - 1);
     }
@@ -205,10 +205,10 @@ void BM_ResidentAfterRenameAndUndo(benchmark::State& st)
         f.Clear();
         f.Drop();
         st.counters["after_drop"] = static_cast<double>(VmRssBytes() - f.residentBefore) / f.count;
-        const int renamed = RenameAllRows(*f.window);
+        const int renamed = f.window->actions().RenameAllRows();
         QCoreApplication::processEvents();
         st.counters["after_rename"] = static_cast<double>(VmRssBytes() - f.residentBefore) / f.count;
-        const int undone = UndoLastBatch(*f.window);
+        const int undone = f.window->actions().UndoLastBatch();
         QCoreApplication::processEvents();
         if (renamed != f.count || undone != f.count)
             st.SkipWithError("not every row was renamed and undone");

@@ -44,7 +44,7 @@
 #include "tags/Id3v2Writer.h"
 #include "tags/TagCache.h"
 #include "rules/TagNamingRule.h"
-#include "main/AddFilesUi.h"
+#include "main/ListController.h"
 #include "main/MainWindow.h"
 #include "ui_MainWindow.h"
 #include "CommandBench.h"
@@ -143,7 +143,7 @@ struct Fixture {
         // After the window has loaded its (default) settings: the preview follows every
         // change.
         state.settings.autoPreview = 1;
-        AddFolder(*window, folder.string(), true);
+        window->list().AddFolder(folder.string(), true);
         QCoreApplication::processEvents();
         for (int r = 0; r < state.files.count(); ++r)
             paths.push_back(state.files.PathOf(r));

@@ -12,12 +12,12 @@
 #include <map>
 #include <memory>
 
-#include "main/AddFilesUi.h"
+#include "main/ListController.h"
 #include "session/AppState.h"
-#include "main/ListViewUi.h"
 #include "main/MainWindow.h"
 #include "widgets/Prompts.h"
-#include "main/RulePanelUi.h"
+#include "main/RulePanel.h"
+#include "main/PreviewDriver.h"
 #include "list/RowIssue.h"
 #include "ui_MainWindow.h"
 #include "CommandBench.h"
@@ -50,8 +50,8 @@ struct Fixture {
     }
     void Fill()
     {
-        ClearFileList(*window);
-        AddFolder(*window, folder.string(), true);
+        window->list().ClearFileList();
+        window->list().AddFolder(folder.string(), true);
     }
 
     std::filesystem::path folder;
@@ -89,7 +89,7 @@ void BM_PreviewAllRows(benchmark::State& st)
     f.window->ui().文件名前缀编辑框->setText(QStringLiteral("song "));
     f.window->ui().文件名前缀编辑框->blockSignals(false);
     for (auto _ : st) {
-        RunPreview(*f.window, true);
+        f.window->preview().Run(true);
         QCoreApplication::processEvents();
     }
     st.SetItemsProcessed(st.iterations() * f.state.files.count());
@@ -102,8 +102,8 @@ void BM_PreviewWithoutMarks(benchmark::State& st)
     auto& f = Shared();
     const int count = f.state.files.count();
     for (auto _ : st) {
-        ComputeNewNames(*f.window, count);
-        RefreshRows(*f.window, RefreshFlags::NewNames, 0, count - 1);
+        f.window->preview().ComputeNewNames(count);
+        f.window->list().RefreshRows(RefreshFlags::NewNames, 0, count - 1);
         QCoreApplication::processEvents();
     }
     st.SetItemsProcessed(st.iterations() * count);
@@ -116,7 +116,7 @@ void BM_ConflictCheck(benchmark::State& st)
     auto& f = Shared();
     const int count = f.state.files.count();
     for (auto _ : st)
-        MarkConflicts(*f.window, count);
+        f.window->preview().MarkConflicts(count);
     st.SetItemsProcessed(st.iterations() * count);
 }
 BENCHMARK(BM_ConflictCheck)->Unit(benchmark::kMillisecond);
@@ -131,7 +131,7 @@ void BM_ConflictCheckAllSameName(benchmark::State& st)
     for (auto& n : files.newNames)
         n = "Same Artist - Same Title.mp3";
     for (auto _ : st)
-        MarkConflicts(*f.window, files.count());
+        f.window->preview().MarkConflicts(files.count());
     if (!files.conflicts.empty() && files.conflicts[files.conflicts.size() - 1].problem != RowProblem::SameNewName)
         st.SkipWithError("the duplicates were not marked");
     files.newNames = saved;
@@ -161,10 +161,10 @@ void BM_AddFolderToList(benchmark::State& st)
     f.state.settings.autoPreview = 0;
     for (auto _ : st) {
         st.PauseTiming();
-        ClearFileList(*f.window);
+        f.window->list().ClearFileList();
         QCoreApplication::processEvents();
         st.ResumeTiming();
-        AddFolder(*f.window, f.folder.string(), true);
+        f.window->list().AddFolder(f.folder.string(), true);
         QCoreApplication::processEvents();
     }
     f.state.settings.autoPreview = 1;
@@ -180,8 +180,8 @@ void BM_RemoveAllSelectedRows(benchmark::State& st)
         f.Fill();
         QCoreApplication::processEvents();
         st.ResumeTiming();
-        SelectAllRows(*f.window);
-        RemoveSelectedRows(*f.window);
+        f.window->list().SelectAllRows();
+        f.window->list().RemoveSelectedRows();
         QCoreApplication::processEvents();
     }
 }

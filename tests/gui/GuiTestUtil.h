@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the window tests: a scripted Prompts that answers from queues and records
 // what was shown, and a main window on a temporary program folder.
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QTableView>
@@ -120,6 +121,13 @@ private:
     }
 };
 
+// The window's controls by their object names: the toolbar's actions (工具条按钮N, 2 and
+// 6 are separators), the status bar's panes (状态条面板N), the list view and its model.
+QAction* ToolbarButton(MainWindow& window, int index);
+QLabel* StatusPane(MainWindow& window, int index);
+QTableView* ListView(MainWindow& window);
+FileListModel& Model(MainWindow& window);
+
 // A main window over a fresh state whose program folder is a temporary folder.
 class WindowTest : public ::testing::Test {
 protected:
@@ -139,9 +147,9 @@ protected:
     FileList& files() { return state->files; }
     QString Cell(int row, int column)
     {
-        return window->model().index(row, column).data().toString();
+        return Model(*window).index(row, column).data().toString();
     }
-    QString Pane(int index) { return window->statusPane(index)->text(); }
+    QString Pane(int index) { return StatusPane(*window, index)->text(); }
     // Appends rows the way an adder does and shows them.
     void AddRows(const std::vector<std::string>& names, const std::string& folder);
 

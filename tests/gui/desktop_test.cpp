@@ -17,9 +17,8 @@
 #include <QTimer>
 
 #include "gui/GuiTestUtil.h"
-#include "main/AddFilesUi.h"
+#include "main/ListController.h"
 #include "main/ListColumnsUi.h"
-#include "main/ListViewUi.h"
 #include "settings/SettingsFile.h"
 #include "widgets/ProgramIconUi.h"
 #include "widgets/TranslationsUi.h"
@@ -43,7 +42,7 @@ protected:
     {
         std::vector<int> widths;
         for (int c = 0; c < 5; ++c)
-            widths.push_back(window->listView()->columnWidth(c));
+            widths.push_back(guitest::ListView(*window)->columnWidth(c));
         return widths;
     }
 };
@@ -59,7 +58,7 @@ TEST_F(DesktopTest, RowHeightFollowsTheListFont)
         WriteFile(ConfigFile(), std::string("[字体]\n字体大小=") + c.stored + "\n");
         Open();
         AddRows({"AC_DC - yg.mp3", "b.txt"}, "/m/");
-        auto* view = window->listView();
+        auto* view = guitest::ListView(*window);
         EXPECT_EQ(view->font().pointSize(), c.pointSize);
         const QFontMetrics metrics(view->font());
         // Room for the whole line: ascent, descent and the underline below the baseline.
@@ -82,9 +81,9 @@ TEST_F(DesktopTest, NameColumnsTakeTheExtraWidth)
     EXPECT_EQ(std::vector<int>(wide.begin() + 2, wide.end()), (std::vector<int>{200, 100, 100}));
     EXPECT_GT(wide[0], 300);
     EXPECT_LE(std::abs(wide[0] - wide[1]), 1);
-    EXPECT_EQ(wide[0] + wide[1] + 400, window->listView()->viewport()->width());
+    EXPECT_EQ(wide[0] + wide[1] + 400, guitest::ListView(*window)->viewport()->width());
     // What config.ini keeps is the columns' own widths, not the stretched ones.
-    EXPECT_EQ(window->columns().Widths(), (std::vector<int>{150, 150, 200, 100, 100}));
+    EXPECT_EQ(window->list().columns().Widths(), (std::vector<int>{150, 150, 200, 100, 100}));
 
     window->resize(700, 400);
     QCoreApplication::processEvents();
@@ -96,19 +95,19 @@ TEST_F(DesktopTest, NameColumnsTakeTheExtraWidth)
 TEST_F(DesktopTest, DraggedWidthsSurviveClearingAndRestarting)
 {
     AddRows({"a.txt", "b.txt"}, "/m/");
-    auto* header = window->listView()->horizontalHeader();
+    auto* header = guitest::ListView(*window)->horizontalHeader();
     header->resizeSection(2, 260);  // as a drag of the border does
     header->resizeSection(4, 140);
     ui().清空列表动作->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(files().count(), 0);
-    EXPECT_EQ(window->listView()->columnWidth(2), 260);
-    EXPECT_EQ(window->listView()->columnWidth(4), 140);
+    EXPECT_EQ(guitest::ListView(*window)->columnWidth(2), 260);
+    EXPECT_EQ(guitest::ListView(*window)->columnWidth(4), 140);
 
     Reopen();
-    EXPECT_EQ(window->listView()->columnWidth(2), 260);
-    EXPECT_EQ(window->listView()->columnWidth(4), 140);
-    EXPECT_EQ(window->columns().Widths(), (std::vector<int>{150, 150, 260, 100, 140}));
+    EXPECT_EQ(guitest::ListView(*window)->columnWidth(2), 260);
+    EXPECT_EQ(guitest::ListView(*window)->columnWidth(4), 140);
+    EXPECT_EQ(window->list().columns().Widths(), (std::vector<int>{150, 150, 260, 100, 140}));
     const std::string text = ReadFile(ConfigFile());
     EXPECT_NE(text.find("[窗口]\n"), std::string::npos) << text;
     EXPECT_NE(text.find("列宽=150,150,260,100,140\n"), std::string::npos) << text;
@@ -170,7 +169,7 @@ TEST_F(DesktopTest, CommandLinePathsAreAddedAsADrop)
     WriteFile(music.file("cd1/a.mp3"), "x");
     WriteFile(music.file("cd1/b.mp3"), "x");
     WriteFile(music.file("single.mp3"), "x");
-    AddCommandLinePaths(*window, {"cd1", music.file("single.mp3"), ""}, music.folder());
+    window->list().AddCommandLinePaths({"cd1", music.file("single.mp3"), ""}, music.folder());
     ASSERT_EQ(files().count(), 3);
     std::vector<std::string> paths;
     for (int r = 0; r < 3; ++r)
@@ -179,14 +178,14 @@ TEST_F(DesktopTest, CommandLinePathsAreAddedAsADrop)
     EXPECT_EQ(paths, (std::vector<std::string>{music.folder() + "cd1/a.mp3", music.folder() + "cd1/b.mp3",
                                                music.folder() + "single.mp3"}));
     EXPECT_EQ(Pane(0), QString::fromUtf8("3个文件"));
-    EXPECT_TRUE(window->toolbarButton(5)->isEnabled());
+    EXPECT_TRUE(guitest::ToolbarButton(*window, 5)->isEnabled());
 }
 
 TEST_F(DesktopTest, CtrlQQuitsAndSaves)
 {
     window->activateWindow();
     QCoreApplication::processEvents();
-    QTest::keyClick(window->listView(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(guitest::ListView(*window), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(testutil::Exists(ConfigFile()));
     // Ctrl+X stays the menu's shortcut.

@@ -57,10 +57,10 @@ TEST_F(HelpAboutTest, HelpOpensTheChmFileOrTheHelpWindow)
     const std::function<void()> triggers[3] = {
         [this] {
             Activate(*window);
-            QTest::keyClick(window->listView(), Qt::Key_F1);
+            QTest::keyClick(guitest::ListView(*window), Qt::Key_F1);
         },
         [this] { ui().内容动作->trigger(); },
-        [this] { window->toolbarButton(7)->trigger(); }};
+        [this] { guitest::ToolbarButton(*window, 7)->trigger(); }};
     for (int how = 0; how < 3; ++how) {
         SCOPED_TRACE(how);
         std::filesystem::remove_all(folder + "help");
@@ -191,9 +191,9 @@ TEST_F(HelpAboutTest, HelpButtonHandsTheHelpFileToTheOpener)
         state->programFolder = folder;
         prompts.started.clear();
         prompts.startResult = k.starts;
-        window->statusPane(1)->setText(QStringLiteral("x"));
+        guitest::StatusPane(*window, 1)->setText(QStringLiteral("x"));
 
-        window->toolbarButton(7)->trigger();
+        guitest::ToolbarButton(*window, 7)->trigger();
 
         ASSERT_EQ(prompts.started.size(), 1u);
         EXPECT_EQ(prompts.started[0].first, QStringLiteral("xdg-open"));

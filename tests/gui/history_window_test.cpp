@@ -34,7 +34,7 @@ protected:
         prompts.folders.push_back(QString::fromStdString(data.path().string()));
         ui().选择目录动作->trigger();
         ui().文件名前缀编辑框->setText(QString::fromUtf8(prefix));
-        window->toolbarButton(5)->trigger();
+        guitest::ToolbarButton(*window, 5)->trigger();
     }
     QAction* HistoryAction() { return window->findChild<QAction*>(QStringLiteral("撤消历史动作")); }
 
@@ -57,7 +57,7 @@ TEST_F(HistoryTest, ListsBatchesAndUndoesTheChosenOne)
 {
     RenameWithPrefix({"a.txt", "b.txt"}, "x");
     ASSERT_TRUE(Exists(data.file("x0.txt")));
-    window->toolbarButton(3)->setEnabled(false);  // the in-memory undo is not what is tested
+    guitest::ToolbarButton(*window, 3)->setEnabled(false);  // the in-memory undo is not what is tested
 
     std::vector<QString> shown;
     prompts.modalScripts.push_back([&](QDialog& dialog) {

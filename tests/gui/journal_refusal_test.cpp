@@ -39,7 +39,7 @@ protected:
 TEST_F(JournalRefusalTest, RenameDoesNotStartAndSaysWhy)
 {
     state->journalFolder = BlockedFolder();
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
 
     EXPECT_TRUE(Exists(data.file("a.txt")));
     EXPECT_TRUE(Exists(data.file("b.txt")));
@@ -49,11 +49,11 @@ TEST_F(JournalRefusalTest, RenameDoesNotStartAndSaysWhy)
     EXPECT_EQ(prompts.messages[0].flags, 16);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(Cell(0, 3), QString());  // neither renamed nor failed: the batch never ran
-    EXPECT_FALSE(window->toolbarButton(3)->isEnabled());  // nothing to undo
+    EXPECT_FALSE(guitest::ToolbarButton(*window, 3)->isEnabled());  // nothing to undo
 
     // Once the journal can be written, the same command renames.
     state->journalFolder = journals.folder();
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
     EXPECT_EQ(ReadFile(data.file("n0.txt")), "A");
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[1].text, QString::fromUtf8("文件更名完毕！"));
@@ -61,25 +61,25 @@ TEST_F(JournalRefusalTest, RenameDoesNotStartAndSaysWhy)
 
 TEST_F(JournalRefusalTest, UndoDoesNotStartAndStaysPossible)
 {
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
     ASSERT_TRUE(Exists(data.file("n0.txt")));
-    ASSERT_TRUE(window->toolbarButton(3)->isEnabled());
+    ASSERT_TRUE(guitest::ToolbarButton(*window, 3)->isEnabled());
 
     state->journalFolder = BlockedFolder();
-    window->toolbarButton(3)->trigger();  // "Yes" to the question
+    guitest::ToolbarButton(*window, 3)->trigger();  // "Yes" to the question
     ASSERT_EQ(prompts.messages.size(), 3u);
     EXPECT_EQ(prompts.messages[2].text, RefusalText("没有文件被撤消。"));
     EXPECT_EQ(prompts.messages[2].flags, 16);
     EXPECT_TRUE(Exists(data.file("n0.txt")));
     EXPECT_TRUE(Exists(data.file("n1.txt")));
     EXPECT_EQ(Cell(0, 3), QString::fromUtf8("更名成功"));
-    EXPECT_TRUE(window->toolbarButton(3)->isEnabled());
+    EXPECT_TRUE(guitest::ToolbarButton(*window, 3)->isEnabled());
 
     state->journalFolder = journals.folder();
-    window->toolbarButton(3)->trigger();
+    guitest::ToolbarButton(*window, 3)->trigger();
     EXPECT_EQ(ReadFile(data.file("a.txt")), "A");
     EXPECT_EQ(ReadFile(data.file("b.txt")), "B");
-    EXPECT_FALSE(window->toolbarButton(3)->isEnabled());
+    EXPECT_FALSE(guitest::ToolbarButton(*window, 3)->isEnabled());
 }
 
 }  // namespace

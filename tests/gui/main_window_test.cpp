@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "gui/GuiTestUtil.h"
 
 using guitest::WindowTest;
@@ -20,28 +20,28 @@ class MainWindowTest : public WindowTest {
 protected:
     void Select(std::initializer_list<int> rows)
     {
-        auto* selection = window->listView()->selectionModel();
+        auto* selection = guitest::ListView(*window)->selectionModel();
         selection->clearSelection();
         for (int r : rows)
-            selection->select(window->model().index(r, 0),
+            selection->select(guitest::Model(*window).index(r, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    int SelectedCount() { return window->listView()->selectionModel()->selectedRows().size(); }
+    int SelectedCount() { return guitest::ListView(*window)->selectionModel()->selectedRows().size(); }
 };
 
 TEST_F(MainWindowTest, StartsWithCaptionDisabledButtonsAndDefaultStatus)
 {
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Tavrel-Quillon V2.0"));
     for (int button : {3, 4, 5})
-        EXPECT_FALSE(window->toolbarButton(button)->isEnabled()) << button;
+        EXPECT_FALSE(guitest::ToolbarButton(*window, button)->isEnabled()) << button;
     for (int button : {0, 1, 7})
-        EXPECT_TRUE(window->toolbarButton(button)->isEnabled()) << button;
+        EXPECT_TRUE(guitest::ToolbarButton(*window, button)->isEnabled()) << button;
     EXPECT_EQ(Pane(0), QString::fromUtf8("0个文件"));
     EXPECT_EQ(Pane(2), QString::fromUtf8("自动预览－关"));
     EXPECT_EQ(ui().选择夹->count(), 5);
     EXPECT_EQ(ui().选择夹->tabText(4), QString::fromUtf8("MP3标签命名"));
-    EXPECT_EQ(window->model().columnCount(), 5);
-    EXPECT_EQ(window->model().headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
+    EXPECT_EQ(guitest::Model(*window).columnCount(), 5);
+    EXPECT_EQ(guitest::Model(*window).headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
               QString::fromUtf8("MP3标签状态"));
     EXPECT_FALSE(ui().右键菜单->menuAction()->isVisible());
     // The extension group starts switched off to match the checked scope.
@@ -60,9 +60,9 @@ TEST_F(MainWindowTest, ResizeKeepsMinimumAndResizesTabsAndList)
         EXPECT_EQ(window->width(), c.expectW) << c.w << "x" << c.h;
         EXPECT_EQ(window->height(), c.expectH) << c.w << "x" << c.h;
         EXPECT_EQ(ui().选择夹->width(), c.expectW - 8);
-        EXPECT_EQ(window->listView()->width(), c.expectW - 8);
+        EXPECT_EQ(guitest::ListView(*window)->width(), c.expectW - 8);
         // The list reaches down to the status bar: no blank strip between them.
-        auto* list = window->listView();
+        auto* list = guitest::ListView(*window);
         const int listBottom = list->mapTo(window.get(), QPoint(0, list->height())).y();
         EXPECT_EQ(listBottom, window->statusBar()->y()) << c.w << "x" << c.h;
         EXPECT_GT(list->height(), c.expectH - 226) << c.w << "x" << c.h;
@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, DeleteKeyRemovesSelectedRowsWithTheirCells)
         files().renameStates[r] = static_cast<RenameState>(1 + r);
     }
     Select({1, 3});
-    QTest::keyClick(window->listView(), Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(guitest::ListView(*window), Qt::Key_Delete, Qt::ShiftModifier);
     ASSERT_EQ(files().count(), 2);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("c.txt"));
@@ -86,29 +86,29 @@ TEST_F(MainWindowTest, DeleteKeyRemovesSelectedRowsWithTheirCells)
     // The remaining rows' new names may differ now (a numbering rule counts rows): with
     // automatic preview off they are emptied rather than left stale.
     EXPECT_EQ(Cell(1, 1), QString());
-    EXPECT_EQ(window->model().rowCount(), 2);
+    EXPECT_EQ(guitest::Model(*window).rowCount(), 2);
     EXPECT_EQ(Pane(0), QString::fromUtf8("2个文件"));
-    EXPECT_TRUE(window->toolbarButton(5)->isEnabled());
+    EXPECT_TRUE(guitest::ToolbarButton(*window, 5)->isEnabled());
 }
 
 TEST_F(MainWindowTest, RemovingEveryRowDisablesBatchButtons)
 {
     AddRows({"a.txt", "b.txt"}, "/x/");
-    window->SetToolbarEnabled(3, true);
+    guitest::ToolbarButton(*window, 3)->setEnabled(true);
     Select({0, 1});
-    RemoveSelectedRows(*window);
+    window->list().RemoveSelectedRows();
     EXPECT_EQ(files().count(), 0);
     for (int button : {3, 4, 5})
-        EXPECT_FALSE(window->toolbarButton(button)->isEnabled()) << button;
+        EXPECT_FALSE(guitest::ToolbarButton(*window, button)->isEnabled()) << button;
 }
 
 TEST_F(MainWindowTest, CtrlASelectsAllButCtrlShiftADoesNot)
 {
     AddRows({"a.txt", "b.txt", "c.txt"}, "/x/");
     Select({});
-    QTest::keyClick(window->listView(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(guitest::ListView(*window), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(SelectedCount(), 0);
-    QTest::keyClick(window->listView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(guitest::ListView(*window), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(SelectedCount(), 3);
     Select({});
     ui().全选动作->trigger();
@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, CtrlASelectsAllButCtrlShiftADoesNot)
 TEST_F(MainWindowTest, ContextMenuEnablingFollowsRowsSelectionAndTab)
 {
     auto& u = ui();
-    UpdateContextMenu(*window);
+    window->list().UpdateContextMenu();
     for (QAction* a : {u.删除选择的项目动作, u.MP3标签信息动作, u.清空列表动作, u.全选动作,
                        u.过滤动作, u.预览动作, u.删除无MP3标签项目动作})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -126,14 +126,14 @@ TEST_F(MainWindowTest, ContextMenuEnablingFollowsRowsSelectionAndTab)
     EXPECT_TRUE(u.加入文件动作->isEnabled());
 
     AddRows({"a.mp3", "b.txt"}, "/x/");
-    UpdateContextMenu(*window);
+    window->list().UpdateContextMenu();
     EXPECT_FALSE(u.删除选择的项目动作->isEnabled());
     EXPECT_TRUE(u.清空列表动作->isEnabled());
     EXPECT_FALSE(u.删除无MP3标签项目动作->isEnabled());
 
     Select({1});
     u.选择夹->setCurrentIndex(4);
-    UpdateContextMenu(*window);
+    window->list().UpdateContextMenu();
     EXPECT_TRUE(u.删除选择的项目动作->isEnabled());
     EXPECT_TRUE(u.MP3标签信息动作->isEnabled());
     EXPECT_TRUE(u.删除无MP3标签项目动作->isEnabled());
@@ -145,17 +145,17 @@ TEST_F(MainWindowTest, ClearAndRemoveUntaggedRows)
     files().tagStates[0] = TagState::NoTag;
     files().tagStates[2] = TagState::NoFormat;
     files().tagStates[3] = TagState::NoTag;
-    RemoveUntaggedRows(*window);
+    window->list().RemoveUntaggedRows();
     ASSERT_EQ(files().count(), 2);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("b.mp3"));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("e.mp3"));
 
-    window->SetToolbarEnabled(3, true);
+    guitest::ToolbarButton(*window, 3)->setEnabled(true);
     ui().清空列表动作->trigger();
-    EXPECT_EQ(window->model().rowCount(), 0);
+    EXPECT_EQ(guitest::Model(*window).rowCount(), 0);
     EXPECT_EQ(Pane(0), QString::fromUtf8("0个文件"));
     for (int button : {3, 4, 5})
-        EXPECT_FALSE(window->toolbarButton(button)->isEnabled()) << button;
+        EXPECT_FALSE(guitest::ToolbarButton(*window, button)->isEnabled()) << button;
 }
 
 TEST_F(MainWindowTest, RefreshRowsBlanksStaleNamesAndRenameStates)
@@ -166,19 +166,19 @@ TEST_F(MainWindowTest, RefreshRowsBlanksStaleNamesAndRenameStates)
     AddRows(names, "/x/");
     for (int r = 0; r < 25; ++r)
         files().newNames[r] = "n" + std::to_string(r);
-    RefreshRows(*window, RefreshFlags::NewNames, 0, 24);
+    window->list().RefreshRows(RefreshFlags::NewNames, 0, 24);
     files().renameStates[0] = RenameState::Renamed;
     files().stateIcons[0] = StateIcon::Ok;
     files().renameStates[20] = RenameState::RenameFailed;
     files().stateIcons[20] = StateIcon::Failed;
 
-    RefreshRows(*window, RefreshFlags::NewNames, 0, 9);
+    window->list().RefreshRows(RefreshFlags::NewNames, 0, 9);
     EXPECT_EQ(Cell(9, 1), QStringLiteral("n9"));
     for (int r = 10; r < 25; ++r)
         EXPECT_EQ(Cell(r, 1), QString()) << r;
     EXPECT_EQ(Cell(20, 3), QString());
     EXPECT_EQ(files().stateIcons[20], StateIcon::None);
-    EXPECT_FALSE(window->model().index(0, 3).data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(guitest::Model(*window).index(0, 3).data(Qt::DecorationRole).isValid());
 }
 
 TEST_F(MainWindowTest, RefreshRowsStopsBlankingAtFirstEmptyCell)
@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, RefreshRowsStopsBlankingAtFirstEmptyCell)
     AddRows({"a", "b", "c", "d", "e"}, "/x/");
     files().newNames = {"1", "2", "", "4", "5"};
     files().shownNew = {1, 1, 0, 1, 1};
-    RefreshRows(*window, RefreshFlags::NewNames, 0, -1);
+    window->list().RefreshRows(RefreshFlags::NewNames, 0, -1);
     EXPECT_EQ(Cell(0, 1), QString());
     EXPECT_EQ(Cell(1, 1), QString());
     EXPECT_EQ(Cell(3, 1), QStringLiteral("4"));
@@ -213,8 +213,8 @@ TEST_F(MainWindowTest, ExitItemClosesAndSavesAndLoadedSettingsApply)
     testutil::WriteFile(programDir.file("config.ini"),
                         "; kept\r\n[颜色]\r\n背景颜色=255\r\n[其他]\r\nx=1\r\n");
     Open();
-    EXPECT_EQ(window->listView()->palette().color(QPalette::Base), QColor(255, 0, 0));
-    EXPECT_EQ(window->listView()->palette().color(QPalette::Text), QColor(0, 0, 128));
+    EXPECT_EQ(guitest::ListView(*window)->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(guitest::ListView(*window)->palette().color(QPalette::Text), QColor(0, 0, 128));
     state->settings.autoPreview = 1;
     ui().退出动作->trigger();
     EXPECT_FALSE(window->isVisible());
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, AddingALargeFolderShowsProgressBlockByBlock)
         QString blocks, counted;
     };
     std::vector<Step> steps;
-    QObject::connect(&window->model(), &QAbstractItemModel::rowsInserted, window.get(),
+    QObject::connect(&guitest::Model(*window), &QAbstractItemModel::rowsInserted, window.get(),
                      [&](const QModelIndex&, int, int last) {
                          steps.push_back({last + 1, Pane(1), Pane(0)});
                      });
@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, AddingALargeFolderShowsProgressBlockByBlock)
         EXPECT_EQ(steps[k].counted, QString::number(expectedRows) + QString::fromUtf8("个文件"));
     }
     EXPECT_EQ(files().count(), count);
-    EXPECT_EQ(window->model().rowCount(), count);
+    EXPECT_EQ(guitest::Model(*window).rowCount(), count);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("t000000.txt"));
     EXPECT_EQ(Cell(count - 1, 0), QStringLiteral("t100019.txt"));
     EXPECT_TRUE(Pane(1).isEmpty());

@@ -5,7 +5,7 @@
 #include "filterwindow/FilterWindow.h"
 #include "gui/GuiTestUtil.h"
 #include "main/FileListModelUi.h"
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "ui_FilterWindow.h"
 
 using guitest::WindowTest;
@@ -27,7 +27,7 @@ protected:
     }
     QVariant Data(int row, int column, int role)
     {
-        return window->model().index(row, column).data(role);
+        return guitest::Model(*window).index(row, column).data(role);
     }
     QString Tip(int row, int column) { return Data(row, column, Qt::ToolTipRole).toString(); }
     // Replace tab: every `find` in the file name becomes `by`.
@@ -61,6 +61,26 @@ TEST_F(PreviewMarksTest, RuleChangeWithPreviewOffEmptiesTheNewNames)
     EXPECT_EQ(Cell(1, 1), QString());
 }
 
+TEST_F(PreviewMarksTest, ProgressPaneCountsTheConflictingRows)
+{
+    state->settings.autoPreview = 1;
+    MakeRows({"a1.txt", "a11.txt", "a111.txt", "b.txt"});
+    // "1" → "": three rows want "a.txt"; two of them are marked.
+    ReplaceRule(QStringLiteral("1"), QString());
+    ASSERT_EQ(Cell(2, 1), QStringLiteral("a.txt"));
+    EXPECT_EQ(Pane(1), QString::fromUtf8("冲突 2 行"));
+    // A toolbar command ends with the count still there while the marks are.
+    guitest::ToolbarButton(*window, 4)->trigger();
+    EXPECT_EQ(Pane(1), QString::fromUtf8("冲突 2 行"));
+    // "1" → "z": every name differs, nothing is marked, the pane is empty.
+    ui().替换为编辑框->setText(QStringLiteral("z"));
+    EXPECT_EQ(Pane(1), QString());
+    ui().替换为编辑框->setText(QString());
+    ASSERT_EQ(Pane(1), QString::fromUtf8("冲突 2 行"));
+    ui().清空列表动作->trigger();
+    EXPECT_EQ(Pane(1), QString());
+}
+
 TEST_F(PreviewMarksTest, RemovedRowsRenumberTheRest)
 {
     MakeRows({"a.txt", "b.mp3", "c.txt"});
@@ -83,8 +103,8 @@ TEST_F(PreviewMarksTest, RemovedRowsRenumberTheRest)
 
     // Removing a selected row with preview off empties the names instead.
     state->settings.autoPreview = 0;
-    window->listView()->selectRow(0);
-    RemoveSelectedRows(*window);
+    guitest::ListView(*window)->selectRow(0);
+    window->list().RemoveSelectedRows();
     ASSERT_EQ(files().count(), 1);
     EXPECT_EQ(Cell(0, 1), QString());
 }
@@ -97,9 +117,9 @@ TEST_F(PreviewMarksTest, ConflictsAreColouredAndExplained)
     ReplaceRule(QStringLiteral("a"), QStringLiteral("b"));  // a.txt -> b.txt, which stays
     EXPECT_EQ(Cell(0, 1), QStringLiteral("b.txt"));
     EXPECT_EQ(Tip(0, 1), QString::fromUtf8("目标已存在（第 2 行的文件）"));
-    EXPECT_EQ(Data(0, 1, Qt::ForegroundRole).value<QColor>(), window->model().markColour());
-    EXPECT_NE(window->model().markColour(),
-              window->listView()->palette().color(QPalette::Text));
+    EXPECT_EQ(Data(0, 1, Qt::ForegroundRole).value<QColor>(), guitest::Model(*window).markColour());
+    EXPECT_NE(guitest::Model(*window).markColour(),
+              guitest::ListView(*window)->palette().color(QPalette::Text));
     EXPECT_FALSE(Data(1, 1, Qt::ToolTipRole).isValid());
     EXPECT_FALSE(Data(2, 1, Qt::ForegroundRole).isValid());
     // The mark is colour and tool tip only: the texts stay.
@@ -114,7 +134,7 @@ TEST_F(PreviewMarksTest, FailedRowsTellWhyAfterTheBatch)
 {
     MakeRows({"a.txt", "b.txt", "c.txt"});
     ReplaceRule(QStringLiteral("a"), QStringLiteral("b"));
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
     EXPECT_EQ(Cell(0, 3), QString::fromUtf8("更名失败"));
     EXPECT_EQ(Tip(0, 3), QString::fromUtf8("目标已存在"));
     EXPECT_EQ(Cell(1, 3), QString::fromUtf8("更名成功"));
@@ -137,17 +157,17 @@ TEST_F(PreviewMarksTest, OrderedOptionReachesAShiftAndItsMarksFollowTheOrder)
     EXPECT_FALSE(Data(2, 1, Qt::ToolTipRole).isValid());
 
     state->settings.orderedRename = 1;
-    window->toolbarButton(4)->trigger();
+    guitest::ToolbarButton(*window, 4)->trigger();
     for (int r = 0; r < 3; ++r)
         EXPECT_FALSE(Data(r, 1, Qt::ToolTipRole).isValid()) << r;
 
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QString::fromUtf8("文件更名完毕！"));
     EXPECT_EQ(testutil::ReadFile(data.file("2.txt")), "1.txt");
     EXPECT_EQ(testutil::ReadFile(data.file("4.txt")), "3.txt");
 
-    window->toolbarButton(3)->trigger();  // "Yes"
+    guitest::ToolbarButton(*window, 3)->trigger();  // "Yes"
     EXPECT_EQ(prompts.messages.back().text, QString::fromUtf8("上一次的操作已经成功撤消！"));
     EXPECT_EQ(testutil::ReadFile(data.file("1.txt")), "1.txt");
     EXPECT_EQ(testutil::ReadFile(data.file("3.txt")), "3.txt");

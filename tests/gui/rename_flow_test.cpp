@@ -2,7 +2,7 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "main/AddFilesUi.h"
+#include "main/ListController.h"
 #include "filterwindow/FilterWindow.h"
 #include "gui/GuiTestUtil.h"
 #include "ui_FilterWindow.h"
@@ -37,12 +37,12 @@ TEST_F(RenameFlowTest, AddFolderTypePrefixRenameAndUndo)
     EXPECT_EQ(Cell(2, 0), QStringLiteral("C.txt"));
     EXPECT_EQ(Cell(0, 2), QString::fromStdString(data.folder()));
     EXPECT_EQ(Pane(0), QString::fromUtf8("3个文件"));
-    EXPECT_TRUE(window->toolbarButton(5)->isEnabled());
+    EXPECT_TRUE(guitest::ToolbarButton(*window, 5)->isEnabled());
     EXPECT_EQ(Cell(1, 1), QStringLiteral("1.txt"));  // previewed on adding
 
     QTest::keyClicks(ui().文件名前缀编辑框, QStringLiteral("song"));
     state->settings.autoPreview = 0;  // renaming recomputes the names anyway
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
     EXPECT_TRUE(Exists(data.file("song0.txt")));
     EXPECT_TRUE(Exists(data.file("song2.txt")));
     EXPECT_FALSE(Exists(data.file("a.txt")));
@@ -52,15 +52,15 @@ TEST_F(RenameFlowTest, AddFolderTypePrefixRenameAndUndo)
     EXPECT_EQ(prompts.messages[0].text, QString::fromUtf8("文件更名完毕！"));
     EXPECT_EQ(prompts.messages[0].flags, 64);
     EXPECT_EQ(Pane(1), QString());
-    EXPECT_TRUE(window->toolbarButton(3)->isEnabled());
+    EXPECT_TRUE(guitest::ToolbarButton(*window, 3)->isEnabled());
 
     prompts.messageAnswers = {false};  // "No": nothing happens
-    window->toolbarButton(3)->trigger();
+    guitest::ToolbarButton(*window, 3)->trigger();
     EXPECT_TRUE(Exists(data.file("song0.txt")));
     EXPECT_EQ(prompts.messages.size(), 2u);
-    EXPECT_TRUE(window->toolbarButton(3)->isEnabled());
+    EXPECT_TRUE(guitest::ToolbarButton(*window, 3)->isEnabled());
 
-    window->toolbarButton(3)->trigger();  // "Yes"
+    guitest::ToolbarButton(*window, 3)->trigger();  // "Yes"
     ASSERT_EQ(prompts.messages.size(), 4u);
     EXPECT_EQ(prompts.messages[2].text, QString::fromUtf8("是否真的撤消上一次操作？"));
     EXPECT_EQ(prompts.messages[2].caption, QString::fromUtf8("询问："));
@@ -70,7 +70,7 @@ TEST_F(RenameFlowTest, AddFolderTypePrefixRenameAndUndo)
     EXPECT_TRUE(Exists(data.file("C.txt")));
     EXPECT_EQ(Cell(2, 0), QStringLiteral("C.txt"));
     EXPECT_EQ(Cell(2, 3), QString::fromUtf8("撤消成功"));
-    EXPECT_FALSE(window->toolbarButton(3)->isEnabled());
+    EXPECT_FALSE(guitest::ToolbarButton(*window, 3)->isEnabled());
 }
 
 TEST_F(RenameFlowTest, FailedRowsAreMarkedAndCounted)
@@ -82,7 +82,7 @@ TEST_F(RenameFlowTest, FailedRowsAreMarkedAndCounted)
     ui().替换为编辑框->setText(QStringLiteral("b"));
     ui().仅扩展名单选框->click();
     ui().仅文件名单选框->click();
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
     EXPECT_EQ(Cell(0, 3), QString::fromUtf8("更名失败"));
     EXPECT_EQ(Cell(0, 1), QStringLiteral("b.txt"));
     EXPECT_EQ(testutil::ReadFile(data.file("b.txt")), "b.txt");  // never overwritten
@@ -105,7 +105,7 @@ TEST_F(RenameFlowTest, OpenDialogRemembersItsFolder)
     EXPECT_EQ(prompts.fileRequests[0].filters.size(), 4);
     EXPECT_TRUE(prompts.fileRequests[0].startFolder.isEmpty());
 
-    window->toolbarButton(1)->trigger();  // cancelled: nothing added, folder offered
+    guitest::ToolbarButton(*window, 1)->trigger();  // cancelled: nothing added, folder offered
     EXPECT_EQ(files().count(), 2);
     ASSERT_EQ(prompts.fileRequests.size(), 2u);
     EXPECT_EQ(prompts.fileRequests[1].startFolder.toStdString(), data.folder());
@@ -125,7 +125,7 @@ TEST_F(RenameFlowTest, DropAddsFilesFirstThenFolders)
                             "file://" + QByteArray::fromStdString(data.file("f2.txt")) + "\r\n";
     mime.setData(QStringLiteral("text/uri-list"), list);
     WriteFile(data.file("f\xff" "2.txt"), "raw");
-    ASSERT_TRUE(DropMimeData(*window, mime));
+    ASSERT_TRUE(window->list().DropMimeData(mime));
     ASSERT_EQ(files().count(), 5);
     EXPECT_EQ(files().names[0], "f1.txt");
     EXPECT_EQ(files().names[1], "f\xff" "2.txt");
@@ -172,8 +172,8 @@ TEST_F(RenameFlowTest, FilterWindowRemovesOrKeepsRows)
     });
     EXPECT_EQ(files().count(), 0);
     EXPECT_EQ(Pane(0), QString::fromUtf8("0个文件"));
-    EXPECT_FALSE(window->toolbarButton(5)->isEnabled());
-    EXPECT_FALSE(window->toolbarButton(4)->isEnabled());
+    EXPECT_FALSE(guitest::ToolbarButton(*window, 5)->isEnabled());
+    EXPECT_FALSE(guitest::ToolbarButton(*window, 4)->isEnabled());
 }
 
 TEST_F(RenameFlowTest, FilterWindowWarnsWithoutAnOperation)

@@ -6,7 +6,8 @@
 
 #include "CliArgs.h"
 #include "gui/GuiTestUtil.h"
-#include "main/RulePanelUi.h"
+#include "main/RulePanel.h"
+#include "main/PreviewDriver.h"
 #include "rules/Rule.h"
 
 using guitest::WindowTest;
@@ -120,7 +121,7 @@ TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
         AddRows(names, data.folder());
         ui().选择夹->setCurrentIndex(static_cast<int>(c.tab));
         c.setControls(ui());
-        ComputeNewNames(*window, files().count());
+        window->preview().ComputeNewNames(files().count());
 
         std::vector<std::string> args{"preview"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -133,7 +134,7 @@ TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
         context.rows = cli.count();
         ApplyRule(command.rename.rule, cli, context);
 
-        EXPECT_EQ(command.rename.rule.index(), CurrentRule(*window).index());
+        EXPECT_EQ(command.rename.rule.index(), window->rulePanel().CurrentRule().index());
         EXPECT_EQ(cli.newNames, files().newNames);
         EXPECT_EQ(cli.TagStateTexts(), files().TagStateTexts());
         // A case that changes no name would show nothing.
@@ -154,7 +155,7 @@ TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
         EXPECT_TRUE(kinds[k]->chainOnly) << kinds[k]->title;
     ASSERT_EQ(static_cast<std::size_t>(ui().选择夹->count()), withTab);
     for (int page = 0; page < ui().选择夹->count(); ++page) {
-        const Rule rule = ReadRuleOfTab(*window, static_cast<RuleTab>(page));
+        const Rule rule = window->rulePanel().ReadRuleOfTab(static_cast<RuleTab>(page));
         EXPECT_EQ(rule.index(), static_cast<std::size_t>(page));
         EXPECT_EQ(ui().选择夹->tabText(page).toStdString(), KindOf(rule).tabCaption);
     }

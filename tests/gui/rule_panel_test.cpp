@@ -3,9 +3,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "gui/GuiTestUtil.h"
-#include "main/RulePanelUi.h"
+#include "main/RulePanel.h"
+#include "main/PreviewDriver.h"
 
 using guitest::WindowTest;
 
@@ -50,23 +51,42 @@ TEST_F(RulePanelTest, TypingPreviewsLeadingRows)
     EXPECT_EQ(Cell(0, 1), QStringLiteral("a.txt"));
 }
 
-TEST_F(RulePanelTest, NothingIsPreviewedWithAutomaticPreviewOff)
+TEST_F(RulePanelTest, WithAutomaticPreviewOffOnlyThePreviewCommandsShowNewNames)
 {
-    AddRows({"a.txt"}, "/x/");
+    AddNumbered(25);
     state->settings.autoPreview = 0;
     QSignalSpy previews(window.get(), &MainWindow::previewRan);
-    QTest::keyClicks(ui().文件名前缀编辑框, QStringLiteral("P"));
+    const QString hint = QString::fromUtf8("按“预览”查看新文件名");
+    // The toolbar's and the context menu's 预览 each show every row, past the preview
+    // count; typing only says that the names wait for them.
+    struct Case {
+        QAction* command;
+        const char* typed;
+        const char* lastRowName;
+    };
+    for (const Case c : {Case{guitest::ToolbarButton(*window, 4), "n", "n24.txt"},
+                         Case{ui().预览动作, "m", "nm24.txt"}}) {
+        previews.clear();
+        QTest::keyClicks(ui().文件名编辑框, QString::fromUtf8(c.typed));
+        EXPECT_EQ(previews.count(), 0) << c.typed;
+        EXPECT_EQ(Cell(0, 1), QString()) << c.typed;
+        EXPECT_EQ(Pane(1), hint) << c.typed;
+        c.command->trigger();
+        EXPECT_EQ(previews.count(), 1) << c.typed;
+        EXPECT_EQ(Cell(24, 1), QString::fromUtf8(c.lastRowName)) << c.typed;
+        EXPECT_NE(Pane(1), hint) << c.typed;
+    }
+    // A change of tab is a change of the rule: the names shown are emptied again.
     ui().选择夹->setCurrentIndex(2);
-    ui().预览动作->trigger();
-    window->toolbarButton(4)->trigger();
-    EXPECT_EQ(previews.count(), 0);
-    EXPECT_EQ(Cell(0, 1), QString());
+    EXPECT_EQ(Cell(24, 1), QString());
+    EXPECT_EQ(Pane(1), hint);
+    EXPECT_EQ(previews.count(), 1);
 }
 
 TEST_F(RulePanelTest, PreviewCountLimitsRowsAndBlanksStaleCells)
 {
     AddNumbered(25);
-    window->toolbarButton(4)->trigger();  // all rows
+    guitest::ToolbarButton(*window, 4)->trigger();  // all rows
     EXPECT_EQ(Cell(24, 1), QStringLiteral("24.txt"));
     QTest::keyClicks(ui().文件名编辑框, QStringLiteral("n"));
     EXPECT_EQ(Cell(9, 1), QStringLiteral("n9.txt"));

@@ -13,8 +13,8 @@
 
 #include "widgets/SpinEditUi.h"
 #include "gui/GuiTestUtil.h"
-#include "main/ApplySettingsUi.h"
 #include "settings/SettingsFile.h"
+#include "widgets/ColorrefUi.h"
 #include "settingswindow/SettingsWindow.h"
 
 // Readable failure messages for whole records.
@@ -112,21 +112,21 @@ protected:
         const auto before = prompts.modalWindows.size();
         if (byShortcut) {
             Activate(*window);
-            QTest::keyClick(window->listView(), Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(guitest::ListView(*window), Qt::Key_S, Qt::ControlModifier);
         } else
             ui().设置动作->trigger();
         ASSERT_EQ(prompts.modalWindows.size(), before + 1);
         EXPECT_EQ(prompts.modalWindows.back(), QStringLiteral("SettingsWindow"));
     }
 
-    QColor ListColour(QPalette::ColorRole role) { return window->listView()->palette().color(role); }
-    QFont ListFont() { return window->listView()->font(); }
+    QColor ListColour(QPalette::ColorRole role) { return guitest::ListView(*window)->palette().color(role); }
+    QFont ListFont() { return guitest::ListView(*window)->font(); }
     // Paints over the list so that a later ApplySettings shows by undoing it.
     void MarkList()
     {
-        QPalette p = window->listView()->palette();
+        QPalette p = guitest::ListView(*window)->palette();
         p.setColor(QPalette::Base, kMarkColour);
-        window->listView()->setPalette(p);
+        guitest::ListView(*window)->setPalette(p);
     }
 
     int previews = 0;  // ApplySettings runs, seen through the previews they run

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "gui/GuiTestUtil.h"
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "main/TagEditorUi.h"
 #include "platform/InputFile.h"
 #include "tags/Id3v1Reader.h"
@@ -303,12 +303,12 @@ TEST_F(TagTabCodePageTest, ConvertCommandRewritesSelectedFilesAndSaysHowMany)
     Make("other.mp3", Tag23(Legacy("TIT2", kBig5)) + kAudio);  // not selected
     Choose(*ui().标签编码组合框, "Big5");
 
-    auto* view = window->listView();
+    auto* view = guitest::ListView(*window);
     view->selectionModel()->clearSelection();
     for (int row : {0, 1, 2, 3})
         view->selectionModel()->select(view->model()->index(row, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    UpdateContextMenu(*window);
+    window->list().UpdateContextMenu();
     ASSERT_TRUE(ui().批量转换动作->isEnabled());
     EXPECT_EQ(ui().批量转换动作->text(), QStringLiteral("批量转换为 Unicode"));
     ui().批量转换动作->trigger();
@@ -338,12 +338,12 @@ TEST_F(TagTabCodePageTest, ConvertCommandSaysWhyAFileFailed)
     std::filesystem::remove(music.file("b gone.mp3"));
     Choose(*ui().标签编码组合框, "Big5");
 
-    auto* view = window->listView();
+    auto* view = guitest::ListView(*window);
     view->selectionModel()->clearSelection();
     for (int row : {0, 1, 2})
         view->selectionModel()->select(view->model()->index(row, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    UpdateContextMenu(*window);
+    window->list().UpdateContextMenu();
     ui().批量转换动作->trigger();
 
     ASSERT_EQ(prompts.messages.size(), 1u);

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "gui/GuiTestUtil.h"
 #include "platform/InputFile.h"
 #include "tags/GenreTable.h"
@@ -578,8 +578,8 @@ TEST_F(TagEditorTest, OnlyMp3RowsOpenTheEditor)
         prompts.modalWindows.clear();
         testutil::WriteFile(music.file(c.name), Audio());
         const int row = AddFile(c.name);
-        window->listView()->selectRow(row);
-        UpdateContextMenu(*window);
+        guitest::ListView(*window)->selectRow(row);
+        window->list().UpdateContextMenu();
         window->ui().MP3标签信息动作->trigger();
         if (c.opens) {
             EXPECT_EQ(prompts.modalWindows, std::vector<QString>{QStringLiteral("TagInfoWindow")});

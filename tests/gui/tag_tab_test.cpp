@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "main/ListViewUi.h"
+#include "main/ListController.h"
 #include "gui/GuiTestUtil.h"
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Writer.h"
@@ -110,7 +110,7 @@ TEST_F(TagTabTest, PriorityMarksAndRemovingUntaggedRows)
     ui().V1优先单选框->click();
     EXPECT_EQ(Cell(0, 1), QStringLiteral("Artist1-17.mp3"));
 
-    UpdateContextMenu(*window);
+    window->list().UpdateContextMenu();
     EXPECT_TRUE(ui().删除无MP3标签项目动作->isEnabled());
     ui().删除无MP3标签项目动作->trigger();
     ASSERT_EQ(files().count(), 2);
@@ -124,10 +124,10 @@ TEST_F(TagTabTest, RenamesAFolderOfTaggedFilesFromAPattern)
     MakeSong("01.mp3", &a, nullptr);
     MakeSong("02.mp3", &b, nullptr);
     prompts.folders.push_back(QString::fromStdString(data.path().string()));
-    window->toolbarButton(0)->trigger();
+    guitest::ToolbarButton(*window, 0)->trigger();
     ASSERT_EQ(files().count(), 2);
     ui().预定义方案组合框->setCurrentIndex(1);
-    window->toolbarButton(5)->trigger();
+    guitest::ToolbarButton(*window, 5)->trigger();
     EXPECT_TRUE(Exists(data.file("李白-唐诗-静夜思.mp3")));
     // A slash in a tag never moves a file into another folder: that row fails.
     EXPECT_TRUE(Exists(data.file("02.mp3")));
@@ -167,8 +167,8 @@ TEST_F(TagTabTest, YearOfV24TagsFromTdrc)
         shown = dialog.findChild<QLineEdit*>(QStringLiteral("年代2编辑框"))->text();
         return 0;
     });
-    window->listView()->selectionModel()->select(
-        window->model().index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    guitest::ListView(*window)->selectionModel()->select(
+        guitest::Model(*window).index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ui().MP3标签信息动作->trigger();
     EXPECT_EQ(shown, QStringLiteral("2010"));
 }
@@ -190,8 +190,8 @@ TEST_F(TagTabTest, TagEditorUpdateReachesTheNextPreview)
         dialog.findChild<QPushButton*>(QStringLiteral("更新按钮"))->click();
         return 0;
     });
-    window->listView()->selectionModel()->select(
-        window->model().index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    guitest::ListView(*window)->selectionModel()->select(
+        guitest::Model(*window).index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ui().MP3标签信息动作->trigger();
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, data.file("s.mp3").c_str(), times, 0), 0);

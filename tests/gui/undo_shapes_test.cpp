@@ -67,17 +67,17 @@ TEST_F(UndoShapesTest, ToolbarAndHistoryUndoEveryBatchShape)
             ui().选择夹->setCurrentIndex(3);  // letter case: name and extension in capitals
         }
 
-        window->toolbarButton(5)->trigger();
+        guitest::ToolbarButton(*window, 5)->trigger();
         ASSERT_EQ(Snapshot(folder.path()), after);
-        ASSERT_TRUE(window->toolbarButton(3)->isEnabled());
+        ASSERT_TRUE(guitest::ToolbarButton(*window, 3)->isEnabled());
 
         // The toolbar's undo of the last batch.
-        window->toolbarButton(3)->trigger();
+        guitest::ToolbarButton(*window, 3)->trigger();
         EXPECT_EQ(LastMessage(), QString::fromUtf8("上一次的操作已经成功撤消！"));
         EXPECT_EQ(Snapshot(folder.path()), before);
 
         // The same batch again, undone from the history window.
-        window->toolbarButton(5)->trigger();
+        guitest::ToolbarButton(*window, 5)->trigger();
         ASSERT_EQ(Snapshot(folder.path()), after);
         const int row = NewestHistoryRow();
         ASSERT_GE(row, 0);

@@ -6,26 +6,21 @@
 #include <algorithm>
 #include <QTableView>
 
-#include "session/AppState.h"
 #include "main/FileListModelUi.h"
-#include "settings/SettingsFile.h"
-#include "main/ListViewUi.h"
-#include "main/MainWindow.h"
-#include "widgets/CodePageComboUi.h"
 #include "widgets/TextUi.h"
-#include "main/RulePanelUi.h"
+#include "settings/SettingsFile.h"
+#include "widgets/ColorrefUi.h"
 #include "ui_MainWindow.h"
 
-void ApplySettings(MainWindow& window)
+void ApplyListLooks(Ui::MainWindow& ui, FileListModel& model, const Settings& s)
 {
-    const auto& s = window.state().settings;
-    auto* view = window.listView();
+    auto* view = ui.显示超级列表框;
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, ColourFromColorref(s.backColour));
     palette.setColor(QPalette::Window, ColourFromColorref(s.backColour));
     palette.setColor(QPalette::Text, ColourFromColorref(s.textColour));
     view->setPalette(palette);
-    window.model().SetMarkColour(MarkColourFor(ColourFromColorref(s.backColour)));
+    model.SetMarkColour(MarkColourFor(ColourFromColorref(s.backColour)));
     // Only the face and the size reach the list; bold and italic stay as they are.
     QFont font = view->font();
     font.setFamily(Utf8ToQt(s.fontName));
@@ -39,15 +34,10 @@ void ApplySettings(MainWindow& window)
     view->verticalHeader()->setMinimumSectionSize(rowHeight);
     view->verticalHeader()->setDefaultSectionSize(rowHeight);
 
-    auto* menu = window.ui().超级菜单;
+    auto* menu = ui.超级菜单;
     QPalette menuPalette = menu->palette();
     menuPalette.setColor(QPalette::Window, ColourFromColorref(s.backColour));
     menuPalette.setColor(QPalette::Button, ColourFromColorref(s.backColour));
     menu->setPalette(menuPalette);
     menu->setAutoFillBackground(true);
-
-    SelectCodePageQuietly(window.ui().标签编码组合框, s.tagCodePage);
-
-    RunPreview(window, false);
-    RefreshStatusBar(window);
 }

@@ -1,9 +1,14 @@
 #pragma once
+class FileListModel;
+class QTableView;
+class WindowHost;
+struct Settings;
+namespace Ui {
 class MainWindow;
+}
 
-// Applies the Settings record to the main window: list colours and font, the menu
-// colour, a preview and the status bar.
-void ApplySettings(MainWindow& window);
+// Shows the Settings record's looks on the main window: the list's colours and font, the
+// marks' colour and the menu's colour.
+void ApplyListLooks(Ui::MainWindow& ui, FileListModel& model, const Settings& settings);
 // Wires "设置(&S)..." to the settings window.
-void ConnectSettingsMenu(MainWindow& window);
-#include "widgets/ColorrefUi.h"
+void ConnectSettingsMenu(Ui::MainWindow& ui, WindowHost& host);

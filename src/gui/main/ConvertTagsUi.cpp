@@ -1,16 +1,11 @@
 #include "main/ConvertTagsUi.h"
 
-#include <QItemSelectionModel>
-#include <QTableView>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "session/AppState.h"
-#include "main/MainWindow.h"
-#include "main/RulePanelUi.h"
-#include "main/TagTabUi.h"
 #include "platform/WriteFailure.h"
 #include "tags/TagFileRegistry.h"
 #include "widgets/Prompts.h"
@@ -18,15 +13,12 @@
 #include "widgets/WaitCursorUi.h"
 #include "widgets/WindowHost.h"
 
-void ConvertSelectedTagsToUnicode(MainWindow& window)
+int ConvertTagsToUnicode(WindowHost& host, std::vector<int> rows)
 {
-    std::vector<int> rows;
-    for (const auto& index : window.listView()->selectionModel()->selectedRows())
-        rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
 
-    auto& files = window.state().files;
-    const CodePage page = window.state().settings.tagCodePage;
+    auto& files = host.state().files;
+    const CodePage page = host.state().settings.tagCodePage;
     int converted = 0, unchanged = 0, failed = 0;
     QString reasons;  // a line per failed file: its name and why, the first few only
     constexpr int kReasonsShown = 10;
@@ -44,7 +36,7 @@ void ConvertSelectedTagsToUnicode(MainWindow& window)
             switch (file ? file->ConvertLegacyText(page) : ConvertOutcome::Failed) {
             case ConvertOutcome::Converted:
                 ++converted;
-                ForgetCachedTags(window, path);
+                host.ForgetCachedTags(path);
                 break;
             case ConvertOutcome::Unchanged:
                 ++unchanged;
@@ -59,13 +51,12 @@ void ConvertSelectedTagsToUnicode(MainWindow& window)
             }
         }
     }
-    window.prompts().Message(&window,
+    host.prompts().Message(host.hostWidget(),
                              QString::fromUtf8("转换为 Unicode：%1 个文件已转换，%2 个无需转换，%3 个失败。")
                                  .arg(converted)
                                  .arg(unchanged)
                                  .arg(failed) +
                                  reasons,
                              ProgramCaption(), failed > 0 ? MessageFlags::Warning : MessageFlags::Information);
-    if (converted > 0)
-        RunPreview(window, false);
+    return converted;
 }

@@ -8,10 +8,10 @@
 #include "aboutwindow/AboutWindow.h"
 #include "helpwindow/HelpWindow.h"
 #include "session/AppState.h"
-#include "main/MainWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolders.h"
 #include "widgets/Prompts.h"
+#include "widgets/WindowHost.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -21,35 +21,35 @@ QString LocalPath(const std::string& path)
 }
 }  // namespace
 
-void OpenHelpFile(MainWindow& window)
+void OpenHelpFile(WindowHost& host)
 {
     // The program's folder ends with the separator.
-    const std::string& folder = window.state().programFolder;
+    const std::string& folder = host.state().programFolder;
     const std::string chm = folder + "HELP.CHM";
     if (KindOfPath(chm) == PathKind::File) {
         // The path is handed over as one argument and no shell sees it: a folder with
         // spaces, quotes or ";" reaches the opener as it is. Whether the opener started
         // is not checked; it reports a file it cannot show itself.
-        window.prompts().StartDetached(DesktopOpener(), {LocalPath(chm)});
+        host.prompts().StartDetached(DesktopOpener(), {LocalPath(chm)});
         return;
     }
     // The HTML help opens in the program's own viewer: a desktop's opener may hand an
     // .html file to anything (a text editor in a terminal, on a stock desktop).
     const std::string document = FindHelpDocument(folder);
     if (!document.empty() && QFile(LocalPath(document)).open(QIODevice::ReadOnly)) {
-        ShowHelpWindow(window, LocalPath(document));
+        ShowHelpWindow(*host.hostWidget(), LocalPath(document));
         return;
     }
     const std::string shown = document.empty() ? folder + "help/index.html" : document;
     const QString text = document.empty()
         ? QString::fromUtf8("找不到帮助文档：\n") + LocalPath(shown)
         : QString::fromUtf8("无法读取帮助文档：\n") + LocalPath(shown);
-    window.prompts().Message(&window, text, ProgramCaption(), MessageFlags::Information);
+    host.prompts().Message(host.hostWidget(), text, ProgramCaption(), MessageFlags::Information);
 }
 
-void ConnectHelp(MainWindow& window)
+void ConnectHelp(Ui::MainWindow& ui, WindowHost& host, QObject* context)
 {
-    auto* w = &window;
-    QObject::connect(window.ui().内容动作, &QAction::triggered, w, [w] { OpenHelpFile(*w); });
-    QObject::connect(window.ui().关于动作, &QAction::triggered, w, [w] { RunAboutWindow(*w); });
+    auto* h = &host;
+    QObject::connect(ui.内容动作, &QAction::triggered, context, [h] { OpenHelpFile(*h); });
+    QObject::connect(ui.关于动作, &QAction::triggered, context, [h] { RunAboutWindow(*h); });
 }

@@ -10,18 +10,18 @@
 #include <QStyle>
 #include <QTableView>
 
-#include "main/AddFilesUi.h"
-#include "session/AppState.h"
-#include "main/FileListModelUi.h"
+#include "main/Actions.h"
+#include "main/ApplySettingsUi.h"
 #include "main/HelpUi.h"
 #include "main/HistoryMenuUi.h"
 #include "main/ListColumnsUi.h"
-#include "main/ListViewUi.h"
-#include "main/ToolbarUi.h"
-#include "main/RulePanelUi.h"
-#include "main/ApplySettingsUi.h"
+#include "main/ListController.h"
+#include "main/PreviewDriver.h"
+#include "main/RulePanel.h"
+#include "main/TagTab.h"
+#include "main/WindowParts.h"
+#include "session/AppState.h"
 #include "settings/SettingsFile.h"
-#include "main/TagTabUi.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -48,32 +48,48 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
         ui_->状态条->addWidget(panes_[i], i == 2 ? 1 : 0);
     }
 
-    const QStyle::StandardPixmap pictures[8] = {
-        QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon, QStyle::SP_CustomBase, QStyle::SP_ArrowBack,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_DialogApplyButton, QStyle::SP_CustomBase,
-        QStyle::SP_DialogHelpButton};
-    for (int i = 0; i < 8; ++i)
-        if (auto* button = toolbarButton(i))
-            button->setIcon(style()->standardIcon(pictures[i]));
+    const std::pair<QAction*, QStyle::StandardPixmap> pictures[] = {
+        {ui_->工具条按钮0, QStyle::SP_DirOpenIcon},
+        {ui_->工具条按钮1, QStyle::SP_FileIcon},
+        {ui_->工具条按钮3, QStyle::SP_ArrowBack},
+        {ui_->工具条按钮4, QStyle::SP_FileDialogContentsView},
+        {ui_->工具条按钮5, QStyle::SP_DialogApplyButton},
+        {ui_->工具条按钮7, QStyle::SP_DialogHelpButton}};
+    for (const auto& [button, picture] : pictures)
+        button->setIcon(style()->standardIcon(picture));
 
-    model_ = new FileListModel(state_.files, this);
-    SetUpListView(*this);
-    columns_ = new ListColumns(*ui_->显示超级列表框);
+    auto pane = [this](StatusPane which) { return panes_[static_cast<int>(which)]; };
+    list_ = new ListController(*ui_, *this, pane(StatusPane::Count), pane(StatusPane::Progress),
+                               pane(StatusPane::AutoPreview), this);
     ui_->centralwidget->installEventFilter(this);
 
-    // Creation steps: settings, toolbar, rule panel, genre table, drop target, caption.
+    // Creation steps: settings, the controllers, their wiring, the menus, the caption.
     LoadSettings(state_.settings, ConfigPath());
-    ::ApplySettings(*this);
-    SetToolbarEnabled(3, false);
-    SetToolbarEnabled(4, false);
-    SetToolbarEnabled(5, false);
-    ConnectRulePanel(*this);
-    ConnectTagTab(*this);
-    ConnectAdders(*this);
-    ConnectToolbar(*this);
-    ConnectHelp(*this);
-    ConnectSettingsMenu(*this);
-    ConnectHistoryMenu(*this);
+    rulePanel_ = new RulePanel(*ui_, state_, this);
+    tagTab_ = new TagTab(*ui_, state_, this);
+    preview_ = new PreviewDriver(state_, *rulePanel_, *tagTab_, *list_, this);
+    actions_ = new Actions(*ui_, *this, *list_, *preview_, pane(StatusPane::Progress), this);
+    ApplySettings();
+
+    connect(rulePanel_, &RulePanel::ruleChanged, preview_, &PreviewDriver::RuleEdited);
+    connect(tagTab_, &TagTab::ruleChanged, preview_, &PreviewDriver::RuleEdited);
+    connect(preview_, &PreviewDriver::namesAwaitPreview, actions_, &Actions::ShowPreviewHint);
+    connect(preview_, &PreviewDriver::previewRan, actions_, &Actions::PreviewShown);
+    connect(preview_, &PreviewDriver::conflictsCounted, actions_, &Actions::ShowConflicts);
+    connect(tagTab_, &TagTab::codePageChanged, preview_, [this] { preview_->Run(false); });
+    connect(list_, &ListController::rowsAdded, preview_, [this] { preview_->Run(false); });
+    connect(list_, &ListController::rowsRemoved, preview_, &PreviewDriver::RowsRemoved);
+    connect(list_, &ListController::tagsRewritten, preview_, [this] { preview_->Run(false); });
+    connect(list_, &ListController::rowsChanged, actions_, &Actions::UpdateActions);
+    connect(list_, &ListController::rowsChanged, actions_, [this] {
+        if (state_.files.count() == 0)
+            actions_->ShowConflicts(0);
+    });
+    connect(preview_, &PreviewDriver::previewRan, this, &MainWindow::previewRan);
+
+    ConnectHelp(*ui_, *this, this);
+    ConnectSettingsMenu(*ui_, *this);
+    ConnectHistoryMenu(*ui_, *this);
     connect(ui_->退出动作, &QAction::triggered, this, &QWidget::close);
     // Ctrl+X as the menu says, and Ctrl+Q, the quit key of Linux desktops.
     ui_->退出动作->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
@@ -84,7 +100,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
 void MainWindow::RestoreLayout()
 {
     const WindowLayout layout = LoadWindowLayout(ConfigPath());
-    columns_->SetWidths(layout.columnWidths);
+    list_->columns().SetWidths(layout.columnWidths);
     if (!layout.hasGeometry)
         return;
     // Size of the window's own area, position of its frame's corner: resize() and move()
@@ -106,35 +122,6 @@ void MainWindow::RestoreLayout()
 
 MainWindow::~MainWindow() = default;
 
-QTableView* MainWindow::listView()
-{
-    return ui_->显示超级列表框;
-}
-
-QLabel* MainWindow::statusPane(int index)
-{
-    return panes_[index];
-}
-
-QAction* MainWindow::toolbarButton(int index)
-{
-    switch (index) {
-    case 0: return ui_->工具条按钮0;
-    case 1: return ui_->工具条按钮1;
-    case 3: return ui_->工具条按钮3;
-    case 4: return ui_->工具条按钮4;
-    case 5: return ui_->工具条按钮5;
-    case 7: return ui_->工具条按钮7;
-    default: return nullptr;
-    }
-}
-
-void MainWindow::SetToolbarEnabled(int index, bool enabled)
-{
-    if (auto* button = toolbarButton(index))
-        button->setEnabled(enabled);
-}
-
 std::string MainWindow::ConfigPath() const
 {
     return ConfigFilePath(state_.SettingsFolder());
@@ -142,30 +129,25 @@ std::string MainWindow::ConfigPath() const
 
 void MainWindow::EditRows(const std::function<void(AppState&)>& edit)
 {
-    model_->BeginRowsRewrite();
-    edit(state_);
-    model_->EndRowsRewrite();
-    RefreshStatusBar(*this);
-    if (state_.files.count() == 0) {
-        SetToolbarEnabled(5, false);
-        SetToolbarEnabled(4, false);
-    }
-    RowsRemoved(*this);
+    list_->EditRows(edit);
 }
 
 void MainWindow::ApplySettings()
 {
-    ::ApplySettings(*this);
+    ApplyListLooks(*ui_, list_->model(), state_.settings);
+    tagTab_->ShowCodePage();
+    preview_->Run(false);
+    list_->RefreshStatusBar();
 }
 
 void MainWindow::ForgetCachedTags(const std::string& path)
 {
-    ::ForgetCachedTags(*this, path);
+    tagTab_->ForgetCachedTags(path);
 }
 
 void MainWindow::ReleaseTagWatches()
 {
-    ::ReleaseTagWatches(*this);
+    tagTab_->ReleaseTagWatches();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -214,7 +196,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     layout.width = normal.width();
     layout.height = normal.height();
     layout.maximized = isMaximized();
-    layout.columnWidths = columns_->Widths();
+    layout.columnWidths = list_->columns().Widths();
     SaveSettings(state_.settings, ConfigPath(), &layout);
     event->accept();
 }

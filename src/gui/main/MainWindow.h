@@ -1,20 +1,21 @@
 #pragma once
-// The main window as a frame: it builds the controls from MainWindow.ui, runs the
-// creation steps, keeps the minimum size and the resize rule, and saves the settings
-// when it closes. The handlers of each subsystem live in that subsystem's files and
-// are wired in by their Connect functions.
+// The main window as a frame: it builds the controls from MainWindow.ui, creates the
+// controllers (rule panel, MP3 tab, list, preview driver, actions), hands each the
+// controls it owns and connects their signals; it keeps the minimum size and the resize
+// rule, and saves the settings when it closes.
 #include <QMainWindow>
 #include <memory>
 #include <string>
 
 #include "widgets/WindowHost.h"
 
-class QAction;
-class QLabel;
-class QTableView;
-class FileListModel;
-class ListColumns;
+class Actions;
+class ListController;
+class PreviewDriver;
 class Prompts;
+class QLabel;
+class RulePanel;
+class TagTab;
 struct AppState;
 
 namespace Ui {
@@ -36,20 +37,18 @@ public:
     void ForgetCachedTags(const std::string& path) override;
     void ReleaseTagWatches() override;
 
+    // The controllers, for the start-up steps, the tests and the benchmarks.
+    RulePanel& rulePanel() { return *rulePanel_; }
+    TagTab& tagTab() { return *tagTab_; }
+    ListController& list() { return *list_; }
+    PreviewDriver& preview() { return *preview_; }
+    Actions& actions() { return *actions_; }
+    // The form, for tests that drive its controls.
     Ui::MainWindow& ui() { return *ui_; }
-    FileListModel& model() { return *model_; }
-    QTableView* listView();
-    QLabel* statusPane(int index);
-    // Toolbar buttons by their index 0..7 (2 and 6 are separators: nullptr).
-    QAction* toolbarButton(int index);
-    void SetToolbarEnabled(int index, bool enabled);
     std::string ConfigPath() const;
-    // The list's column widths (own widths, without the share of extra width).
-    ListColumns& columns() { return *columns_; }
-    // Called by the preview driver after each preview it ran.
-    void NotifyPreviewRan() { Q_EMIT previewRan(); }
 
 Q_SIGNALS:
+    // The preview driver ran a preview.
     void previewRan();
 
 protected:
@@ -64,7 +63,10 @@ private:
     void RestoreLayout();
     void FitListToCentralArea();
 
-    FileListModel* model_ = nullptr;
-    ListColumns* columns_ = nullptr;
     QLabel* panes_[3] = {};
+    RulePanel* rulePanel_ = nullptr;
+    TagTab* tagTab_ = nullptr;
+    ListController* list_ = nullptr;
+    PreviewDriver* preview_ = nullptr;
+    Actions* actions_ = nullptr;
 };

@@ -1,12 +1,12 @@
 #include <QAction>
 
-#include "main/MainWindow.h"
 #include "main/ApplySettingsUi.h"
 #include "settingswindow/SettingsWindow.h"
+#include "widgets/WindowHost.h"
 #include "ui_MainWindow.h"
 
-void ConnectSettingsMenu(MainWindow& window)
+void ConnectSettingsMenu(Ui::MainWindow& ui, WindowHost& host)
 {
-    auto* w = &window;
-    QObject::connect(window.ui().设置动作, &QAction::triggered, w, [w] { RunSettingsWindow(*w); });
+    auto* h = &host;
+    QObject::connect(ui.设置动作, &QAction::triggered, host.hostWidget(), [h] { RunSettingsWindow(*h); });
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "historywindow/HistoryWindow.h"
-#include "main/AddFilesUi.h"
+#include "main/ListController.h"
 #include "main/MainWindow.h"
 
 namespace {
@@ -50,7 +50,7 @@ void StartMainWindow(MainWindow& window, std::vector<std::string> arguments, std
         // An unfinished batch is finished or rolled back before any file named on the
         // command line is listed.
         OfferRecovery(window);
-        AddCommandLinePaths(window, arguments, currentFolder);
+        window.list().AddCommandLinePaths(arguments, currentFolder);
     });
     window.show();
 }

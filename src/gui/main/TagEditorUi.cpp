@@ -1,7 +1,7 @@
 #include "main/TagEditorUi.h"
 
 #include "session/AppState.h"
-#include "main/MainWindow.h"
+#include "widgets/WindowHost.h"
 #include "widgets/Prompts.h"
 #include "tags/TagFileRegistry.h"
 #include "tageditor/TagInfoWindow.h"
@@ -21,26 +21,26 @@ public:
 
 }  // namespace
 
-TagEditorState& TagEditorStateOf(MainWindow& window)
+TagEditorState& TagEditorStateOf(WindowHost& host)
 {
-    auto* memory = window.findChild<TagEditorMemory*>(QStringLiteral("标签编辑器状态"), Qt::FindDirectChildrenOnly);
+    auto* memory = host.hostWidget()->findChild<TagEditorMemory*>(QStringLiteral("标签编辑器状态"), Qt::FindDirectChildrenOnly);
     if (!memory)
-        memory = new TagEditorMemory(&window);
+        memory = new TagEditorMemory(host.hostWidget());
     return memory->state;
 }
 
-void OpenTagEditorForRow(MainWindow& window, int row)
+void OpenTagEditorForRow(WindowHost& host, int row)
 {
-    AppState& state = window.state();
+    AppState& state = host.state();
     if (row < 0 || row >= state.files.count())
         return;
     const auto r = static_cast<std::size_t>(row);
     if (!TagFiles::SupportsName(state.files.names[r])) {
-        window.prompts().Message(&window, QString::fromUtf8("抱歉，该文件不是MP3文件！"),
+        host.prompts().Message(host.hostWidget(), QString::fromUtf8("抱歉，该文件不是MP3文件！"),
                                  ProgramCaption(), MessageFlags::Warning);
         return;
     }
-    TagInfoWindow editor(window, state.files.folders[r] + state.files.names[r], TagEditorStateOf(window));
+    TagInfoWindow editor(host, state.files.folders[r] + state.files.names[r], TagEditorStateOf(host));
     if (editor.Load())
-        window.prompts().RunModal(editor);
+        host.prompts().RunModal(editor);
 }

@@ -1,11 +1,11 @@
 #pragma once
 #include "tageditor/TagEditorState.h"
 
-class MainWindow;
+class WindowHost;
 
 // Opens the tag editor for a row (a file whose name a tag format claims); other rows get a
 // warning.
-void OpenTagEditorForRow(MainWindow& window, int row);
+void OpenTagEditorForRow(WindowHost& host, int row);
 
 // What the tag editor of this main window carries from one opening to the next.
-TagEditorState& TagEditorStateOf(MainWindow& window);
+TagEditorState& TagEditorStateOf(WindowHost& host);

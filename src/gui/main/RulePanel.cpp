@@ -1,4 +1,4 @@
-#include "main/RulePanelUi.h"
+#include "main/RulePanel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -6,16 +6,9 @@
 #include <QRadioButton>
 
 #include "session/AppState.h"
-#include "main/FileListModelUi.h"
-#include "main/ListViewUi.h"
-#include "main/MainWindow.h"
-#include "widgets/TextUi.h"
-#include "session/Session.h"
-#include "rename/RenameBatch.h"
-#include "rules/Rule.h"
-#include "main/TagTabUi.h"
 #include "text/Numbers.h"
-#include "widgets/CodePageComboUi.h"
+#include "widgets/LineEditUi.h"
+#include "widgets/TextUi.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -30,9 +23,8 @@ std::int32_t Number(const QLineEdit* box)
     return ParseDecimal(Bytes(box));
 }
 
-Rule ReadNumbering(MainWindow& window)
+Rule ReadNumbering(const Ui::MainWindow& ui, const AppState&)
 {
-    auto& ui = window.ui();
     NumberingOptions o;
     o.rebuildName = ui.常规文件名单选框->isChecked() || ui.常规全部单选框->isChecked();
     o.rebuildExtension = ui.常规扩展名单选框->isChecked() || ui.常规全部单选框->isChecked();
@@ -50,9 +42,8 @@ Rule ReadNumbering(MainWindow& window)
     return o;
 }
 
-Rule ReadReplace(MainWindow& window)
+Rule ReadReplace(const Ui::MainWindow& ui, const AppState&)
 {
-    auto& ui = window.ui();
     ReplaceOptions o;
     o.find = Bytes(ui.查找内容编辑框);
     o.replacement = Bytes(ui.替换为编辑框);
@@ -71,9 +62,8 @@ InsertMode Mode(const QRadioButton* position, const QRadioButton* end)
     return InsertMode::None;
 }
 
-Rule ReadInsert(MainWindow& window)
+Rule ReadInsert(const Ui::MainWindow& ui, const AppState&)
 {
-    auto& ui = window.ui();
     InsertOptions o;
     o.nameText = Bytes(ui.插入到文件名的字符编辑框);
     o.nameMode = Mode(ui.插入文件名位置单选框, ui.插入文件名尾单选框);
@@ -96,29 +86,27 @@ CaseMode ReadCaseMode(const QRadioButton* upper, const QRadioButton* lower,
     return CaseMode::FirstLower;
 }
 
-Rule ReadCase(MainWindow& window)
+Rule ReadCase(const Ui::MainWindow& ui, const AppState&)
 {
-    auto& ui = window.ui();
     CaseOptions o;
     o.nameMode = ReadCaseMode(ui.文件名全部大写单选框, ui.文件名全部小写单选框, ui.文件名首字母大写单选框);
     o.extMode = ReadCaseMode(ui.扩展名全部大写单选框, ui.扩展名全部小写单选框, ui.扩展名首字母大写单选框);
     return o;
 }
 
-Rule ReadTagNaming(MainWindow& window)
+Rule ReadTagNaming(const Ui::MainWindow& ui, const AppState& state)
 {
-    auto& ui = window.ui();
     TagNamingOptions o;
     o.pattern = Bytes(ui.MP3命名规则编辑框);
     o.preferV1 = ui.V1优先单选框->isChecked();
-    o.codePage = window.state().settings.tagCodePage;
+    o.codePage = state.settings.tagCodePage;
     return o;
 }
 
 // Each tab and the reader that builds its rule from the tab's controls.
 struct TabReader {
     RuleTab tab;
-    Rule (*read)(MainWindow&);
+    Rule (*read)(const Ui::MainWindow&, const AppState&);
 };
 constexpr TabReader kTabReaders[] = {
     {RuleTab::Numbering, ReadNumbering}, {RuleTab::Replace, ReadReplace}, {RuleTab::Insert, ReadInsert},
@@ -161,112 +149,55 @@ void SetLabelGrey(QLabel* label, bool grey)
     label->setPalette(p);
 }
 
-// Empties the nine boxes of the numbering tab with a single preview at the end: the
-// preview switch is off while the boxes change, so their own events preview nothing.
-void ClearNumberingBoxes(MainWindow& window)
-{
-    auto& ui = window.ui();
-    auto& settings = window.state().settings;
-    const auto remembered = settings.autoPreview;
-    settings.autoPreview = 0;
-    for (QLineEdit* box : std::initializer_list<QLineEdit*>{ui.文件名前缀编辑框, ui.文件名编辑框, ui.文件名位数调节编辑框,
-                           ui.文件名后缀编辑框, ui.扩展名前缀编辑框, ui.新扩展名编辑框,
-                           ui.扩展名位数调节编辑框, ui.扩展名后缀编辑框, ui.起始量编辑框})
-        SetTextRaisingChange(box, QString());
-    settings.autoPreview = remembered;
-    RuleChanged(window);
-}
-
-// Applies rule to rows 0..n-1 with the window's tag cache; the code page selector shows
-// how much legacy tag text the rule could not decode.
-void ApplyWindowRule(MainWindow& window, const Rule& rule, int n)
-{
-    RuleContext context;
-    context.rows = n;
-    context.tagCache = &TagNamingCache(window);
-    ApplyRule(rule, window.state().files, context);
-    if (context.tagsRead)
-        ShowUndecodable(window.ui().标签编码组合框, context.undecodableBytes);
-}
-
 }  // namespace
 
-Rule ReadRuleOfTab(MainWindow& window, RuleTab tab)
+RulePanel::RulePanel(Ui::MainWindow& ui, AppState& state, QObject* parent)
+    : QObject(parent), ui_(ui), state_(state)
+{
+    setObjectName(QStringLiteral("规则面板"));
+    Connect();
+}
+
+Rule RulePanel::ReadRuleOfTab(RuleTab tab) const
 {
     for (const TabReader& reader : kTabReaders)
         if (reader.tab == tab)
-            return reader.read(window);
+            return reader.read(ui_, state_);
     return Rule{};  // every tab has its reader; a page without one reads as the first tab's rule
 }
 
-Rule CurrentRule(MainWindow& window)
+Rule RulePanel::CurrentRule() const
 {
-    return ReadRuleOfTab(window, CurrentRuleTab(*window.ui().选择夹));
+    return ReadRuleOfTab(CurrentTab());
 }
 
-void ComputeNewNames(MainWindow& window, int n)
+RuleTab RulePanel::CurrentTab() const
 {
-    ApplyWindowRule(window, CurrentRule(window), n);
+    return CurrentRuleTab(*ui_.选择夹);
 }
 
-void RunPreview(MainWindow& window, bool allRows)
+void RulePanel::Changed()
 {
-    const auto& settings = window.state().settings;
-    if (settings.autoPreview != 1)
-        return;
-    const int count = window.state().files.count();
-    const Rule rule = CurrentRule(window);
-    int n = count;
-    if (!allRows && settings.previewAll != 1 && !KindOf(rule).namesEveryRow)
-        n = std::clamp(settings.previewCount, 0, count);
-    if (count == 0)
-        return;
-    ApplyWindowRule(window, rule, n);
-    MarkConflicts(window, n);
-    RefreshRows(window, RefreshFlags::NewNames, 0, n - 1);
-    window.NotifyPreviewRan();
+    if (!clearing_)
+        Q_EMIT ruleChanged();
 }
 
-void MarkConflicts(MainWindow& window, int n)
+// Empties the nine boxes of the numbering tab with a single change announced at the end.
+void RulePanel::ClearNumberingBoxes()
 {
-    const int lastMarked = MarkPreviewConflicts(window.state(), n, window.state().settings.orderedRename == 1);
-    if (lastMarked >= n)
-        window.model().CellsChanged(n, lastMarked, FileListModel::NewName);
+    clearing_ = true;
+    for (QLineEdit* box : std::initializer_list<QLineEdit*>{ui_.文件名前缀编辑框, ui_.文件名编辑框, ui_.文件名位数调节编辑框,
+                           ui_.文件名后缀编辑框, ui_.扩展名前缀编辑框, ui_.新扩展名编辑框,
+                           ui_.扩展名位数调节编辑框, ui_.扩展名后缀编辑框, ui_.起始量编辑框})
+        SetTextRaisingChange(box, QString());
+    clearing_ = false;
+    Changed();
 }
 
-void RuleChanged(MainWindow& window)
+void RulePanel::Connect()
 {
-    if (window.state().settings.autoPreview == 1) {
-        RunPreview(window, false);
-        return;
-    }
-    auto& files = window.state().files;
-    int first = -1, last = -1;
-    for (int r = 0; r < files.count(); ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        if (files.ShownNewName(r).empty() && !files.conflicts[i])
-            continue;
-        files.SetShownNew(r, false);
-        files.conflicts.Set(i, {});
-        if (first < 0)
-            first = r;
-        last = r;
-    }
-    if (first >= 0)
-        window.model().CellsChanged(first, last, FileListModel::NewName);
-}
-
-void RowsRemoved(MainWindow& window)
-{
-    if (window.state().files.count() > 0)
-        RuleChanged(window);
-}
-
-void ConnectRulePanel(MainWindow& window)
-{
-    auto& ui = window.ui();
-    auto* w = &window;
-    auto preview = [w] { RuleChanged(*w); };
+    auto& ui = ui_;
+    auto preview = [this] { Changed(); };
 
     // Creation-time state: the extension group is off to match the checked scope.
     SetExtensionGroupOn(ui, false);
@@ -276,7 +207,7 @@ void ConnectRulePanel(MainWindow& window)
         ui.新扩展名编辑框->setPalette(p);
     }
 
-    QObject::connect(ui.选择夹, &QTabWidget::currentChanged, w, preview);
+    connect(ui.选择夹, &QTabWidget::currentChanged, this, preview);
 
     // Edit boxes that share the prefix box's content-changed handling (tags 1 to 11),
     // and radio buttons that share the "file name only" button's click (tags 20 to 29).
@@ -293,45 +224,43 @@ void ConnectRulePanel(MainWindow& window)
             radios.append(radio);
     }
     for (auto* box : boxes)
-        QObject::connect(box, &QLineEdit::textChanged, w, preview);
+        connect(box, &QLineEdit::textChanged, this, preview);
     for (auto* radio : radios)
-        QObject::connect(radio, &QRadioButton::clicked, w, preview);
+        connect(radio, &QRadioButton::clicked, this, preview);
 
-    QObject::connect(ui.常规文件名单选框, &QRadioButton::clicked, w, [w, preview] {
-        SetNameGroupOn(w->ui(), true);
-        SetExtensionGroupOn(w->ui(), false);
+    connect(ui.常规文件名单选框, &QRadioButton::clicked, this, [this, preview] {
+        SetNameGroupOn(ui_, true);
+        SetExtensionGroupOn(ui_, false);
         preview();
     });
-    QObject::connect(ui.常规扩展名单选框, &QRadioButton::clicked, w, [w, preview] {
-        SetNameGroupOn(w->ui(), false);
-        SetExtensionGroupOn(w->ui(), true);
+    connect(ui.常规扩展名单选框, &QRadioButton::clicked, this, [this, preview] {
+        SetNameGroupOn(ui_, false);
+        SetExtensionGroupOn(ui_, true);
         preview();
     });
-    QObject::connect(ui.常规全部单选框, &QRadioButton::clicked, w, [w, preview] {
-        SetNameGroupOn(w->ui(), true);
-        SetExtensionGroupOn(w->ui(), true);
+    connect(ui.常规全部单选框, &QRadioButton::clicked, this, [this, preview] {
+        SetNameGroupOn(ui_, true);
+        SetExtensionGroupOn(ui_, true);
         preview();
     });
-    QObject::connect(ui.常规清空按钮, &QPushButton::clicked, w, [w] { ClearNumberingBoxes(*w); });
-    QObject::connect(ui.区分大小写选择框, &QCheckBox::clicked, w, preview);
+    connect(ui.常规清空按钮, &QPushButton::clicked, this, [this] { ClearNumberingBoxes(); });
+    connect(ui.区分大小写选择框, &QCheckBox::clicked, this, preview);
 
     // Insertion tab: the extension text follows the name text while "保持一致" is on.
-    QObject::connect(ui.插入到文件名的字符编辑框, &QLineEdit::textChanged, w, [w, preview](const QString& text) {
-        auto& u = w->ui();
-        if (u.保持一致选择框->isChecked())
-            SetTextRaisingChange(u.插入到扩展名的字符编辑框, text);
+    connect(ui.插入到文件名的字符编辑框, &QLineEdit::textChanged, this, [this, preview](const QString& text) {
+        if (ui_.保持一致选择框->isChecked())
+            SetTextRaisingChange(ui_.插入到扩展名的字符编辑框, text);
         preview();
     });
-    QObject::connect(ui.插入到扩展名的字符编辑框, &QLineEdit::textChanged, w, preview);
-    QObject::connect(ui.保持一致选择框, &QCheckBox::clicked, w, [w](bool checked) {
-        auto& u = w->ui();
-        SetLabelGrey(u.插入扩展名标签, checked);
-        u.插入到扩展名的字符编辑框->setEnabled(!checked);
+    connect(ui.插入到扩展名的字符编辑框, &QLineEdit::textChanged, this, preview);
+    connect(ui.保持一致选择框, &QCheckBox::clicked, this, [this](bool checked) {
+        SetLabelGrey(ui_.插入扩展名标签, checked);
+        ui_.插入到扩展名的字符编辑框->setEnabled(!checked);
         if (checked)
-            SetTextRaisingChange(u.插入到扩展名的字符编辑框, u.插入到文件名的字符编辑框->text());
+            SetTextRaisingChange(ui_.插入到扩展名的字符编辑框, ui_.插入到文件名的字符编辑框->text());
     });
-    auto positionToggle = [w, preview](QRadioButton* radio, QLineEdit* box, bool enable) {
-        QObject::connect(radio, &QRadioButton::clicked, w, [radio, box, enable, preview] {
+    auto positionToggle = [this, preview](QRadioButton* radio, QLineEdit* box, bool enable) {
+        connect(radio, &QRadioButton::clicked, this, [radio, box, enable, preview] {
             if (radio->isChecked())
                 box->setEnabled(enable);
             preview();
@@ -341,6 +270,6 @@ void ConnectRulePanel(MainWindow& window)
     positionToggle(ui.插入文件名尾单选框, ui.插入文件名位置编辑框, false);
     positionToggle(ui.插入扩展名位置单选框, ui.插入扩展名位置编辑框, true);
     positionToggle(ui.插入扩展名尾单选框, ui.插入扩展名位置编辑框, false);
-    QObject::connect(ui.插入文件名位置编辑框, &QLineEdit::textChanged, w, preview);
-    QObject::connect(ui.插入扩展名位置编辑框, &QLineEdit::textChanged, w, preview);
+    connect(ui.插入文件名位置编辑框, &QLineEdit::textChanged, this, preview);
+    connect(ui.插入扩展名位置编辑框, &QLineEdit::textChanged, this, preview);
 }

@@ -1,0 +1,194 @@
+// The list's adders: a chosen folder, the multi-select open dialog, drops onto the window
+// and the paths named on the command line.
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+
+#include "main/FileListModelUi.h"
+#include "main/ListController.h"
+#include "rename/BatchProgress.h"
+#include "session/AppState.h"
+#include "session/FolderListing.h"
+#include "widgets/Prompts.h"
+#include "widgets/TextUi.h"
+#include "widgets/WaitCursorUi.h"
+#include "widgets/WindowHost.h"
+
+namespace {
+
+std::string PathBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The drop target: accepts files and folders dropped anywhere on the main window. The
+// paths are taken from the raw URI list, so names that are not valid UTF-8 keep their
+// bytes.
+class DropTarget : public QObject {
+public:
+    explicit DropTarget(ListController& list) : QObject(&list), list_(list)
+    {
+        setObjectName(QStringLiteral("拖放对象"));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (list_.DropMimeData(*drop->mimeData())) {
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ListController& list_;
+};
+
+}  // namespace
+
+void ListController::AcceptDrops()
+{
+    QWidget* window = host_.hostWidget();
+    window->setAcceptDrops(true);
+    window->installEventFilter(new DropTarget(*this));
+}
+
+// Shows the rows appended since `before`, lets them be previewed and refreshes the count.
+void ListController::ShowNewRows(int before)
+{
+    RefreshRows(RefreshFlags::AppendRows | RefreshFlags::Folders, before, state_.files.count() - 1);
+    Q_EMIT rowsAdded();
+    Q_EMIT rowsChanged();
+    RefreshStatusBar();
+}
+
+// While a large folder is added: the rows appended so far are shown, the progress pane
+// fills with the "■" blocks that renaming uses, and the window repaints between blocks.
+// User input waits until the command ends, so nothing else touches the list meanwhile.
+AddProgress ListController::WindowAddProgress(bool& shown)
+{
+    AddProgress progress;
+    progress.tick = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    progress.rowsAdded = [this, &shown](int rowCount, int blocks) {
+        shown = true;
+        progressPane_->setText(Utf8ToQt(ProgressBlocks(blocks)));
+        countPane_->setText(QString::number(rowCount) + QString::fromUtf8("个文件"));
+        model_->ShowAppendedRows(rowCount);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    return progress;
+}
+
+std::vector<std::string> DroppedLocalPaths(const QMimeData& mime)
+{
+    std::vector<std::string> paths;
+    const QByteArray list = mime.data(QStringLiteral("text/uri-list"));
+    if (!list.isEmpty()) {
+        for (QByteArray line : list.split('\n')) {
+            line = line.trimmed();
+            if (line.isEmpty() || line.startsWith('#') || !line.startsWith("file://"))
+                continue;
+            QByteArray rest = line.mid(7);
+            const auto slash = rest.indexOf('/');
+            if (slash < 0)
+                continue;
+            rest = rest.mid(slash);  // drop the host part
+            paths.push_back(QByteArray::fromPercentEncoding(rest).toStdString());
+        }
+        return paths;
+    }
+    for (const QUrl& url : mime.urls())
+        if (url.isLocalFile())
+            paths.push_back(PathBytes(url.toLocalFile()));
+    return paths;
+}
+
+bool ListController::DropMimeData(const QMimeData& mime)
+{
+    const auto paths = DroppedLocalPaths(mime);
+    if (paths.empty())
+        return false;
+    AddDroppedItems(paths);
+    return true;
+}
+
+void ListController::AddFolder(const std::string& given_folder, bool given)
+{
+    std::string folder = given_folder;
+    if (!given) {
+        const QString chosen = host_.prompts().PickFolder(host_.hostWidget(), QString::fromUtf8("请选择一个目录"));
+        folder = PathBytes(chosen);
+    }
+    if (folder.empty())
+        return;
+    WaitCursor wait;
+    const int before = state_.files.count();
+    bool progressShown = false;
+    AddFolderFiles(state_, WithTrailingSlash(folder), WindowAddProgress(progressShown));
+    ShowNewRows(before);
+    if (progressShown)
+        progressPane_->clear();
+}
+
+void ListController::AddFilesByDialog()
+{
+    // dir.txt lives beside config.ini.
+    const std::string& settingsFolder = state_.SettingsFolder();
+    const std::string start = ReadLastFolder(settingsFolder);
+    const QStringList filters{
+        QString::fromUtf8("所有文件(*.*) (*)"),
+        QString::fromUtf8("音乐文件(*.mp3;wav;wma) (*.mp3 *.wav *.wma)"),
+        QString::fromUtf8("图片文件(*.gif;*.jpg;*.jpeg;*.bmp;*.png) (*.gif *.jpg *.jpeg *.bmp *.png)"),
+        QString::fromUtf8("文本文件(*.txt) (*.txt)"),
+    };
+    const QStringList chosen = host_.prompts().PickFiles(host_.hostWidget(), QString::fromUtf8("请选择文件(可多选)："),
+                                                         QFile::decodeName(start.c_str()), filters);
+    if (chosen.isEmpty())
+        return;
+    WaitCursor wait;
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(chosen.size()));
+    for (const QString& path : chosen)
+        paths.push_back(PathBytes(path));
+    WriteLastFolder(settingsFolder, FolderOfPath(paths.front()));
+    const int before = state_.files.count();
+    AddChosenFiles(state_, paths);
+    ShowNewRows(before);
+}
+
+void ListController::AddDroppedItems(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    WaitCursor wait;
+    const int before = state_.files.count();
+    bool progressShown = false;
+    AddDroppedPaths(state_, paths, WindowAddProgress(progressShown));
+    ShowNewRows(before);
+    if (progressShown)
+        progressPane_->clear();
+}
+
+void ListController::AddCommandLinePaths(const std::vector<std::string>& arguments, const std::string& currentFolder)
+{
+    std::vector<std::string> paths;
+    for (const std::string& argument : arguments)
+        if (!argument.empty())
+            paths.push_back(argument.front() == '/' ? argument : currentFolder + argument);
+    AddDroppedItems(paths);
+}
