@@ -145,7 +145,7 @@ TEST_F(HistoryTest, ChosenBatchShowsItsFilesAndUndoBatchesAreNamed)
         writer.Finish();
     }
     RenameWithPrefix({"a.txt", "b.txt"}, "x");  // batch 2
-    window->toolbarButton(3)->setEnabled(false);
+    guitest::ToolbarButton(*window, 3)->setEnabled(false);
 
     using Rows = std::vector<std::vector<QString>>;
     const auto shown = [](QTableView* view) {
@@ -203,7 +203,7 @@ TEST_F(HistoryTest, UndoneBatchIsRefusedAndOlderBatchesAreNamed)
         writer.Finish();
     }
     RenameWithPrefix({"a.txt"}, "x");  // batch 2, the newest
-    window->toolbarButton(3)->setEnabled(false);
+    guitest::ToolbarButton(*window, 3)->setEnabled(false);
     const auto u = [](const char* text) { return QString::fromUtf8(text); };
     const auto undoRow = [](QDialog& dialog, int row) {
         auto& ui = static_cast<HistoryWindow&>(dialog).ui();
