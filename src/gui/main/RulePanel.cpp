@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "main/RulePage.h"
 #include "session/AppState.h"
 #include "text/Numbers.h"
 #include "widgets/LineEditUi.h"
@@ -160,6 +161,9 @@ RulePanel::RulePanel(Ui::MainWindow& ui, AppState& state, QObject* parent)
 
 Rule RulePanel::ReadRuleOfTab(RuleTab tab) const
 {
+    for (const RulePage* page : pages_)
+        if (page->Tab() == tab)
+            return page->ReadRule();
     for (const TabReader& reader : kTabReaders)
         if (reader.tab == tab)
             return reader.read(ui_, state_);
@@ -169,6 +173,17 @@ Rule RulePanel::ReadRuleOfTab(RuleTab tab) const
 Rule RulePanel::CurrentRule() const
 {
     return ReadRuleOfTab(CurrentTab());
+}
+
+void RulePanel::AddPage(RulePage* page, const QString& caption)
+{
+    QTabWidget& tabs = *ui_.选择夹;
+    int at = 0;
+    while (at < tabs.count() && RuleTabOfPage(tabs, at) < page->Tab())
+        ++at;
+    tabs.insertTab(at, page, caption);
+    pages_.push_back(page);
+    connect(page, &RulePage::ruleChanged, this, &RulePanel::Changed);
 }
 
 RuleTab RulePanel::CurrentTab() const
