@@ -223,20 +223,52 @@ bool IsJournalEndRecord(std::string_view line, int& renamedRows)
     return true;
 }
 
-std::vector<std::vector<std::size_t>> JournalBatch::RowMoves() const
+JournalRows JournalBatch::RowMoves() const
 {
-    std::vector<std::vector<std::size_t>> rows;
-    std::unordered_map<int, std::size_t> slot;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const auto [it, inserted] = slot.try_emplace(moves[i].row, rows.size());
-        if (inserted)
-            rows.emplace_back();
-        rows[it->second].push_back(i);
+    // The slot (row in order of first move) of every move. Rows are the list's row numbers,
+    // so a table indexed by them serves; a journal with numbers far beyond its size (written
+    // by hand, or damaged) falls back to a map.
+    std::vector<std::size_t> slotOfMove(moves.size());
+    std::size_t rowCount = 0;
+    const std::size_t denseLimit = 4 * moves.size() + 16;
+    const bool dense = std::all_of(moves.begin(), moves.end(), [&](const JournalMove& m) {
+        return m.row >= 0 && static_cast<std::size_t>(m.row) < denseLimit;
+    });
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    if (dense) {
+        std::size_t top = 0;
+        for (const JournalMove& m : moves)
+            top = std::max(top, static_cast<std::size_t>(m.row) + 1);
+        std::vector<std::size_t> slot(top, kNone);
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            std::size_t& s = slot[static_cast<std::size_t>(moves[i].row)];
+            if (s == kNone)
+                s = rowCount++;
+            slotOfMove[i] = s;
+        }
+    } else {
+        std::unordered_map<int, std::size_t> slot;
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            const auto [it, inserted] = slot.try_emplace(moves[i].row, rowCount);
+            if (inserted)
+                ++rowCount;
+            slotOfMove[i] = it->second;
+        }
     }
+    JournalRows rows;
+    rows.starts_.assign(rowCount + 1, 0);
+    for (const std::size_t s : slotOfMove)
+        ++rows.starts_[s + 1];
+    for (std::size_t r = 0; r < rowCount; ++r)
+        rows.starts_[r + 1] += rows.starts_[r];
+    rows.moves_.resize(moves.size());
+    std::vector<std::size_t> next(rows.starts_.begin(), rows.starts_.end() - 1);
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        rows.moves_[next[slotOfMove[i]]++] = i;
     return rows;
 }
 
-bool JournalBatch::RowDone(const std::vector<std::size_t>& rowMoves) const
+bool JournalBatch::RowDone(std::span<const std::size_t> rowMoves) const
 {
     return !rowMoves.empty() &&
            std::all_of(rowMoves.begin(), rowMoves.end(), [this](std::size_t m) { return done[m] != 0; });
@@ -256,7 +288,7 @@ std::string JournalBatch::FirstFolder() const
     return moves.empty() ? std::string() : moves.front().folder;
 }
 
-bool JournalBatch::RowUnreadable(const std::vector<std::size_t>& rowMoves) const
+bool JournalBatch::RowUnreadable(std::span<const std::size_t> rowMoves) const
 {
     return std::any_of(rowMoves.begin(), rowMoves.end(),
                        [this](std::size_t m) { return m < unreadable.size() && unreadable[m] != 0; });

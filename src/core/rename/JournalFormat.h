@@ -22,6 +22,7 @@
 // folder of journals is the history and the list of interrupted batches (JournalStore.h).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,42 @@ struct JournalMoveView {
 
 enum class JournalKind { Rename, Undo };
 
+// The moves of a batch grouped by row: rows in the order of their first move, each the
+// indices of its moves in order. One flat table, so that a batch of a million rows costs
+// two allocations rather than one per row.
+class JournalRows {
+public:
+    std::size_t size() const { return starts_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    std::span<const std::size_t> operator[](std::size_t row) const
+    {
+        return {moves_.data() + starts_[row], starts_[row + 1] - starts_[row]};
+    }
+
+    class Iterator {
+    public:
+        Iterator(const JournalRows* rows, std::size_t row) : rows_(rows), row_(row) {}
+        std::span<const std::size_t> operator*() const { return (*rows_)[row_]; }
+        Iterator& operator++()
+        {
+            ++row_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return row_ == other.row_; }
+
+    private:
+        const JournalRows* rows_;
+        std::size_t row_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+private:
+    friend struct JournalBatch;
+    std::vector<std::size_t> moves_;
+    std::vector<std::size_t> starts_{0};
+};
+
 
 // A line of a journal that could not be read: its number (from 1), what was wrong with
 // it, and the move it stood for when it was a plan line (npos otherwise).
@@ -103,13 +140,13 @@ struct JournalBatch {
 
     bool damaged() const { return !damage.empty(); }
     // Whether a row (indices of its moves) has a move that could not be read.
-    bool RowUnreadable(const std::vector<std::size_t>& rowMoves) const;
+    bool RowUnreadable(std::span<const std::size_t> rowMoves) const;
 
     // Rows in the order of their first move, each with the indices of its moves.
-    std::vector<std::vector<std::size_t>> RowMoves() const;
+    JournalRows RowMoves() const;
     // Whether every move of a row is recorded done, so the file carries the row's last
     // name.
-    bool RowDone(const std::vector<std::size_t>& rowMoves) const;
+    bool RowDone(std::span<const std::size_t> rowMoves) const;
     // Rows that the batch renamed (every move done).
     int RenamedCount() const;
     // The folder of the first move; empty without moves.

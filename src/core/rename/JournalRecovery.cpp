@@ -45,8 +45,9 @@ constexpr const char* kReplaced = "文件已被替换，跳过";
 constexpr const char* kNoIdentity = "日志中没有这个文件的身份，跳过";
 
 // The rows of the batch whose moves could all be read (the others are named through the
-// journal's damage).
-std::vector<RowPath> RowPaths(const JournalBatch& batch)
+// journal's damage). The folders and names move out of the batch's moves, which keep
+// their rows, records and identities.
+std::vector<RowPath> RowPaths(JournalBatch& batch)
 {
     std::vector<RowPath> rows;
     const auto rowMoves = batch.RowMoves();
@@ -55,15 +56,13 @@ std::vector<RowPath> RowPaths(const JournalBatch& batch)
         if (batch.RowUnreadable(moves))
             continue;
         RowPath row;
-        row.folder = batch.moves[moves.front()].folder;
+        row.folder = std::move(batch.moves[moves.front()].folder);
         row.identity = batch.identities[moves.front()];
         row.names.reserve(moves.size() + 1);
-        row.moves.reserve(moves.size());
-        row.names.push_back(batch.moves[moves.front()].from);
-        for (std::size_t m : moves) {
-            row.names.push_back(batch.moves[m].to);
-            row.moves.push_back(m);
-        }
+        row.moves.assign(moves.begin(), moves.end());
+        row.names.push_back(std::move(batch.moves[moves.front()].from));
+        for (std::size_t m : moves)
+            row.names.push_back(std::move(batch.moves[m].to));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -479,7 +478,7 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
     return out;
 }
 
-JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const JournalBatch& batch,
+JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatch batch,
                                    RenameCalls& calls)
 {
     JournalOutcome out;

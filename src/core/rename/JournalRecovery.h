@@ -56,5 +56,6 @@ JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bo
 // Gives the files of a complete batch their old names back, in the reverse of the batch's
 // order (so swaps and chains undo cleanly), as a batch of its own with its own journal in
 // `journalFolder`. Rows whose file no longer carries the name the batch gave are skipped.
-JournalOutcome UndoJournalledBatch(const std::string& journalFolder, const JournalBatch& batch,
+// The batch is taken by value: its names move into the undo's rows rather than being copied.
+JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatch batch,
                                    RenameCalls& calls = SystemRenameCalls());

@@ -121,6 +121,8 @@ JournalWriter::JournalWriter(std::string journalFolder, const FileOps& ops)
 
 JournalWriter::~JournalWriter()
 {
+    if (pruner_.joinable())
+        pruner_.join();
     // A writer dropped without Finish leaves the journal open-ended on purpose: that is
     // what an interrupted batch looks like. The records it holds are written, as they
     // would be by a process that stops between two moves.
@@ -355,6 +357,11 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     SyncFolderPath(folder_);
     fd_ = fd;
     unsynced_ = 0;
+    // The new journal is not finished, so pruning now keeps as many finished ones as
+    // Finish will, less at most one: removing large journals (their pages freed, their
+    // blocks released) costs the batch nothing while it runs beside it.
+    if (!pruner_.joinable())
+        pruner_ = std::thread([folder = folder_] { PruneJournals(folder); });
     return true;
 }
 
@@ -470,6 +477,8 @@ void JournalWriter::Finish(int renamedRows)
     syncer_.reset();
     SyncFileData(fd_);
     Close();
+    if (pruner_.joinable())
+        pruner_.join();
     // The batch is history now: the oldest finished batches beyond the number kept go.
     PruneJournals(folder_);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -60,7 +61,8 @@ public:
     void BeginRecords();
     // Writes "end" (with the number of rows the batch renamed, when the caller knows it),
     // flushes and releases the journal; then the oldest finished journals of the folder
-    // beyond the number kept are removed (PruneJournals).
+    // beyond the number kept are removed (PruneJournals). Most of that removal is done
+    // already: a Begin that succeeds starts it on a thread of its own while the batch runs.
     void Finish(int renamedRows = -1);
 
     bool active() const { return fd_ >= 0; }
@@ -91,4 +93,6 @@ private:
     // first one, so that no move waits for the disk.
     std::unique_ptr<Syncer> syncer_;
     std::unique_ptr<Ahead> ahead_;
+    // Removes the oldest finished journals while the batch runs (started by Begin).
+    std::thread pruner_;
 };

@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rename/PlanPrediction.h"
 #include "rename/RenameBatch.h"
@@ -46,7 +47,7 @@ HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const JournalSumm
         return undo;
     undo.read = true;
     undo.damage = DamageLines(batch);
-    undo.outcome = UndoJournalledBatch(journalFolder, batch, calls);
+    undo.outcome = UndoJournalledBatch(journalFolder, std::move(batch), calls);
     return undo;
 }
 
