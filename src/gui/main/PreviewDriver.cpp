@@ -23,6 +23,7 @@ void PreviewDriver::Apply(const Rule& rule, int n)
     RuleContext context;
     context.rows = n;
     context.tagCache = &tagTab_.cache();
+    context.dateCache = dateCache_;
     ApplyRule(rule, state_.files, context);
     if (context.tagsRead)
         tagTab_.ShowUndecodable(context.undecodableBytes);
