@@ -1,12 +1,16 @@
 #include "main/DatePage.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <iterator>
 
 #include "rules/DateRule.h"
 #include "widgets/LineEditUi.h"
