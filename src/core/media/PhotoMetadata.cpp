@@ -43,20 +43,35 @@ const Exiv2::Exifdatum* FindExif(const Exiv2::ExifData& exif, const Exiv2::ExifK
 
 // The EXIF capture date: DateTimeOriginal, then DateTimeDigitized (which exiftool calls
 // CreateDate), each with the offset recorded for it, or the general OffsetTime.
-bool ReadExifDate(const Exiv2::ExifData& exif, PhotoMetadata& out)
-{
-    struct Candidate {
-        Exiv2::ExifKey date;
-        Exiv2::ExifKey offset;
-    };
-    const Candidate candidates[] = {
+struct DateKeys {
+    Exiv2::ExifKey date;
+    Exiv2::ExifKey offset;
+};
+
+// Making a key looks its name up in the library's tag tables, which costs more than finding
+// it in a photo's few dozen entries: the keys are made once and only read afterwards.
+struct ExifKeys {
+    DateKeys dates[3] = {
         {Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"), Exiv2::ExifKey(0x9011, "Photo")},
         {Exiv2::ExifKey("Exif.Photo.DateTimeDigitized"), Exiv2::ExifKey(0x9012, "Photo")},
         // Some TIFF-based raw files keep it in the first IFD.
         {Exiv2::ExifKey(0x9003, "Image"), Exiv2::ExifKey(0x9011, "Photo")},
     };
-    const Exiv2::ExifKey general(0x9010, "Photo");
-    for (const Candidate& c : candidates) {
+    Exiv2::ExifKey generalOffset{0x9010, "Photo"};
+    Exiv2::ExifKey model{"Exif.Image.Model"};
+};
+
+const ExifKeys& Keys()
+{
+    static const ExifKeys keys;
+    return keys;
+}
+
+bool ReadExifDate(const Exiv2::ExifData& exif, PhotoMetadata& out)
+{
+    const ExifKeys& keys = Keys();
+    const Exiv2::ExifKey& general = keys.generalOffset;
+    for (const DateKeys& c : keys.dates) {
         const Exiv2::Exifdatum* date = FindExif(exif, c.date);
         if (!date)
             continue;
@@ -103,7 +118,7 @@ bool ReadXmpDate(const Exiv2::XmpData& xmp, PhotoMetadata& out)
 
 std::string ReadModel(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
 {
-    if (const Exiv2::Exifdatum* model = FindExif(exif, Exiv2::ExifKey("Exif.Image.Model")))
+    if (const Exiv2::Exifdatum* model = FindExif(exif, Keys().model))
         return Trimmed(model->toString());
     const auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Model"));
     return it == xmp.end() ? std::string() : Trimmed(it->toString());
