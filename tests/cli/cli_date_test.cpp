@@ -146,12 +146,14 @@ TEST_F(CliDates, TableOfInvocations)
             args.push_back(Expand(arg, work.path().string()));
         const CliRun run = RunCli(args, work.path().string(), state.path().string());
         EXPECT_EQ(run.status, c.status);
-        if (c.out != "*")
+        if (c.out != "*") {
             EXPECT_EQ(run.out, Expand(c.out, work.path().string()));
-        if (c.errHas.empty())
+        }
+        if (c.errHas.empty()) {
             EXPECT_EQ(run.err, "");
-        else
+        } else {
             EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+        }
         EXPECT_EQ(Names(work.path()), c.after.empty() ? before : c.after);
     }
 }

@@ -301,6 +301,7 @@ TEST_F(DatedMedia, ReadsCaptureTimesAndCamerasOfEachKind)
         // 2022-12-31 23:30 UTC is already the new year at UTC+8.
         {"movie.mp4", "2023-01-01 07:30:00", ""},
         {"movie.mov", "2023-01-01 07:30:00", ""},
+        {"movie.3gp", "2023-01-01 07:30:00", ""},
         {"undated.mp4", std::nullopt, ""},
         {"no_date.jpg", std::nullopt, "Canon EOS R5"},
         {"zero_date.jpg", std::nullopt, ""},

@@ -58,6 +58,8 @@ ffmpeg -loglevel error -y -f lavfi -i color=c=black:s=16x16:d=0.1 -metadata crea
     -c:v mpeg4 movie.mp4
 ffmpeg -loglevel error -y -f lavfi -i color=c=black:s=16x16:d=0.1 -metadata creation_time=2022-12-31T23:30:00Z \
     -c:v mpeg4 -f mov movie.mov
+ffmpeg -loglevel error -y -f lavfi -i color=c=black:s=16x16:d=0.1 -metadata creation_time=2022-12-31T23:30:00Z \
+    -c:v mpeg4 movie.3gp
 # A movie without a creation time.
 ffmpeg -loglevel error -y -f lavfi -i color=c=black:s=16x16:d=0.1 -map_metadata -1 -fflags +bitexact \
     -c:v mpeg4 undated.mp4

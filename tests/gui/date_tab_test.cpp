@@ -155,6 +155,10 @@ TEST_F(DateTabTest, BurstOfOneSecondIsMarkedAsConflict)
     EXPECT_EQ(files().conflicts[1].problem, RowProblem::SameNewName);
     EXPECT_EQ(Cell(2, 4), QString::fromUtf8("无拍摄时间"));
     EXPECT_EQ(Pane(1), QString::fromUtf8("冲突 1 行"));
+
+    // A photo without a date is no row without MP3 tags: that command leaves it listed.
+    ui().删除无MP3标签项目动作->trigger();
+    EXPECT_EQ(files().count(), 3);
 }
 
 }  // namespace
