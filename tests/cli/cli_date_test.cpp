@@ -97,7 +97,7 @@ TEST_F(CliDates, TableOfInvocations)
         {"json carries the reason", {"no_date.jpg"},
          {"preview", "--date", "#Y", "--date-source", "exif", "--json", "{d}"}, 1,
          "[\n {\"folder\":\"{d}/\",\"old\":\"no_date.jpg\",\"new\":\"no_date.jpg\",\"status\":\"conflict\","
-         "\"reason\":\"无拍摄时间\",\"step\":null}\n]\n",
+         "\"reason\":\"无拍摄时间\"}\n]\n",
          "", {}},
         {"a burst of one second conflicts", {"burst_1.jpg", "burst_2.jpg"},
          {"preview", "--date", "#Y#M#D_#h#m#s", "{d}"}, 1,
