@@ -254,6 +254,28 @@ void ReadOption(TagNamingOptions& o, const Token& t)
 
 void FinishOptions(TagNamingOptions&, const Seen&) {}
 
+void ReadOption(DateNamingOptions& o, const Token& t)
+{
+    const std::string& v = t.value;
+    if (t.option == "--date") {
+        if (v.empty())
+            Fail("--date 的命名模式不能为空");
+        o.pattern = v;
+    } else if (t.option == "--date-source") {
+        const auto source = DateSourceOfWord(v);
+        if (!source)
+            Fail("--date-source 的值只能是 exif、file 或 exif-or-file：“" + v + "”");
+        o.source = *source;
+    } else if (t.option == "--shift") {
+        const auto shift = ParseClockShift(v);
+        if (v.empty() || !shift)
+            Fail("--shift 的值应为 ±[天:]时:分，例如 -1:30 或 +2:3:00：“" + v + "”");
+        o.shiftMinutes = *shift;
+    }
+}
+
+void FinishOptions(DateNamingOptions&, const Seen&) {}
+
 void ReadOption(RemoveCharsOptions& o, const Token& t)
 {
     // FROM,COUNT[,end]

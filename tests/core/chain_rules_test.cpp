@@ -318,6 +318,9 @@ TEST(RuleChain, StepSummaries)
         {Rule{RemoveCharsOptions{2, 3, true}}, "删除字符：从末尾数第 2 个起 3 个（文件名）"},
         {Rule{SpacesOptions{true, false}}, "整理空格，“_”和“.”变为空格"},
         {Rule{WindowsSafeOptions{}}, "非法字符 → “_”"},
+        {Rule{DateNamingOptions{"#Y#M#D", DateSource::CaptureOrModified, 0}},
+         "按日期命名 “#Y#M#D”，拍摄时间，无则修改时间"},
+        {Rule{DateNamingOptions{"#n_#h", DateSource::Modified, -90}}, "按日期命名 “#n_#h”，文件修改时间，校正 -1:30"},
     };
     for (const auto& [rule, text] : cases)
         EXPECT_EQ(StepSummary(rule), text);

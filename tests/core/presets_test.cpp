@@ -30,10 +30,11 @@ RuleChain RichChain()
     TagNamingOptions tags;
     tags.pattern = "#4 - #2";
     tags.codePage = CodePage::ShiftJis;
+    const DateNamingOptions dates{"#Y#M#D_#h#m#s_#c", DateSource::Capture, -(2 * 1440 + 90)};
     RuleChain chain;
     chain.autoNumberConflicts = true;
     chain.steps = {{Rule{replace}}, {Rule{title}, false}, {Rule{number}}, {Rule{insert}}, {Rule{tags}},
-                   {Rule{RemoveCharsOptions{2, 3, true}}}, {Rule{SpacesOptions{true, false}}},
+                   {Rule{dates}}, {Rule{RemoveCharsOptions{2, 3, true}}}, {Rule{SpacesOptions{true, false}}},
                    {Rule{WindowsSafeOptions{"-"}}}};
     return chain;
 }
@@ -70,6 +71,7 @@ TEST(Presets, DamagedTextIsRefused)
         "[a]\njust words\n",                    // neither key nor section
         "[a]\n1.rule=shout\n",                  // no such rule
         "[a]\n1.rule=case\n1.name=loud\n",      // no such case
+        "[a]\n1.rule=date\n1.source=camera\n",  // no such date source
         "[a]\n1.rule=case\n1.find=\"x\"\n",    // a key of another rule
         "[a]\n1.name=lower\n1.rule=case\n",     // options before the rule
         "[a]\n2.rule=case\n",                   // steps numbered with a gap

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <QComboBox>
+#include <QLineEdit>
+
 #include "CliArgs.h"
 #include "gui/GuiTestUtil.h"
 #include "main/RulePanel.h"
@@ -100,6 +103,19 @@ const std::vector<FrontEndCase>& Cases()
              u.MP3命名规则编辑框->setText(QString::fromUtf8("#2 (#5)"));
              u.V1优先单选框->click();
          }},
+        {"dates from the modification time, corrected", {"--date", "#Y#M#D_#h#m_#n", "--date-source", "file",
+                                                         "--shift", "-1:2:30"},
+         RuleTab::Date,
+         [](Ui::MainWindow& u) {
+             u.选择夹->findChild<QLineEdit*>(QStringLiteral("日期命名规则编辑框"))
+                 ->setText(QString::fromUtf8("#Y#M#D_#h#m_#n"));
+             u.选择夹->findChild<QComboBox*>(QStringLiteral("日期来源组合框"))->setCurrentIndex(1);
+             u.选择夹->findChild<QLineEdit*>(QStringLiteral("时间校正编辑框"))->setText(QStringLiteral("-1:2:30"));
+         }},
+        {"dates, capture time or else the modification time", {"--date", "#D.#M.#Y ##"}, RuleTab::Date,
+         [](Ui::MainWindow& u) {
+             u.选择夹->findChild<QLineEdit*>(QStringLiteral("日期命名规则编辑框"))->setText(QStringLiteral("#D.#M.#Y ##"));
+         }},
     };
     return cases;
 }
@@ -119,7 +135,7 @@ TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
         SCOPED_TRACE(c.title);
         Open();
         AddRows(names, data.folder());
-        ui().选择夹->setCurrentIndex(static_cast<int>(c.tab));
+        ui().选择夹->setCurrentIndex(PageOfRuleTab(*ui().选择夹, c.tab));
         c.setControls(ui());
         window->preview().ComputeNewNames(files().count());
 
@@ -153,12 +169,18 @@ TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
         ++withTab;
     for (std::size_t k = withTab; k < kinds.size(); ++k)
         EXPECT_TRUE(kinds[k]->chainOnly) << kinds[k]->title;
-    ASSERT_EQ(static_cast<std::size_t>(ui().选择夹->count()), withTab);
+    // Every page but the chain's (which edits a list of steps, not one kind) reads its kind,
+    // the kinds in the order of the pages.
+    std::size_t kind = 0;
     for (int page = 0; page < ui().选择夹->count(); ++page) {
-        const Rule rule = window->rulePanel().ReadRuleOfTab(static_cast<RuleTab>(page));
-        EXPECT_EQ(rule.index(), static_cast<std::size_t>(page));
+        const RuleTab tab = RuleTabOfPage(*ui().选择夹, page);
+        if (tab == RuleTab::Chain)
+            continue;
+        const Rule rule = window->rulePanel().ReadRuleOfTab(tab);
+        EXPECT_EQ(rule.index(), kind++);
         EXPECT_EQ(ui().选择夹->tabText(page).toStdString(), KindOf(rule).tabCaption);
     }
+    EXPECT_EQ(kind, withTab);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ import os
 import re
 import sys
 
-LAYERS = ["platform", "text", "settings", "list", "tags", "rules", "rename", "session"]
+LAYERS = ["platform", "text", "settings", "list", "tags", "media", "rules", "rename", "session"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

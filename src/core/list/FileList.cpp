@@ -21,6 +21,7 @@ const char* TextOf(TagState state)
     // MP3 is the only format with tags so far.
     case TagState::NoFormat: return "非MP3文件";
     case TagState::NoTag: return "无标签";
+    case TagState::NoDate: return "无拍摄时间";
     default: return "";
     }
 }

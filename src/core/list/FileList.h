@@ -24,8 +24,9 @@ enum class StateIcon : signed char { None = -1, Ok = 0, Failed = 1 };
 // Column 3 "命名状态": what the last batch did with the row.
 enum class RenameState : std::uint8_t { None, Renamed, RenameFailed, Undone, UndoFailed };
 // Column 4 "MP3标签状态": why the tag naming rule could not read the row's tag. NoFormat:
-// no tag format of the program claims the file's name.
-enum class TagState : std::uint8_t { None, NoFormat, NoTag };
+// no tag format of the program claims the file's name. NoDate: the date naming rule found
+// no date of the chosen kind for the file.
+enum class TagState : std::uint8_t { None, NoFormat, NoTag, NoDate };
 
 // The texts the list shows for the codes; "" for None.
 const char* TextOf(RenameState state);

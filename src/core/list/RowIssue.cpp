@@ -62,6 +62,7 @@ std::string ConflictText(const RowIssue& issue)
     case RowProblem::FolderReplaced: return "文件夹已被替换（不再是列出文件时的文件夹）";
     case RowProblem::SystemError: return SystemMessage(issue.detail);
     case RowProblem::RegexTooComplex: return "正则表达式过于复杂";
+    case RowProblem::NoCaptureDate: return "无拍摄时间";
     }
     return {};
 }

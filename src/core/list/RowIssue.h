@@ -29,6 +29,7 @@ enum class RowProblem : std::uint8_t {
     FolderReplaced,      // the folder's path leads to another folder than the one listed
     SystemError,         // detail: the errno value
     RegexTooComplex,     // the rule's regular expression hit its match or depth limit on the name
+    NoCaptureDate,       // the date naming rule found no date of the chosen kind for the file
 };
 
 struct RowIssue {

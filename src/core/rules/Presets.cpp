@@ -78,6 +78,14 @@ void Fields(TagNamingOptions& o, F&& field)
 }
 
 template <typename F>
+void Fields(DateNamingOptions& o, F&& field)
+{
+    field("pattern", o.pattern);
+    field("source", o.source);
+    field("shiftMinutes", o.shiftMinutes);
+}
+
+template <typename F>
 void Fields(RemoveCharsOptions& o, F&& field)
 {
     field("from", o.from);
@@ -155,6 +163,7 @@ struct Writer {
     void operator()(std::string_view key, CaseMode& v) { Line(key, std::string(kCaseWords[static_cast<int>(v)])); }
     void operator()(std::string_view key, InsertMode& v) { Line(key, std::string(kInsertWords[static_cast<int>(v)])); }
     void operator()(std::string_view key, CodePage& v) { Line(key, Quote(CodePageName(v))); }
+    void operator()(std::string_view key, DateSource& v) { Line(key, std::string(DateSourceWord(v))); }
 };
 
 // Reads the value of one key into the field of that name; `found` tells whether the key
@@ -203,6 +212,13 @@ struct Reader {
     }
     bool Read(CaseMode& v) { return ReadWord(v, kCaseWords); }
     bool Read(InsertMode& v) { return ReadWord(v, kInsertWords); }
+    bool Read(DateSource& v)
+    {
+        const auto source = DateSourceOfWord(value);
+        if (source)
+            v = *source;
+        return source.has_value();
+    }
     bool Read(CodePage& v)
     {
         auto text = Unquote(value);

@@ -10,6 +10,7 @@
 
 #include "list/FileList.h"
 #include "rules/CaseRule.h"
+#include "rules/DateRule.h"
 #include "rules/InsertRule.h"
 #include "rules/NumberingRule.h"
 #include "rules/RemoveCharsRule.h"
@@ -22,7 +23,7 @@
 
 // In the order of the window's tabs; then the steps the chain tab edits (RuleKindInfo::chainOnly).
 using Rule = std::variant<NumberingOptions, ReplaceOptions, InsertOptions, CaseOptions, TagNamingOptions,
-                          RemoveCharsOptions, SpacesOptions, WindowsSafeOptions>;
+                          DateNamingOptions, RemoveCharsOptions, SpacesOptions, WindowsSafeOptions>;
 
 // Writes the new names that the rule gives (rows 0..context.rows-1, or every row for a
 // rule that names every row) and adds what it reports to the context.

@@ -91,6 +91,19 @@ std::string Summary(const TagNamingOptions& o)
     return "按 MP3 标签命名 " + Quoted(o.pattern);
 }
 
+std::string Summary(const DateNamingOptions& o)
+{
+    std::string out = "按日期命名 " + Quoted(o.pattern);
+    switch (o.source) {
+    case DateSource::Capture: out += "，拍摄时间"; break;
+    case DateSource::Modified: out += "，文件修改时间"; break;
+    case DateSource::CaptureOrModified: out += "，拍摄时间，无则修改时间"; break;
+    }
+    if (o.shiftMinutes != 0)
+        out += "，校正 " + ClockShiftText(o.shiftMinutes);
+    return out;
+}
+
 std::string Summary(const RemoveCharsOptions& o)
 {
     return std::string("删除字符：") + (o.fromEnd ? "从末尾数第 " : "从第 ") + Number(o.from) + " 个起 " +
@@ -168,6 +181,7 @@ void ApplyChain(const RuleChain& chain, const Rule& single, FileList& files, Rul
         RuleContext stepContext;
         stepContext.rows = rows;
         stepContext.tagCache = context.tagCache;
+        stepContext.dateCache = context.dateCache;
         if (s > 0) {
             current.swap(files.newNames);  // current: the last step's names
             files.newNames.resize(files.names.size());

@@ -6,6 +6,7 @@
 
 #include "list/RowIssue.h"
 
+class DateCache;
 class TagCache;
 
 struct RuleContext {
@@ -15,6 +16,8 @@ struct RuleContext {
     // Where the tag naming rule looks each file's tags up, so that a repeated preview does
     // not read unchanged files again. Null: a cache of its own for the one call.
     TagCache* tagCache = nullptr;
+    // The same for the capture dates of the date naming rule.
+    DateCache* dateCache = nullptr;
 
     // Reported back, summed over every rule applied with this context:
     bool tagsRead = false;             // a rule read tags (the code page's report applies)

@@ -293,8 +293,10 @@ void ListController::RemoveUntaggedRows()
     auto& files = state_.files;
     QItemSelection selection;
     const int rows = std::min(files.count(), model_->shownRows());
+    // The rows the tag naming rule marked; a photo without a capture date may well have tags.
     for (int r = 0; r < rows; ++r)
-        if (files.tagStates[static_cast<std::size_t>(r)] != TagState::None)
+        if (const TagState tag = files.tagStates[static_cast<std::size_t>(r)];
+            tag != TagState::None && tag != TagState::NoDate)
             selection.select(model_->index(r, 0), model_->index(r, 4));
     view()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     RemoveSelectedRows();

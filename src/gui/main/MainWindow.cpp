@@ -12,6 +12,7 @@
 
 #include "main/Actions.h"
 #include "main/ApplySettingsUi.h"
+#include "main/DatePage.h"
 #include "main/HelpUi.h"
 #include "main/HistoryMenuUi.h"
 #include "main/ListColumnsUi.h"
@@ -68,6 +69,9 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     rulePanel_ = new RulePanel(*ui_, state_, this);
     tagTab_ = new TagTab(*ui_, state_, this);
     preview_ = new PreviewDriver(state_, *rulePanel_, *tagTab_, *list_, this);
+    auto* datePage = new DatePage;
+    rulePanel_->AddPage(datePage, QString::fromUtf8(DateNamingOptions::Kind().tabCaption));
+    preview_->UseDateCache(&datePage->cache());
     actions_ = new Actions(*ui_, *this, *list_, *preview_, pane(StatusPane::Progress), this);
     ApplySettings();
 

@@ -23,6 +23,7 @@ void PreviewDriver::Apply(const Rule& rule, int n)
     RuleContext context;
     context.rows = n;
     context.tagCache = &tagTab_.cache();
+    context.dateCache = dateCache_;
     ApplyRule(rule, state_.files, context);
     if (context.tagsRead)
         tagTab_.ShowUndecodable(context.undecodableBytes);
@@ -60,6 +61,9 @@ void PreviewDriver::Show(const Rule& rule, int n)
     Apply(rule, n);
     MarkConflicts(n);
     list_.RefreshRows(RefreshFlags::NewNames, 0, n - 1);
+    // A rule that reads each file marks the rows it could not read (the state column).
+    if (KindOf(rule).namesEveryRow)
+        list_.model().CellsChanged(0, n - 1, FileListModel::TagState);
     Q_EMIT previewRan();
 }
 

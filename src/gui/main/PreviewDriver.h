@@ -6,6 +6,7 @@
 
 #include "rules/Rule.h"
 
+class DateCache;
 class ListController;
 class RulePanel;
 class TagTab;
@@ -35,6 +36,8 @@ public:
     void RuleEdited();
     // After rows were removed: the remaining rows' new names may have changed (numbering).
     void RowsRemoved();
+    // Where the date naming rule looks up what it read of each file (the date tab's cache).
+    void UseDateCache(DateCache* cache) { dateCache_ = cache; }
 
 Q_SIGNALS:
     // A preview ran and its names are shown.
@@ -52,4 +55,5 @@ private:
     RulePanel& panel_;
     TagTab& tagTab_;
     ListController& list_;
+    DateCache* dateCache_ = nullptr;
 };

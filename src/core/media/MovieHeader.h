@@ -1,0 +1,21 @@
+#pragma once
+// The creation time in the movie header of an ISO base media file (MP4, MOV, 3GP): the
+// 'mvhd' box inside the top-level 'moov' box. Only box headers and the few bytes of 'mvhd'
+// are read; every size is checked against its parent's end, so a damaged or hostile file
+// gives nothing rather than a read out of bounds or an endless walk.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Reads up to `count` bytes at `offset` into `out`; returns how many it read.
+using ReadBytesAt = std::function<std::size_t(std::uint64_t offset, std::size_t count, unsigned char* out)>;
+
+// Seconds since 1970-01-01 00:00 UTC of the movie header's creation time, of a file of
+// `size` bytes read through `read`. Nothing when there is no movie header, when it is cut
+// short, or when its creation time is 0 (not set, as many encoders leave it).
+std::optional<std::int64_t> MovieCreationTime(std::uint64_t size, const ReadBytesAt& read);
+
+// The same for the file at `path`; nothing also when it cannot be opened.
+std::optional<std::int64_t> MovieCreationTimeOfFile(const std::string& path);
