@@ -55,7 +55,13 @@ TEST(TagFileRegistry, SupportsNamesByExtension)
     const std::pair<const char*, bool> cases[] = {
         {"song.mp3", true},  {"SONG.MP3", true},     {"a.b.Mp3", true},
         {"song", false},     {"song.mp3.txt", false}, {"song.mp", false},
-        {"mp3", false},      {"song.mp3 ", false},    {"song.flac", false},
+        {"mp3", false},      {"song.mp3 ", false},    {"song.txt", false},
+        {"song.flac", true}, {"SONG.M4A", true},     {"a.ogg", true},
+        {"a.opus", true},    {"a.spx", true},        {"a.ape", true},
+        {"a.wv", true},      {"a.mpc", true},        {"a.wma", true},
+        {"a.wav", true},     {"a.aiff", true},       {"a.aif", true},
+        {"a.mp4", true},     {"a.aac", true},        {"a.dsf", false},
+        {"flac", false},     {"a.flac.bak", false},
     };
     for (const auto& [name, supported] : cases)
         EXPECT_EQ(TagFiles::SupportsName(name), supported) << name;
@@ -70,23 +76,27 @@ TEST(TagFileRegistry, PicksTheFormatByNameThenByContent)
     struct Case {
         const char* name;
         std::string bytes;
-        bool claimed;
+        const char* format;  // the format that claims it, nullptr for none
         std::optional<std::string> v1Title, v2Title;
     };
     const Case cases[] = {
-        {"song.mp3", V2Tag("Both v2") + Audio() + V1Block("Both v1"), true, "Both v1", "Both v2"},
-        {"empty.mp3", "", true, std::nullopt, std::nullopt},
-        {"no audio.mp3", "this is a text file, not audio\n", true, std::nullopt, std::nullopt},
-        {"only a tag.mp3", V2Tag("Tag only"), true, std::nullopt, "Tag only"},
-        {"tagged.dat", V2Tag("Misnamed") + Audio(), true, std::nullopt, "Misnamed"},
-        {"no extension", Audio() + V1Block("Bare v1"), true, "Bare v1", std::nullopt},
-        {"bare.bin", Audio(), true, std::nullopt, std::nullopt},
-        {"notes.txt", "hello\n", false, std::nullopt, std::nullopt},
-        {"empty", "", false, std::nullopt, std::nullopt},
+        {"song.mp3", V2Tag("Both v2") + Audio() + V1Block("Both v1"), "MP3", "Both v1", "Both v2"},
+        {"empty.mp3", "", "MP3", std::nullopt, std::nullopt},
+        {"no audio.mp3", "this is a text file, not audio\n", "MP3", std::nullopt, std::nullopt},
+        {"only a tag.mp3", V2Tag("Tag only"), "MP3", std::nullopt, "Tag only"},
+        {"tagged.dat", V2Tag("Misnamed") + Audio(), "MP3", std::nullopt, "Misnamed"},
+        {"no extension", Audio() + V1Block("Bare v1"), "MP3", "Bare v1", std::nullopt},
+        {"bare.bin", Audio(), "MP3", std::nullopt, std::nullopt},
+        {"notes.txt", "hello\n", nullptr, std::nullopt, std::nullopt},
+        {"empty", "", nullptr, std::nullopt, std::nullopt},
         {"tagged.wav", V2Tag("Hidden") + std::string("RIFF\x24\x08\0\0WAVEfmt ", 16) + std::string(64, '\1'),
-         false, std::nullopt, std::nullopt},
-        {"sound.flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0') + V1Block("X"), false,
+         "WAV", std::nullopt, std::nullopt},
+        {"sound.flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0') + V1Block("X"), "FLAC",
          std::nullopt, std::nullopt},
+        {"misnamed.dat", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0'), "FLAC", std::nullopt,
+         std::nullopt},
+        {"clip.bin", std::string("\0\0\0\x20" "ftypM4A ", 12) + std::string(20, '\0'), "MP4", std::nullopt,
+         std::nullopt},
     };
     testutil::TempDir dir;
     for (const Case& c : cases) {
@@ -95,13 +105,21 @@ TEST(TagFileRegistry, PicksTheFormatByNameThenByContent)
         testutil::WriteFile(path, c.bytes);
         TagFiles::OpenFailure why = TagFiles::OpenFailure::Unreadable;
         const std::unique_ptr<TagFile> file = TagFiles::Open(path, &why);
-        ASSERT_EQ(file != nullptr, c.claimed);
+        ASSERT_EQ(file != nullptr, c.format != nullptr);
         if (!file) {
             EXPECT_EQ(why, TagFiles::OpenFailure::NoFormat);
             continue;
         }
         EXPECT_EQ(why, TagFiles::OpenFailure::None);
-        EXPECT_EQ(file->FormatName(), "MP3");
+        EXPECT_EQ(file->FormatName(), c.format);
+        if (file->FormatName() != "MP3") {
+            // Another format's file has its one tag; these are too damaged to hold one,
+            // and a tag in front of a WAVE header is no tag of a WAVE file.
+            EXPECT_EQ(file->Kinds(), std::vector<TagKind>{TagKind::Native});
+            EXPECT_FALSE(file->Has(TagKind::Native));
+            EXPECT_FALSE(file->Read(TagKind::Id3v2));
+            continue;
+        }
         EXPECT_EQ(file->Kinds(), (std::vector<TagKind>{TagKind::Id3v1, TagKind::Id3v2}));
         const std::optional<TagRead> v1 = file->Read(TagKind::Id3v1);
         const std::optional<TagRead> v2 = file->Read(TagKind::Id3v2);
