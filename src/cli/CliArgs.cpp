@@ -492,6 +492,7 @@ TagArgs ParseTags(const std::vector<std::string>& args)
     if (v1 || v2) {
         out.v1 = v1;
         out.v2 = v2;
+        out.kindChosen = true;
     }
     if (out.files.empty())
         Fail("缺少文件：请给出音频文件");

@@ -226,7 +226,7 @@ int SetNative(const TagArgs& args, FileTags& tags, std::ostream& out, std::ostre
 {
     const std::string& path = tags.file->path();
     const std::string format(tags.file->FormatName());
-    if (args.v1 || args.v2)
+    if (args.kindChosen)
         throw UsageError{"--v1 与 --v2 只用于 MP3 文件；" + format + " 文件只有一种标签：" + path};
     TagRecord record = tags.nativeTag;
     TagFieldSet given;
@@ -338,7 +338,7 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
     TagFile& file = *tags.file;
     if (IsNative(file)) {
         const std::string format(file.FormatName());
-        if (args.v1 || args.v2)
+        if (args.kindChosen)
             throw UsageError{"--v1 与 --v2 只用于 MP3 文件；" + format + " 文件只有一种标签：" + path};
         ClearWriteFailure();
         if (!file.Remove(TagKind::Native)) {
@@ -349,7 +349,7 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
         out << "已删除 " << format << " 标签：" << path << '\n';
         return 0;
     }
-    if (!args.v1 && !args.v2)
+    if (!args.kindChosen)
         throw UsageError{"tags remove 需要 --v1 或 --v2"};
     // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it, or the
     // ID3v1 block stays.

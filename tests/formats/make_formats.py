@@ -38,6 +38,8 @@ EXPECTED = {
     "comment": "A comment",
 }
 ARTISTS = ["Artist A", "Artist B"]
+# What differs by format: a WMA file has one artist.
+EXPECTED_BY_FORMAT = {"WMA": dict(EXPECTED, artist="Artist A")}
 COMPOSER = "Composer C"
 # A picture's bytes: what a reader must find unchanged after a write.
 PICTURE = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4
@@ -163,7 +165,9 @@ def tag_file(path):
     elif ext == "wma":
         f = ASF(path)
         f["Title"] = EXPECTED["title"]
-        f["Author"] = ARTISTS
+        # TagLib reads one artist from the content description, where mutagen puts the
+        # first value only.
+        f["Author"] = ARTISTS[0]
         f["WM/AlbumTitle"] = EXPECTED["album"]
         f["WM/Year"] = EXPECTED["year"]
         f["WM/TrackNumber"] = EXPECTED["track"]

@@ -75,10 +75,10 @@ void TaglibStream::writeBlock(const TagLib::ByteVector& data)
 bool TaglibStream::MoveTail(std::uint64_t from, std::uint64_t to)
 {
     const auto size = static_cast<std::uint64_t>(length());
-    if (from >= size || from == to)
+    if (from == to)
         return true;
     std::string chunk;
-    const std::uint64_t count = size - from;
+    const std::uint64_t count = from < size ? size - from : 0;
     if (to > from) {
         // Growing: the last chunk first, so that nothing is overwritten before it moved.
         for (std::uint64_t done = 0; done < count;) {

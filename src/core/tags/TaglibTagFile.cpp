@@ -212,6 +212,15 @@ TagLib::StringList Split(const std::string& text)
     return values;
 }
 
+// Whether the container keeps one value of the field: the title, artist and comment of a
+// WMA file sit in its content description, whose one text TagLib makes of several values
+// by joining them with spaces. There the text is written as it is.
+bool SingleValued(Container container, TagField field)
+{
+    return container == Container::Asf &&
+           (field == TagField::Title || field == TagField::Artist || field == TagField::Comment);
+}
+
 // Reads the tag of the file open as `fd`: true with `record` filled when it has one that
 // holds any of the fields. A damaged file reads as one without a tag: nothing TagLib
 // throws (it allocates from sizes it read) leaves here.
@@ -278,6 +287,8 @@ public:
                 const std::string& text = FieldText(record, key.field);
                 if (text.empty())
                     properties.erase(key.key);
+                else if (SingleValued(container, key.field))
+                    properties.replace(key.key, TagLib::StringList(TagLib::String(text, TagLib::String::UTF8)));
                 else
                     properties.replace(key.key, Split(text));
             }
