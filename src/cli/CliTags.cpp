@@ -117,7 +117,7 @@ FileTags ReadTags(const std::string& path)
         tags.v2 = std::move(read->record);
     }
     tags.native = IsNative(*tags.file);
-    if (std::optional<TagRead> read = tags.file->Read(TagKind::Native)) {
+    if (std::optional<TagRead> read = tags.native ? tags.file->Read(TagKind::Native) : std::nullopt) {
         tags.hasNative = true;
         tags.nativeTag = std::move(read->record);
     }
