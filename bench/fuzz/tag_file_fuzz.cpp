@@ -1,5 +1,5 @@
 // Any bytes through the tag-file registry: a name that says MP3 is always taken; under a
-// name no format claims the bytes decide, and never for a container file; the kinds a tag
+// name no format claims the bytes decide, and a container file is never taken for MP3; the kinds a tag
 // file reads are what the tag cache finds, whatever the name.
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +15,10 @@ namespace {
 // The first kind in the reading order that the file has, as the cache would give it.
 std::optional<TagRecord> FirstKind(TagFile& file, bool legacyFirst)
 {
-    const std::vector<TagKind> order = legacyFirst ? std::vector{TagKind::Id3v1, TagKind::Id3v2}
-                                                   : std::vector{TagKind::Id3v2, TagKind::Id3v1};
+    std::vector<TagKind> order = legacyFirst ? std::vector{TagKind::Id3v1, TagKind::Id3v2}
+                                             : std::vector{TagKind::Id3v2, TagKind::Id3v1};
+    if (file.FormatName() != "MP3")
+        order = file.Kinds();
     for (TagKind kind : order)
         if (std::optional<TagRead> read = file.Read(kind))
             return read->record;
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::unique_ptr<TagFile> file = TagFiles::Open(path);
         const bool byName = std::string(name).ends_with(".mp3");
         fuzz::Check(!byName || file, "a file named .mp3 was not taken");
-        fuzz::Check(byName || !file || !FileContainerFormat(path), "a container file was taken for its content");
+        fuzz::Check(byName || !file || file->FormatName() != "MP3" || !FileContainerFormat(path),
+                    "a container file was taken for MP3 by its content");
 
         TagCache cache;
         for (bool legacyFirst : {true, false}) {

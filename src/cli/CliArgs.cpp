@@ -509,16 +509,15 @@ TagArgs ParseTags(const std::vector<std::string>& args)
     const bool v2 = seen.count("--v2") > 0;
     if (v1 && v2)
         Fail("--v1 与 --v2 只能给出一个");
-    if (out.action == TagArgs::Action::Remove && !v1 && !v2)
-        Fail("tags remove 需要 --v1 或 --v2");
     if (out.withLyrics3 && !v1)
         Fail("--with-lyrics3 只能与 --v1 一起使用");
     if (v1 || v2) {
         out.v1 = v1;
         out.v2 = v2;
+        out.kindChosen = true;
     }
     if (out.files.empty())
-        Fail("缺少文件：请给出 MP3 文件");
+        Fail("缺少文件：请给出音频文件");
     if (out.action != TagArgs::Action::Show && out.files.size() > 1)
         Fail("tags " + action + " 只处理一个文件，多出的参数：" + out.files[1]);
     if (out.action == TagArgs::Action::Set && out.fields.empty())

@@ -34,6 +34,7 @@ struct TagArgs {
     std::vector<std::string> files;
     bool v1 = true;  // which tags set or remove touches
     bool v2 = true;
+    bool kindChosen = false;  // --v1 or --v2 was given
     bool json = false;
     bool withLyrics3 = false;  // remove --v1: a Lyrics3 block before the ID3v1 block goes too
     // Fields given on the command line, by key; the others keep their values.

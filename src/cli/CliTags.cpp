@@ -84,10 +84,22 @@ struct FileTags {
     std::unique_ptr<TagFile> file;
     bool hasV1 = false, hasV2 = false;
     TagRecord v1, v2;
+    // A format of one tag (FLAC, MP4, ...): its tag, when the file has one.
+    bool native = false;
+    bool hasNative = false;
+    TagRecord nativeTag;
     std::string v1GenreNumber;  // its genre byte in decimal (v1.genre holds the name)
 };
 
-// The file through its tag format; the ID3v1 and ID3v2 tags are its two kinds.
+// Whether the file's format keeps one tag of its own rather than ID3v1 and ID3v2.
+bool IsNative(TagFile& file)
+{
+    const std::vector<TagKind>& kinds = file.Kinds();
+    return kinds.size() == 1 && kinds.front() == TagKind::Native;
+}
+
+// The file through its tag format; the ID3v1 and ID3v2 tags of an MP3 file, the one tag
+// of another format.
 FileTags ReadTags(const std::string& path)
 {
     FileTags tags;
@@ -103,6 +115,11 @@ FileTags ReadTags(const std::string& path)
     if (std::optional<TagRead> read = tags.file->Read(TagKind::Id3v2)) {
         tags.hasV2 = true;
         tags.v2 = std::move(read->record);
+    }
+    tags.native = IsNative(*tags.file);
+    if (std::optional<TagRead> read = tags.native ? tags.file->Read(TagKind::Native) : std::nullopt) {
+        tags.hasNative = true;
+        tags.nativeTag = std::move(read->record);
     }
     return tags;
 }
@@ -174,22 +191,60 @@ int Show(const TagArgs& args, std::ostream& out, std::ostream& err)
             status = 1;
             continue;
         }
+        const std::string format(tags.file->FormatName());
         if (args.json) {
-            out << (first ? "\n " : ",\n ") << "{" << JsonNameField("file", path) << ",\"v1\":";
-            if (tags.hasV1) PrintTagJson(tags.v1, V1Fields(), out); else out << "null";
-            out << ",\"v2\":";
-            if (tags.hasV2) PrintTagJson(tags.v2, V2Fields(), out); else out << "null";
+            out << (first ? "\n " : ",\n ") << "{" << JsonNameField("file", path)
+                << ",\"format\":" << JsonString(format);
+            if (tags.native) {
+                out << ",\"tag\":";
+                if (tags.hasNative) PrintTagJson(tags.nativeTag, V1Fields(), out); else out << "null";
+            } else {
+                out << ",\"v1\":";
+                if (tags.hasV1) PrintTagJson(tags.v1, V1Fields(), out); else out << "null";
+                out << ",\"v2\":";
+                if (tags.hasV2) PrintTagJson(tags.v2, V2Fields(), out); else out << "null";
+            }
             out << "}";
         } else {
             out << TsvField(path) << '\n';
-            PrintTagText("ID3v1", tags.hasV1, tags.v1, V1Fields(), out);
-            PrintTagText("ID3v2", tags.hasV2, tags.v2, V2Fields(), out);
+            if (tags.native) {
+                PrintTagText(format.c_str(), tags.hasNative, tags.nativeTag, V1Fields(), out);
+            } else {
+                PrintTagText("ID3v1", tags.hasV1, tags.v1, V1Fields(), out);
+                PrintTagText("ID3v2", tags.hasV2, tags.v2, V2Fields(), out);
+            }
         }
         first = false;
     }
     if (args.json)
         out << (first ? "]\n" : "\n]\n");
     return status;
+}
+
+// A format of one tag: the given fields are written as given, every other field stays.
+int SetNative(const TagArgs& args, FileTags& tags, std::ostream& out, std::ostream& err)
+{
+    const std::string& path = tags.file->path();
+    const std::string format(tags.file->FormatName());
+    if (args.kindChosen)
+        throw UsageError{"--v1 与 --v2 只用于 MP3 文件；" + format + " 文件只有一种标签：" + path};
+    TagRecord record = tags.nativeTag;
+    TagFieldSet given;
+    for (const auto& [key, value] : args.fields)
+        for (const auto& field : V1Fields())
+            if (key == field.key) {
+                record.*field.member = value;
+                for (std::size_t i = 0; i < kTagFieldCount; ++i)
+                    if (kTagFieldMembers[i] == field.member)
+                        given.set(i);
+            }
+    ClearWriteFailure();
+    if (!tags.file->Write(TagKind::Native, record, TagWrite{given})) {
+        err << "tavrel-quillon-cli: 写入 " << format << " 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
+        return 1;
+    }
+    out << "已写入 " << format << " 标签：" << path << '\n';
+    return 0;
 }
 
 int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
@@ -199,6 +254,8 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
     FileTags tags = ReadTags(path);
     if (Refused(path, tags, err))
         return 1;
+    if (tags.native)
+        return SetNative(args, tags, out, err);
     // Every value is checked before anything is written.
     TagRecord v1 = tags.v1;  // genre as a name here; turned back into its number below
     TagRecord v2 = tags.v2;
@@ -279,6 +336,21 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
     if (Refused(path, tags, err))
         return 1;
     TagFile& file = *tags.file;
+    if (IsNative(file)) {
+        const std::string format(file.FormatName());
+        if (args.kindChosen)
+            throw UsageError{"--v1 与 --v2 只用于 MP3 文件；" + format + " 文件只有一种标签：" + path};
+        ClearWriteFailure();
+        if (!file.Remove(TagKind::Native)) {
+            err << "tavrel-quillon-cli: 删除 " << format << " 标签失败（" << LastWriteFailureText() << "）：" << path
+                << '\n';
+            return 1;
+        }
+        out << "已删除 " << format << " 标签：" << path << '\n';
+        return 0;
+    }
+    if (!args.kindChosen)
+        throw UsageError{"tags remove 需要 --v1 或 --v2"};
     // A Lyrics3 block is found through the ID3v1 block behind it: it goes with it, or the
     // ID3v1 block stays.
     const bool lyrics3 = args.v1 && file.HasAttachedBlock(TagKind::Id3v1);

@@ -396,7 +396,9 @@ TEST(Cli, TagsRemoveAndContainers)
     EXPECT_EQ(removed.out, "已删除 ID3v1 标签和 Lyrics3 歌词块：" + song + "\n");
     EXPECT_EQ(ReadFile(song), audio + ape);
 
-    const std::string wav = work.file("sound.wav");
+    // A WAVE file under an MP3 name: the ID3 writers refuse it (a .wav name goes to the
+    // WAV format, which writes the file's own ID3 chunk).
+    const std::string wav = work.file("sound.mp3");
     const std::vector<std::vector<std::string>> writes = {
         {"tags", "set", wav, "--title", "X"},
         {"tags", "set", wav, "--v1", "--title", "X"},

@@ -55,7 +55,13 @@ TEST(TagFileRegistry, SupportsNamesByExtension)
     const std::pair<const char*, bool> cases[] = {
         {"song.mp3", true},  {"SONG.MP3", true},     {"a.b.Mp3", true},
         {"song", false},     {"song.mp3.txt", false}, {"song.mp", false},
-        {"mp3", false},      {"song.mp3 ", false},    {"song.flac", false},
+        {"mp3", false},      {"song.mp3 ", false},    {"song.txt", false},
+        {"song.flac", true}, {"SONG.M4A", true},     {"a.ogg", true},
+        {"a.opus", true},    {"a.spx", true},        {"a.ape", true},
+        {"a.wv", true},      {"a.mpc", true},        {"a.wma", true},
+        {"a.wav", true},     {"a.aiff", true},       {"a.aif", true},
+        {"a.mp4", true},     {"a.aac", true},        {"a.dsf", false},
+        {"flac", false},     {"a.flac.bak", false},
     };
     for (const auto& [name, supported] : cases)
         EXPECT_EQ(TagFiles::SupportsName(name), supported) << name;
@@ -70,23 +76,27 @@ TEST(TagFileRegistry, PicksTheFormatByNameThenByContent)
     struct Case {
         const char* name;
         std::string bytes;
-        bool claimed;
+        const char* format;  // the format that claims it, nullptr for none
         std::optional<std::string> v1Title, v2Title;
     };
     const Case cases[] = {
-        {"song.mp3", V2Tag("Both v2") + Audio() + V1Block("Both v1"), true, "Both v1", "Both v2"},
-        {"empty.mp3", "", true, std::nullopt, std::nullopt},
-        {"no audio.mp3", "this is a text file, not audio\n", true, std::nullopt, std::nullopt},
-        {"only a tag.mp3", V2Tag("Tag only"), true, std::nullopt, "Tag only"},
-        {"tagged.dat", V2Tag("Misnamed") + Audio(), true, std::nullopt, "Misnamed"},
-        {"no extension", Audio() + V1Block("Bare v1"), true, "Bare v1", std::nullopt},
-        {"bare.bin", Audio(), true, std::nullopt, std::nullopt},
-        {"notes.txt", "hello\n", false, std::nullopt, std::nullopt},
-        {"empty", "", false, std::nullopt, std::nullopt},
+        {"song.mp3", V2Tag("Both v2") + Audio() + V1Block("Both v1"), "MP3", "Both v1", "Both v2"},
+        {"empty.mp3", "", "MP3", std::nullopt, std::nullopt},
+        {"no audio.mp3", "this is a text file, not audio\n", "MP3", std::nullopt, std::nullopt},
+        {"only a tag.mp3", V2Tag("Tag only"), "MP3", std::nullopt, "Tag only"},
+        {"tagged.dat", V2Tag("Misnamed") + Audio(), "MP3", std::nullopt, "Misnamed"},
+        {"no extension", Audio() + V1Block("Bare v1"), "MP3", "Bare v1", std::nullopt},
+        {"bare.bin", Audio(), "MP3", std::nullopt, std::nullopt},
+        {"notes.txt", "hello\n", nullptr, std::nullopt, std::nullopt},
+        {"empty", "", nullptr, std::nullopt, std::nullopt},
         {"tagged.wav", V2Tag("Hidden") + std::string("RIFF\x24\x08\0\0WAVEfmt ", 16) + std::string(64, '\1'),
-         false, std::nullopt, std::nullopt},
-        {"sound.flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0') + V1Block("X"), false,
+         "WAV", std::nullopt, std::nullopt},
+        {"sound.flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0') + V1Block("X"), "FLAC",
          std::nullopt, std::nullopt},
+        {"misnamed.dat", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0'), "FLAC", std::nullopt,
+         std::nullopt},
+        {"clip.bin", std::string("\0\0\0\x20" "ftypM4A ", 12) + std::string(20, '\0'), "MP4", std::nullopt,
+         std::nullopt},
     };
     testutil::TempDir dir;
     for (const Case& c : cases) {
@@ -95,13 +105,21 @@ TEST(TagFileRegistry, PicksTheFormatByNameThenByContent)
         testutil::WriteFile(path, c.bytes);
         TagFiles::OpenFailure why = TagFiles::OpenFailure::Unreadable;
         const std::unique_ptr<TagFile> file = TagFiles::Open(path, &why);
-        ASSERT_EQ(file != nullptr, c.claimed);
+        ASSERT_EQ(file != nullptr, c.format != nullptr);
         if (!file) {
             EXPECT_EQ(why, TagFiles::OpenFailure::NoFormat);
             continue;
         }
         EXPECT_EQ(why, TagFiles::OpenFailure::None);
-        EXPECT_EQ(file->FormatName(), "MP3");
+        EXPECT_EQ(file->FormatName(), c.format);
+        if (file->FormatName() != "MP3") {
+            // Another format's file has its one tag; these are too damaged to hold one,
+            // and a tag in front of a WAVE header is no tag of a WAVE file.
+            EXPECT_EQ(file->Kinds(), std::vector<TagKind>{TagKind::Native});
+            EXPECT_FALSE(file->Has(TagKind::Native));
+            EXPECT_FALSE(file->Read(TagKind::Id3v2));
+            continue;
+        }
         EXPECT_EQ(file->Kinds(), (std::vector<TagKind>{TagKind::Id3v1, TagKind::Id3v2}));
         const std::optional<TagRead> v1 = file->Read(TagKind::Id3v1);
         const std::optional<TagRead> v2 = file->Read(TagKind::Id3v2);
@@ -199,3 +217,89 @@ TEST(TagFileRegistry, RemovalTakesAnAttachedBlockOnlyWhenAsked)
 }
 
 }  // namespace
+
+namespace {
+
+std::string LittleEndian32(std::size_t n)
+{
+    return {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
+            static_cast<char>((n >> 24) & 0xFF)};
+}
+
+// A FLAC file: the mark, a STREAMINFO block, a Vorbis comment block holding `comments`
+// (none: no such block), then bytes that stand for the audio frames.
+std::string Flac(const std::vector<std::string>& comments)
+{
+    std::string flac = "fLaC";
+    const bool last = comments.empty();
+    flac += std::string(last ? "\x80" : "\x00", 1) + std::string("\x00\x00\x22", 3);  // STREAMINFO, 34 bytes
+    flac += std::string("\x10\x00\x10\x00", 4);                                      // block sizes 4096
+    flac += std::string(6, '\0');                                                     // frame sizes unknown
+    flac += std::string("\x0A\xC4\x40\xF0\x00\x00\x00\x00", 8);  // 44100 Hz, 1 channel, 16 bits, length unknown
+    flac += std::string(16, '\0');                                // MD5 of the audio
+    if (!last) {
+        std::string body = LittleEndian32(4) + "test" + LittleEndian32(comments.size());
+        for (const std::string& comment : comments)
+            body += LittleEndian32(comment.size()) + comment;
+        flac += std::string("\x84", 1);  // last block, VORBIS_COMMENT
+        flac += {static_cast<char>(body.size() >> 16), static_cast<char>((body.size() >> 8) & 0xFF),
+                 static_cast<char>(body.size() & 0xFF)};
+        flac += body;
+    }
+    return flac + std::string("\xFF\xF8\x69\x08") + std::string(60, '\x55');
+}
+
+}  // namespace
+
+// Another format's files are named from their one tag, with their own extension in lower
+// case and a field's values joined by "; "; a file of such a format without a tag is marked
+// as untagged, one that no format claims as no MP3 file.
+TEST(TagFileRegistry, NamingRuleNamesOtherFormatsWithTheirOwnExtension)
+{
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("a.flac"), Flac({"ARTIST=A", "ARTIST=B", "TITLE=T", "COMPOSER=C"}));
+    testutil::WriteFile(dir.file("b.FLAC"), Flac({}));
+    testutil::WriteFile(dir.file("c.txt"), Flac({"TITLE=T"}));
+    FileList files;
+    for (const char* name : {"a.flac", "b.FLAC", "c.txt"})
+        files.AppendRow(name, dir.folder());
+    TagCache cache;
+    ApplyTagNamingRule(TagNamingOptions{"#1 - #2"}, files, cache);
+    EXPECT_EQ(files.newNames, (std::vector<std::string>{"A; B - T.flac", "", ""}));
+    EXPECT_EQ(files.TagStateTexts(), (std::vector<std::string>{"", "无标签", "非MP3文件"}));
+}
+
+// A write changes the fields given and no other comment; a removal leaves no field.
+TEST(TagFileRegistry, OtherFormatsWriteTheChangedFieldsAndRemoveTheirTag)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.file("a.flac");
+    testutil::WriteFile(path, Flac({"ARTIST=A", "TITLE=T", "COMPOSER=C", "ALBUM=Old"}));
+    std::unique_ptr<TagFile> file = TagFiles::Open(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->FormatName(), "FLAC");
+    EXPECT_EQ(file->DisplayName(TagKind::Native), "FLAC");
+    std::optional<TagRead> read = file->Read(TagKind::Native);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->record.album, "Old");
+
+    TagRecord record = read->record;
+    record.title = "New; Two";
+    record.album = "Ignored";  // not among the changed fields
+    TagFieldSet changed;
+    changed.set(static_cast<std::size_t>(TagField::Title));
+    ASSERT_TRUE(file->Write(TagKind::Native, record, TagWrite{changed}));
+    read = file->Read(TagKind::Native);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->record.title, "New; Two");
+    EXPECT_EQ(read->record.album, "Old");
+    EXPECT_EQ(read->record.artist, "A");
+    const std::string bytes = testutil::ReadFile(path);
+    for (const char* comment : {"TITLE=New", "TITLE=Two", "COMPOSER=C", "ALBUM=Old"})
+        EXPECT_NE(bytes.find(comment), std::string::npos) << comment;
+    EXPECT_TRUE(bytes.ends_with(std::string("\xFF\xF8\x69\x08") + std::string(60, '\x55')));
+
+    ASSERT_TRUE(file->Remove(TagKind::Native));
+    EXPECT_FALSE(file->Has(TagKind::Native));
+    EXPECT_FALSE(TagFiles::Open(path)->Has(TagKind::Native));
+}

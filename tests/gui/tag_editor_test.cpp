@@ -849,4 +849,64 @@ TEST_F(TagEditorTest, CopiedTextBeyondALimitCanOnlyBeShortened)
     });
 }
 
+std::string LittleEndian32(std::size_t n)
+{
+    return {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
+            static_cast<char>((n >> 24) & 0xFF)};
+}
+
+const std::string kFlacAudio = std::string("\xFF\xF8\x69\x08") + std::string(60, '\x55');
+
+// A FLAC file: the mark, a STREAMINFO block, a Vorbis comment block with `comments`, and
+// bytes that stand for the audio frames.
+std::string Flac(const std::vector<std::string>& comments)
+{
+    std::string flac = std::string("fLaC\x00\x00\x00\x22", 8);   // STREAMINFO, 34 bytes
+    flac += std::string("\x10\x00\x10\x00", 4) + std::string(6, '\0');
+    flac += std::string("\x0A\xC4\x40\xF0\x00\x00\x00\x00", 8) + std::string(16, '\0');
+    std::string body = LittleEndian32(4) + "test" + LittleEndian32(comments.size());
+    for (const std::string& comment : comments)
+        body += LittleEndian32(comment.size()) + comment;
+    flac += std::string("\x84", 1);  // last block, VORBIS_COMMENT
+    flac += {static_cast<char>(body.size() >> 16), static_cast<char>((body.size() >> 8) & 0xFF),
+             static_cast<char>(body.size() & 0xFF)};
+    return flac + body + kFlacAudio;
+}
+
+// A format of one tag: one column under the format's name with the seven fields, and 更新
+// writes the field typed into, leaving the other values (two artists), other comments
+// and the audio as they were.
+TEST_F(TagEditorTest, AFlacFileShowsOneColumnAndWritesOnlyWhatWasTyped)
+{
+    const std::string path = music.file("song.flac");
+    testutil::WriteFile(path, Flac({"TITLE=Old", "ARTIST=A", "ARTIST=B", "GENRE=Jazz", "COMPOSER=C"}));
+    const int row = AddFile("song.flac");
+
+    Edit(row, [&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(Find<QGroupBox>(d, "分组框1").isHidden());
+        EXPECT_TRUE(Button(d, "v1复制到v2按钮").isHidden());
+        EXPECT_TRUE(Combo(d, "传统编码组合框").isHidden());
+        for (const char* hidden : {"版权编辑框", "作曲家编辑框", "原创者编辑框", "URL编辑框", "编码者编辑框"})
+            EXPECT_TRUE(Box(d, hidden).isHidden()) << hidden;
+        EXPECT_EQ(Find<QGroupBox>(d, "分组框2").title(), QStringLiteral("FLAC"));
+        EXPECT_EQ(Tick(d, "ID3v2选择框").text(), QStringLiteral("FLAC"));
+        EXPECT_TRUE(Tick(d, "ID3v2选择框").isChecked());
+        EXPECT_EQ(Box(d, "歌曲名2编辑框").text(), QStringLiteral("Old"));
+        EXPECT_EQ(Box(d, "艺术家2编辑框").text(), QStringLiteral("A; B"));
+        EXPECT_EQ(Combo(d, "流派2组合框").currentText(), QStringLiteral("Jazz"));
+
+        Retype(Box(d, "歌曲名2编辑框"), QString::fromUtf8("新标题"));
+        Button(d, "更新按钮").click();
+    });
+
+    ExpectMessages({{"FLAC标签更新成功！", kNone}});
+    const std::string bytes = testutil::ReadFile(path);
+    for (const char* kept : {"ARTIST=A", "ARTIST=B", "GENRE=Jazz", "COMPOSER=C"})
+        EXPECT_NE(bytes.find(kept), std::string::npos) << kept;
+    EXPECT_NE(bytes.find("TITLE=新标题"), std::string::npos);
+    EXPECT_EQ(bytes.find("TITLE=Old"), std::string::npos);
+    EXPECT_TRUE(bytes.ends_with(kFlacAudio));
+}
+
 }  // namespace

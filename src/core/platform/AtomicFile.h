@@ -86,6 +86,11 @@ public:
     // Only the stretches that hold data are copied (SEEK_DATA, SEEK_HOLE), so a hole of a
     // sparse file stays a hole in the new one.
     bool CopyRange(int sourceFd, std::uint64_t offset, std::uint64_t length);
+    // The temporary file's descriptor, open for reading and writing, for a writer that
+    // edits a whole copy where it lies (TagLib's savers move data inside the file they
+    // are given); -1 when the replacement failed. What the file holds at Commit is what
+    // replaces the original.
+    int TemporaryDescriptor() const { return Ok() ? fd_ : -1; }
     // Flushes the new file, gives it the original's owner, group, extended attributes
     // and mode, and renames it over the original. True when the original now holds the
     // new contents; false (original untouched) also when the owner, group or an

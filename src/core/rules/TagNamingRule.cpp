@@ -15,6 +15,19 @@ namespace {
 // Rows per piece below which the names are built on one thread.
 constexpr std::size_t kRowsPerPiece = 4096;
 
+// The name's extension with its dot, in lower case (".flac" for "Song.FLAC"): every name
+// the rule makes ends in the extension of its format's files as they are usually written.
+// `buffer` is the piece's own, so that no row allocates.
+std::string_view LowerExtension(const std::string& name, std::string& buffer)
+{
+    const std::size_t dot = name.rfind('.');
+    buffer.assign(dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot));
+    for (char& c : buffer)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return buffer;
+}
+
 }  // namespace
 
 std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files, TagCache& cache)
@@ -53,6 +66,7 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
         mp3Rows.size(),
         [&](std::size_t begin, std::size_t end, unsigned piece) {
             std::size_t sum = 0;
+            std::string extension;
             for (std::size_t k = begin; k < end; ++k) {
                 const std::size_t i = mp3Rows[k];
                 const TagCache::Lookup& lookup = lookups[k];
@@ -64,7 +78,7 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
                     files.newNames[i].clear();
                     break;
                 case TagCache::Result::Found:
-                    files.newNames[i] = BuildTagName(pattern, *lookup.record);
+                    files.newNames[i] = BuildTagName(pattern, *lookup.record, LowerExtension(files.names[i], extension));
                     sum += lookup.undecodable;
                     break;
                 }

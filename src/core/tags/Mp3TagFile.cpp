@@ -72,6 +72,10 @@ public:
 
     bool Write(TagKind kind, const TagRecord& record, const TagWrite& write) override
     {
+        if (kind != TagKind::Id3v1 && kind != TagKind::Id3v2) {
+            NoteWriteFailure(WriteFailure::Unsupported);
+            return false;
+        }
         bool written = false;
         if (kind == TagKind::Id3v1) {
             // A slot the user did not change keeps its stored bytes; one whose text is what
@@ -101,6 +105,8 @@ public:
 
     bool Remove(TagKind kind, bool withAttached) override
     {
+        if (kind != TagKind::Id3v1 && kind != TagKind::Id3v2)
+            return true;
         const bool removed = kind == TagKind::Id3v1
                                  ? RemoveId3v1Tag(path(), withAttached ? WithLyrics3::Yes : WithLyrics3::No)
                                  : RemoveId3v2Tag(path());
@@ -126,6 +132,8 @@ private:
     // The kind's stored bytes, read on first use; nullptr when the file has none.
     const std::string* Stored(TagKind kind)
     {
+        if (kind != TagKind::Id3v1 && kind != TagKind::Id3v2)
+            return nullptr;
         Slot& slot = slots_[static_cast<std::size_t>(kind)];
         if (!slot.known) {
             slot.known = true;
@@ -180,8 +188,9 @@ public:
     bool ReadKind(const InputFile& file, TagKind kind, CodePage page, TagRecord& record,
                   LegacyReport* report) const override
     {
-        return kind == TagKind::Id3v1 ? ReadId3v1(file, record, page, report)
-                                      : ReadId3v2(file, record, page, report);
+        if (kind == TagKind::Id3v1)
+            return ReadId3v1(file, record, page, report);
+        return kind == TagKind::Id3v2 && ReadId3v2(file, record, page, report);
     }
 
     std::unique_ptr<TagFile> Open(std::string path, std::unique_ptr<InputFile> file) const override

@@ -22,10 +22,11 @@ class InputFile;
 enum class TagKind : unsigned char {
     Id3v1,  // the 128-byte block at the end of an MP3 file
     Id3v2,  // the tag at the start of an MP3 file
+    Native, // the one tag of another audio format (Vorbis comments, MP4 items, APE, ...)
 };
-constexpr std::size_t kTagKindCount = 2;
+constexpr std::size_t kTagKindCount = 3;
 
-// The kind's name as the program shows it: "ID3v1", "ID3v2".
+// The kind's name as the program shows it: "ID3v1", "ID3v2", "标签".
 std::string_view TagKindName(TagKind kind);
 
 // One kind's fields as read, with what the reader found in its legacy texts.

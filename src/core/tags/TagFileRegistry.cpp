@@ -1,19 +1,26 @@
 #include "tags/TagFileRegistry.h"
 
-#include <array>
+#include <vector>
 
 #include "platform/InputFile.h"
 #include "tags/Mp3TagFile.h"
+#include "tags/TaglibTagFile.h"
 
 namespace TagFiles {
 
 namespace {
 
-// Every format, in the order they are asked. A format added here is all the registry
-// needs to know of it.
-const std::array<const TagFormat*, 1>& Formats()
+// Every format, in the order they are asked: MP3 first, as it claims most files and
+// refuses by their content the files of the containers that follow. A format added here
+// is all the registry needs to know of it.
+const std::vector<const TagFormat*>& Formats()
 {
-    static const std::array<const TagFormat*, 1> formats = {&Mp3Format()};
+    static const std::vector<const TagFormat*> formats = [] {
+        std::vector<const TagFormat*> all = {&Mp3Format()};
+        for (const TagFormat* format : TaglibFormats())
+            all.push_back(format);
+        return all;
+    }();
     return formats;
 }
 

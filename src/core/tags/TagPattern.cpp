@@ -68,7 +68,7 @@ TagNamePattern ParseTagPattern(std::string_view pattern)
     return parsed;
 }
 
-std::string BuildTagName(const TagNamePattern& pattern, const TagRecord& record)
+std::string BuildTagName(const TagNamePattern& pattern, const TagRecord& record, std::string_view extension)
 {
     std::string name;
     for (const TagNameSegment& s : pattern.segments) {
@@ -78,7 +78,7 @@ std::string BuildTagName(const TagNamePattern& pattern, const TagRecord& record)
     name += pattern.trailing;
     if (name.empty())
         return name;
-    name += ".mp3";
+    name += extension;
     return name;
 }
 

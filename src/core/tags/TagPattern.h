@@ -23,9 +23,11 @@ struct TagNamePattern {
 TagNamePattern ParseTagPattern(std::string_view pattern);
 
 // The new name: the separators, field texts and trailing text in order, followed by
-// ".mp3"; empty when all of those are empty. Field texts go in as read, less their
-// control characters (U+0000..U+001F, U+007F, U+0080..U+009F).
-std::string BuildTagName(const TagNamePattern& pattern, const TagRecord& record);
+// `extension` (".mp3", or the extension of another audio format's file, ".flac"); empty
+// when all of those are empty. Field texts go in as read, less their control characters
+// (U+0000..U+001F, U+007F, U+0080..U+009F).
+std::string BuildTagName(const TagNamePattern& pattern, const TagRecord& record,
+                         std::string_view extension = ".mp3");
 
 // The pattern with each code replaced by the field's name, for the echo box. A plain
 // replacement: "#12" shows as "艺术家2".

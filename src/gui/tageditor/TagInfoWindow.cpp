@@ -152,22 +152,43 @@ bool TagInfoWindow::Load()
 bool TagInfoWindow::ReadStoredTags()
 {
     file_ = TagFiles::Open(path_);
-    // The window has two sides: a format with fewer kinds is not for it.
-    if (!file_ || file_->Kinds().size() < 2)
+    if (!file_ || file_->Kinds().empty())
         return false;
-    left_ = file_->Kinds()[0];
-    right_ = file_->Kinds()[1];
-    hasLeft_ = file_->Has(left_);
+    // A format of one kind shows it on the right, and the left side stays empty.
+    single_ = file_->Kinds().size() == 1;
+    left_ = file_->Kinds().front();
+    right_ = file_->Kinds().back();
+    hasLeft_ = !single_ && file_->Has(left_);
     hasRight_ = file_->Has(right_);
+    if (single_)
+        ShowSingleTag();
     DecodeStoredTags();
     ShowKindNames();
     return true;
 }
 
+void TagInfoWindow::ShowSingleTag()
+{
+    auto& ui = *ui_;
+    for (QWidget* part : std::initializer_list<QWidget*>{
+             ui.分组框1, ui.v1复制到v2按钮, ui.v2复制到v1按钮, ui.传统编码标签, ui.传统编码组合框,
+             ui.版权标签, ui.版权编辑框, ui.作曲家标签, ui.作曲家编辑框, ui.原创者标签, ui.原创者编辑框,
+             ui.URL标签, ui.URL编辑框, ui.编码者标签, ui.编码者编辑框})
+        part->hide();
+    ui.ID3v2选择框->setText(Utf8ToQt(std::string(file_->FormatName())));
+}
+
+QString TagInfoWindow::RightMessage(const char* text) const
+{
+    const std::string kind = single_ && file_ ? std::string(file_->FormatName()) : std::string("ID3v2");
+    return Utf8ToQt(kind) + QString::fromUtf8(text);
+}
+
 void TagInfoWindow::ShowKindNames()
 {
     // The groups name the kinds as the file holds them ("ID3v2.4"), which a write keeps.
-    ui_->分组框1->setTitle(Utf8ToQt(file_->DisplayName(left_)));
+    if (!single_)
+        ui_->分组框1->setTitle(Utf8ToQt(file_->DisplayName(left_)));
     ui_->分组框2->setTitle(Utf8ToQt(file_->DisplayName(right_)));
 }
 
@@ -398,9 +419,11 @@ TagRecord TagInfoWindow::V2Record() const
     tag.url = QtToUtf8(ui.URL编辑框->text());
     tag.encodedBy = QtToUtf8(ui.编码者编辑框->text());
 
-    // A genre of the list is stored as its number and name, "(17)Rock"; any other text
-    // with its "(" doubled, or readers take what follows for a genre number.
-    tag.genre = Id3v2GenreText(QtToUtf8(ui.流派2组合框->currentText()));
+    // A genre of the list is stored in ID3v2 as its number and name, "(17)Rock"; any other
+    // text with its "(" doubled, or readers take what follows for a genre number. Other
+    // formats store the name as it reads.
+    const std::string genre = QtToUtf8(ui.流派2组合框->currentText());
+    tag.genre = single_ ? genre : Id3v2GenreText(genre);
     return tag;
 }
 
@@ -417,15 +440,15 @@ TagFieldSet TagInfoWindow::V2ChangedFields() const
     return changed;
 }
 
-void TagInfoWindow::Say(const char* text, int flags)
+void TagInfoWindow::Say(const QString& text, int flags)
 {
-    host_.prompts().Message(this, QString::fromUtf8(text), ProgramCaption(), flags);
+    host_.prompts().Message(this, text, ProgramCaption(), flags);
 }
 
-void TagInfoWindow::SayFailed(const char* text)
+void TagInfoWindow::SayFailed(const QString& text)
 {
     // The writer noted why it failed: the user can act on "磁盘已满", not on "失败" alone.
-    host_.prompts().Message(this, QString::fromUtf8(text) + QStringLiteral("\n原因：") +
+    host_.prompts().Message(this, text + QStringLiteral("\n原因：") +
                                       Utf8ToQt(LastWriteFailureText()),
                             ProgramCaption(), MessageFlags::Error);
 }
@@ -443,7 +466,7 @@ void TagInfoWindow::Update()
         ClearWriteFailure();
         return fileOperation();
     };
-    const bool leftEdited = state_.changed[0] == 1;
+    const bool leftEdited = !single_ && state_.changed[0] == 1;
     const bool rightEdited = state_.changed[1] == 1;
     // The file could not be read again after the last update: each edited tag fails as
     // its writer would on a file that is not there.
@@ -453,7 +476,8 @@ void TagInfoWindow::Update()
         if (leftEdited)
             SayFailed(ui_->ID3v1选择框->isChecked() ? "ID3v1标签更新失败！" : "删除ID3v1标签失败！");
         if (rightEdited)
-            SayFailed(ui_->ID3v2选择框->isChecked() ? "ID3v2标签更新失败！" : "删除ID3v2标签失败！");
+            SayFailed(ui_->ID3v2选择框->isChecked() ? RightMessage("标签更新失败！")
+                                                      : QString::fromUtf8("删除") + RightMessage("标签失败！"));
         return;
     }
     // A container file (WAVE, FLAC, MP4, ...) is no MP3 stream: an ID3 tag in front of it
@@ -497,16 +521,16 @@ void TagInfoWindow::Update()
     if (rightEdited) {
         if (!ui_->ID3v2选择框->isChecked()) {
             if (!waiting([&] { return file_->Remove(right_); }))
-                SayFailed("删除ID3v2标签失败！");
+                SayFailed(QString::fromUtf8("删除") + RightMessage("标签失败！"));
         } else if (waiting([&] {
                        // Only the frames of the fields the user changed are written; every
                        // other frame of the tag stays as it was.
                        return file_->Write(right_, V2Record(), TagWrite{V2ChangedFields(), page_});
                    })) {
             v2Filled_ = V2Record();
-            Say("ID3v2标签更新成功！", MessageFlags::None);
+            Say(RightMessage("标签更新成功！"), MessageFlags::None);
         } else {
-            SayFailed("ID3v2标签更新失败！");
+            SayFailed(RightMessage("标签更新失败！"));
         }
     }
     // What the file holds now is what the code page selector reads from here on.

@@ -1,6 +1,8 @@
 #pragma once
 // The tag editor: the two kinds of tag of one file side by side (for an MP3 file its ID3v1
-// tag on the left, its ID3v2 tag on the right), as the file's format lists them. The user
+// tag on the left, its ID3v2 tag on the right), as the file's format lists them; a format
+// of one tag (FLAC, MP4, ...) shows it alone, in the right side's boxes of the fields it
+// holds, under the format's name. The user
 // edits either side, copies one into the other, ticks or unticks a tag, and 更新 writes
 // each edited tag that is ticked and removes each edited tag that is not. Which sides
 // count as edited is kept in a TagEditorState that outlives the window.
@@ -56,9 +58,16 @@ private:
     TagRecord V2Record() const;
     TagFieldSet V2ChangedFields() const;
     void ShowKindNames();
-    void Say(const char* text, int flags);
+    // Hides what a format of one tag does not have: the left side, the copy buttons, the
+    // fields beyond the seven it holds, the legacy code page.
+    void ShowSingleTag();
+    // The message of an update of the right side's tag ("ID3v2标签更新成功！").
+    QString RightMessage(const char* text) const;
+    void Say(const QString& text, int flags);
+    void Say(const char* text, int flags) { Say(QString::fromUtf8(text), flags); }
     // An error message with the reason the last write gave for failing.
-    void SayFailed(const char* text);
+    void SayFailed(const QString& text);
+    void SayFailed(const char* text) { SayFailed(QString::fromUtf8(text)); }
 
     WindowHost& host_;
     TagEditorState& state_;
@@ -71,6 +80,7 @@ private:
     std::unique_ptr<TagFile> file_;
     TagKind left_ = TagKind::Id3v1;
     TagKind right_ = TagKind::Id3v2;
+    bool single_ = false;  // the format has one kind, shown on the right
     // The file's tags as stored, read again in the code page of 传统编码组合框; the texts
     // they gave last, and what the readers said of their legacy texts.
     CodePage page_ = CodePage::Auto;

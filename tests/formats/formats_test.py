@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""The tags of every TagLib format through the command line, checked against mutagen.
+
+  formats_test.py CLI      CLI is the built tavrel-quillon-cli
+
+Makes the files with make_formats.py (ffmpeg and mutagen) in a temporary folder, then:
+  - tags show --json reads the format's name and the seven fields of each file;
+  - preview --tags names each file from them (with its own extension), and an untagged
+    file gets no name;
+  - tags set changes the given fields only: mutagen finds every other item, the picture
+    and the decoded audio as they were, and a field given as "X; Y" holds two values;
+  - tags remove takes the fields and leaves the picture and the audio;
+  - a file with a second hard link, a file of another owner (when run as root) and
+    --v1 on a FLAC file are refused, the file unchanged.
+Exits 77 (skipped) when mutagen or ffmpeg is missing.
+"""
+import hashlib
+import json
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    import mutagen
+    import mutagen.apev2
+except ImportError:
+    print("python3-mutagen is not installed (setup.sh installs it)")
+    sys.exit(77)
+if not shutil.which("ffmpeg"):
+    print("ffmpeg is not installed (setup.sh installs it)")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_formats  # noqa: E402
+
+CLI = sys.argv[1]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(*args, user=None):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, user=user, group=user,
+                          env=dict(os.environ, XDG_STATE_HOME=STATE, XDG_CONFIG_HOME=STATE))
+
+
+def show(path):
+    result = run("tags", "show", "--json", path)
+    check(result.returncode == 0, f"tags show {path}: {result.stderr}")
+    return json.loads(result.stdout)[0] if result.returncode == 0 else {}
+
+
+def audio_md5(path):
+    """The decoded audio, or the bytes before the APE tag where ffmpeg cannot decode."""
+    if path.endswith((".ape", ".mpc")):
+        with open(path, "rb") as f:
+            data = f.read()
+        end = data.find(b"APETAGEX")
+        return hashlib.md5(data[:end if end >= 0 else len(data)]).hexdigest()
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"],
+                            capture_output=True, text=True, check=True)
+    return result.stdout.strip()
+
+
+def items(path):
+    """Every item mutagen reads, as comparable text, and the pictures' bytes apart."""
+    if path.endswith((".ape", ".mpc")):
+        try:
+            f = mutagen.apev2.APEv2(path)
+        except mutagen.apev2.APENoHeaderError:
+            return {}, []
+    else:
+        f = mutagen.File(path)
+    tags = f.tags if hasattr(f, "tags") else f
+    if tags is None:
+        return {}, sorted(hashlib.md5(p.data).hexdigest() for p in getattr(f, "pictures", []))
+    out, pictures = {}, []
+    for key in tags.keys():
+        value = tags[key]
+        values = value if isinstance(value, list) else [value]
+        texts = []
+        for v in values:
+            data = getattr(v, "data", None)
+            if isinstance(data, bytes) and len(data) > 200:
+                pictures.append(hashlib.md5(data).hexdigest())
+            elif isinstance(v, bytes) and len(v) > 200:
+                pictures.append(hashlib.md5(v).hexdigest())
+            elif key.lower() == "metadata_block_picture":
+                pictures.append(hashlib.md5(v.encode()).hexdigest())
+            elif isinstance(v, mutagen.apev2.APEBinaryValue):
+                pictures.append(hashlib.md5(bytes(v)).hexdigest())
+            elif isinstance(getattr(v, "text", None), list):
+                texts += [str(t) for t in v.text if str(t)]  # an ID3 frame's values
+            elif isinstance(v, mutagen.apev2.APETextValue):
+                texts += [t for t in v if t]
+            elif str(v):
+                texts.append(str(v))  # an empty text is no item (WMA's empty descriptions)
+        if texts:
+            out[key.lower() if not key.startswith(("TXXX", "COMM")) else key] = texts
+    if hasattr(f, "pictures"):
+        pictures += [hashlib.md5(p.data).hexdigest() for p in f.pictures]
+    return out, sorted(pictures)
+
+
+# The key each format's tag gives a field in mutagen, lower case.
+TITLE_KEYS = {"title", "\xa9nam", "tit2"}
+ARTIST_KEYS = {"artist", "\xa9art", "tpe1", "author"}
+FIELD_KEYS = TITLE_KEYS | ARTIST_KEYS | {
+    "album", "\xa9alb", "talb", "wm/albumtitle", "date", "year", "\xa9day", "tdrc", "wm/year",
+    "tracknumber", "track", "trkn", "trck", "wm/tracknumber", "genre", "\xa9gen", "tcon", "wm/genre",
+    "comment", "\xa9cmt", "description", "COMM::eng"}
+
+
+def values_of(found, keys):
+    for key in found:
+        if key.lower() in keys or key in keys:
+            return found[key]
+    return None
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="tq-formats-")
+    global STATE
+    STATE = os.path.join(folder, ".state")
+    try:
+        tagged = os.path.join(folder, "tagged")
+        bare = os.path.join(folder, "bare")
+        os.makedirs(tagged)
+        os.makedirs(bare)
+        formats = make_formats.make(tagged)
+        make_formats.make(bare, bare=True)
+
+        # Formats x fields, as read.
+        for name, format_name in formats.items():
+            shown = show(os.path.join(tagged, name))
+            check(shown.get("format") == format_name, f"{name}: format {shown.get('format')} != {format_name}")
+            expected = make_formats.EXPECTED_BY_FORMAT.get(format_name, make_formats.EXPECTED)
+            check(shown.get("tag") == expected, f"{name}: read {shown.get('tag')}")
+            empty = show(os.path.join(bare, name))
+            check(empty.get("format") == format_name and empty.get("tag") is None,
+                  f"{name} without a tag: {empty}")
+
+        # Names from the tags; a file without one is marked and keeps no new name.
+        result = run("preview", "--tags", "#1 - #2 #5", tagged, bare)
+        rows = [line.split("\t") for line in result.stdout.splitlines() if "\t" in line]
+        for name in formats:
+            ext = name.rsplit(".", 1)[1]
+            named = [r for r in rows if r[0] == name and r[1]]
+            artist = make_formats.EXPECTED_BY_FORMAT.get(formats[name], make_formats.EXPECTED)["artist"]
+            check([r[1] for r in named] == [f"{artist} - Song Title é 2021.{ext}"],
+                  f"{name}: named {named}")
+            unnamed = [r for r in rows if r[0] == name and not r[1]]
+            check(len(unnamed) == 1, f"{name} untagged: {unnamed}")
+
+        # A write of two fields: every other item, the pictures and the audio stay.
+        for name in formats:
+            path = os.path.join(folder, "w-" + name)
+            shutil.copy(os.path.join(tagged, name), path)
+            before_items, before_pictures = items(path)
+            before_audio = audio_md5(path)
+            result = run("tags", "set", path, "--title", "New Title", "--artist", "X; Y")
+            check(result.returncode == 0, f"{name}: tags set failed: {result.stderr}")
+            after_items, after_pictures = items(path)
+            check(values_of(after_items, TITLE_KEYS) == ["New Title"], f"{name}: title {after_items}")
+            # A WMA file keeps one artist text, written as given.
+            artists = ["X; Y"] if name.endswith(".wma") else ["X", "Y"]
+            check(values_of(after_items, ARTIST_KEYS) == artists, f"{name}: artist {after_items}")
+            rest_before = {k: v for k, v in before_items.items() if k.lower() not in TITLE_KEYS | ARTIST_KEYS}
+            rest_after = {k: v for k, v in after_items.items() if k.lower() not in TITLE_KEYS | ARTIST_KEYS}
+            check(rest_before == rest_after, f"{name}: other items {rest_before} -> {rest_after}")
+            check(before_pictures and before_pictures == after_pictures or name.endswith(".wma") and
+                  before_pictures == after_pictures, f"{name}: pictures {before_pictures} -> {after_pictures}")
+            check(before_audio == audio_md5(path), f"{name}: audio changed")
+            shown = show(path)
+            check((shown.get("tag") or {}).get("artist") == "X; Y", f"{name}: reads back {shown}")
+            leftovers = [f for f in os.listdir(folder) if ".tq-" in f]
+            check(not leftovers, f"{name}: temporary files left {leftovers}")
+
+            # Removal: the fields go, the picture and the audio stay.
+            result = run("tags", "remove", path)
+            check(result.returncode == 0, f"{name}: tags remove failed: {result.stderr}")
+            after_items, after_pictures = items(path)
+            check(not any(k.lower() in FIELD_KEYS or k in FIELD_KEYS for k in after_items),
+                  f"{name}: left after removal {after_items}")
+            check(after_pictures == before_pictures, f"{name}: pictures after removal {after_pictures}")
+            check(before_audio == audio_md5(path), f"{name}: audio changed by removal")
+            check(show(path).get("tag") is None, f"{name}: still shows a tag")
+
+        # Refusals: the file stays byte for byte.
+        source = os.path.join(tagged, "song.flac")
+        path = os.path.join(folder, "linked.flac")
+        shutil.copy(source, path)
+        os.link(path, os.path.join(folder, "other-name.flac"))
+        with open(path, "rb") as f:
+            original = f.read()
+        result = run("tags", "set", path, "--title", "X")
+        check(result.returncode == 1 and "硬链接" in result.stderr, f"hard link: {result.returncode} {result.stderr}")
+        with open(path, "rb") as f:
+            check(f.read() == original, "hard link: file changed")
+
+        result = run("tags", "set", source, "--v1", "--title", "X")
+        check(result.returncode == 2, f"--v1 on FLAC: {result.returncode} {result.stderr}")
+
+        if os.geteuid() == 0:
+            shared = os.path.join(folder, "shared")
+            os.makedirs(shared)
+            os.chmod(shared, 0o777)
+            path = os.path.join(shared, "song.m4a")
+            shutil.copy(os.path.join(tagged, "song.m4a"), path)
+            os.chmod(path, 0o666)
+            with open(path, "rb") as f:
+                original = f.read()
+            os.chmod(folder, 0o755)
+            result = run("tags", "set", path, "--title", "X", user=65534)
+            check(result.returncode == 1 and "所有者" in result.stderr,
+                  f"another owner: {result.returncode} {result.stderr}")
+            with open(path, "rb") as f:
+                check(f.read() == original, "another owner: file changed")
+            check(os.stat(path).st_uid == 0, "another owner: owner changed")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
