@@ -85,7 +85,8 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndSavingWritesTheDefaultFile)
               "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
               "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n"
               "[MP3标签]\n传统编码=自动\n"
-              "[更名]\n顺序更名=关\n");
+              "[更名]\n顺序更名=关\n"
+              "[添加文件]\n包含子文件夹=关\n");
 }
 
 TEST(SettingsFile, TagCodePageIsSavedAsItsItemTextAndUnknownTextsReadAsAuto)

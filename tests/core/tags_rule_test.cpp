@@ -92,7 +92,9 @@ TEST(TagPattern, Echo)
     EXPECT_EQ(TagPatternEcho(PredefinedTagPattern(2)), "艺术家-专辑-年代-歌曲名");
     EXPECT_EQ(PredefinedTagPattern(0), "#1-#2");
     EXPECT_EQ(PredefinedTagPattern(3), "#1-#3-#5-#2-#4");
-    EXPECT_EQ(PredefinedTagPattern(4), "");
+    EXPECT_EQ(PredefinedTagPattern(4), "#4 - #2");
+    EXPECT_EQ(TagPatternEcho(PredefinedTagPattern(4)), "音轨 - 歌曲名");
+    EXPECT_EQ(PredefinedTagPattern(5), "");
 }
 
 TEST(TagPattern, LengthLimit)

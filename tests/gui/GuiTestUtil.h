@@ -32,6 +32,7 @@ public:
     std::deque<int> choices;          // Choose: the button's index; default: the default button
     std::deque<QString> folders;      // default: "" (cancelled)
     std::deque<QStringList> files;    // default: {} (cancelled)
+    std::deque<QString> saveFiles;    // PickSaveFile; default: "" (cancelled)
     std::deque<std::optional<QFont>> fonts;     // nullopt: cancelled
     std::deque<std::optional<QColor>> colours;  // nullopt: cancelled
     // Plays the user's part in a modal window; its return value is the dialog's result.
@@ -46,6 +47,7 @@ public:
         QStringList filters;
     };
     std::vector<FilesRequest> fileRequests;
+    std::vector<FilesRequest> saveRequests;
     std::vector<QFont> fontRequests;
     std::vector<QColor> colourRequests;
     std::vector<QString> modalWindows;  // object names of the modal windows run
@@ -75,6 +77,12 @@ public:
     {
         fileRequests.push_back({title, startFolder, filters});
         return Take(files, QStringList());
+    }
+    QString PickSaveFile(QWidget*, const QString& title, const QString& suggested,
+                         const QStringList& filters) override
+    {
+        saveRequests.push_back({title, suggested, filters});
+        return Take(saveFiles, QString());
     }
     bool PickFont(QWidget*, QFont& font) override
     {

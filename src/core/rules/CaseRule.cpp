@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include <memory>
 #include <unicode/locid.h>
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -60,17 +62,57 @@ void AppendCodePoint(std::string& out, UChar32 c)
     out.append(buffer, length);
 }
 
+// The root locale's case mapping of UTF-8, one per thread (a UCaseMap is not shared
+// between threads).
+UCaseMap* RootCaseMap()
+{
+    struct Close {
+        void operator()(UCaseMap* map) const { ucasemap_close(map); }
+    };
+    thread_local const std::unique_ptr<UCaseMap, Close> map([] {
+        UErrorCode error = U_ZERO_ERROR;
+        UCaseMap* opened = ucasemap_open("", U_FOLD_CASE_DEFAULT, &error);
+        return U_SUCCESS(error) ? opened : nullptr;
+    }());
+    return map.get();
+}
+
+// All upper or all lower case of valid UTF-8 by Unicode's full mappings, straight from
+// UTF-8 to UTF-8 (no UTF-16 copy on the way); into out.
+void UnicodeAllCase(bool upper, std::string_view text, std::string& out)
+{
+    UCaseMap* map = RootCaseMap();
+    if (!map) {
+        icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+        if (upper)
+            s.toUpper(icu::Locale::getRoot());
+        else
+            s.toLower(icu::Locale::getRoot());
+        s.toUTF8String(out);
+        return;
+    }
+    const auto convert = upper ? ucasemap_utf8ToUpper : ucasemap_utf8ToLower;
+    const auto size = static_cast<std::int32_t>(text.size());
+    // A full mapping rarely grows a text by more than a few bytes; a larger one is asked again.
+    out.resize(text.size() + 16);
+    UErrorCode error = U_ZERO_ERROR;
+    std::int32_t length = convert(map, out.data(), static_cast<std::int32_t>(out.size()), text.data(), size, &error);
+    if (error == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<std::size_t>(length));
+        error = U_ZERO_ERROR;
+        length = convert(map, out.data(), static_cast<std::int32_t>(out.size()), text.data(), size, &error);
+    }
+    out.resize(U_SUCCESS(error) ? static_cast<std::size_t>(length) : 0);
+    if (U_FAILURE(error))
+        out.assign(text);
+}
+
 // The case of valid UTF-8 by Unicode's rules; into out.
 void UnicodeCase(CaseMode mode, std::string_view text, std::string& out)
 {
     out.clear();
     if (mode == CaseMode::AllUpper || mode == CaseMode::AllLower) {
-        icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-        if (mode == CaseMode::AllUpper)
-            s.toUpper(icu::Locale::getRoot());
-        else
-            s.toLower(icu::Locale::getRoot());
-        s.toUTF8String(out);
+        UnicodeAllCase(mode == CaseMode::AllUpper, text, out);
         return;
     }
     bool done = false;      // the first-letter modes: the letter has been changed

@@ -130,6 +130,16 @@ bool NamesEveryRow(const Rule& rule)
     return KindOf(rule).namesEveryRow;
 }
 
+// The names between steps, kept from one run of a chain to the next on the same thread: a
+// preview reruns the chain on every keystroke, and fresh strings for every row (allocated,
+// faulted in, freed) cost as much as a cheap step itself. Released when a run has no
+// names between steps.
+std::vector<std::string>& NamesBetweenSteps()
+{
+    thread_local std::vector<std::string> names;
+    return names;
+}
+
 }  // namespace
 
 std::string StepSummary(const Rule& rule)
@@ -172,10 +182,13 @@ void ApplyChain(const RuleChain& chain, const Rule& single, FileList& files, Rul
     // trade places, so each step writes into the strings of the step before last and the
     // names are never copied for the first step.
     std::vector<std::string> current;
+    if (steps.size() > 1)
+        current.swap(NamesBetweenSteps());
+    else
+        std::vector<std::string>().swap(NamesBetweenSteps());
     if (steps.empty())  // every step switched off: every name stays
         for (std::size_t r = 0; r < n; ++r)
             files.newNames[r] = files.names[r];
-    std::vector<std::string> tail(files.newNames.begin() + static_cast<std::ptrdiff_t>(n), files.newNames.end());
     for (std::size_t s = 0; s < steps.size(); ++s) {
         const Rule& rule = steps[s]->rule;
         RuleContext stepContext;
@@ -208,8 +221,16 @@ void ApplyChain(const RuleChain& chain, const Rule& single, FileList& files, Rul
                 if (files.newNames[r] != (s == 0 ? files.names : current)[r])
                     (*lastStep)[r] = index;
     }
-    for (std::size_t r = n; r < files.newNames.size(); ++r)
-        files.newNames[r] = std::move(tail[r - n]);
+    // Rows n and beyond keep their new names: the steps wrote no row there, so the list's
+    // own vector (the first step's, ending in files.newNames after an odd number of steps)
+    // still holds them; after an even number they trade places with the vector between
+    // steps, which costs no copy.
+    if (steps.size() > 1) {
+        if (steps.size() % 2 == 0)
+            for (std::size_t r = n; r < files.newNames.size() && r < current.size(); ++r)
+                files.newNames[r].swap(current[r]);
+        current.swap(NamesBetweenSteps());
+    }
 
     // A row some step could not name is not renamed at all; each is reported once.
     auto issues = context.rowIssues.begin() + static_cast<std::ptrdiff_t>(firstIssue);

@@ -17,6 +17,7 @@ struct Settings {
     std::int32_t italic = 0;
     CodePage tagCodePage = CodePage::Auto;  // legacy tag text for names built on the MP3 tab
     std::int32_t orderedRename = 0;  // 1: rename in an order that reaches the new names
+    std::int32_t includeSubfolders = 0;  // 1: a chosen or dropped folder brings its subfolders' files
 
     bool operator==(const Settings&) const = default;
 };

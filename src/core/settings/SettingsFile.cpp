@@ -14,6 +14,7 @@ constexpr const char* kColours = "颜色";
 constexpr const char* kFont = "字体";
 constexpr const char* kTags = "MP3标签";
 constexpr const char* kRename = "更名";
+constexpr const char* kAdding = "添加文件";
 constexpr const char* kOn = "开";
 constexpr const char* kOff = "关";
 
@@ -54,6 +55,7 @@ void ResetSettings(Settings& s)
     s.italic = 0;
     s.tagCodePage = CodePage::Auto;
     s.orderedRename = 0;
+    s.includeSubfolders = 0;
 }
 
 std::string FontStyleWord(const Settings& s)
@@ -104,6 +106,7 @@ void LoadSettings(Settings& s, const std::string& configPath)
     ReadFontStyleWord(s, ini.Get(kFont, "字体样式", "常规"));
     s.tagCodePage = CodePageFromName(ini.Get(kTags, "传统编码", "自动"));
     s.orderedRename = Flag(ini.Get(kRename, "顺序更名", kOff));
+    s.includeSubfolders = Flag(ini.Get(kAdding, "包含子文件夹", kOff));
 }
 
 WindowLayout LoadWindowLayout(const std::string& configPath)
@@ -163,6 +166,7 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
     ini.Set(kFont, "字体样式", FontStyleWord(s));
     ini.Set(kTags, "传统编码", std::string(CodePageName(s.tagCodePage)));
     ini.Set(kRename, "顺序更名", s.orderedRename == 1 ? kOn : kOff);
+    ini.Set(kAdding, "包含子文件夹", s.includeSubfolders == 1 ? kOn : kOff);
     if (layout) {
         if (layout->hasGeometry) {
             ini.Set(kWindow, kLeft, DecimalText(layout->left));

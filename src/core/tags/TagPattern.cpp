@@ -1,5 +1,7 @@
 #include "tags/TagPattern.h"
 
+#include <iterator>
+
 #include "text/Utf8.h"
 
 namespace {
@@ -116,7 +118,8 @@ std::string LimitTagPattern(std::string_view pattern)
 
 std::string_view PredefinedTagPattern(int index)
 {
-    static constexpr std::string_view kPatterns[] = {"#1-#2", "#1-#3-#2", "#1-#3-#5-#2",
-                                                     "#1-#3-#5-#2-#4"};
-    return index >= 0 && index < 4 ? kPatterns[index] : std::string_view();
+    static constexpr std::string_view kPatterns[] = {"#1-#2", "#1-#3-#2", "#1-#3-#5-#2", "#1-#3-#5-#2-#4",
+                                                     "#4 - #2"};
+    constexpr int count = static_cast<int>(std::size(kPatterns));
+    return index >= 0 && index < count ? kPatterns[index] : std::string_view();
 }

@@ -41,5 +41,5 @@ constexpr std::size_t kTagPatternMaxBytes = 50;
 // bytes or fewer come back unchanged.
 std::string LimitTagPattern(std::string_view pattern);
 
-// The ready-made patterns of the scheme list, index 0..3; "" for any other index.
+// The ready-made patterns of the scheme list, index 0..4; "" for any other index.
 std::string_view PredefinedTagPattern(int index);

@@ -86,6 +86,15 @@ void Actions::ReportJournalRefusal(BatchKind kind, int error)
 
 int Actions::RenameAllRows()
 {
+    // A rule that cannot be applied renames nothing; the user is told why.
+    if (const auto error = preview_.CurrentRuleError()) {
+        const std::string step =
+            preview_.ChainStepCount() > 1 ? "第 " + std::to_string(error->step + 1) + " 步的" : std::string();
+        host_.prompts().Message(host_.hostWidget(),
+                                QString::fromUtf8("无法开始命名：") + Utf8ToQt(step + error->error.Text()),
+                                ProgramCaption(), MessageFlags::Error);
+        return -1;
+    }
     busy_ = true;
     UpdateActions();
     JournalledBatch batch;

@@ -29,7 +29,8 @@ public:
     void UpdateActions();
 
     // Renames every row with freshly computed names; returns the number renamed, or -1
-    // when the batch's journal could not be begun (the user was told why; nothing moved).
+    // when the rule cannot be applied or the batch's journal could not be begun (the user
+    // was told why; nothing moved).
     int RenameAllRows();
     // Asks, then undoes the last batch; returns the number undone, or -1 when declined or
     // when the undo's journal could not be begun (the user was told why; nothing moved).

@@ -2,11 +2,13 @@
 // and the paths named on the command line.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QToolBar>
 #include <QUrl>
 
 #include "main/FileListModelUi.h"
@@ -14,10 +16,13 @@
 #include "rename/BatchProgress.h"
 #include "session/AppState.h"
 #include "session/FolderListing.h"
+#include "session/FolderTree.h"
+#include "platform/FileSystem.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
 #include "widgets/WindowHost.h"
+#include "ui_MainWindow.h"
 
 namespace {
 
@@ -60,6 +65,47 @@ private:
 };
 
 }  // namespace
+
+// 包含子文件夹选择框 sits on the toolbar beside the commands that add a folder; its state is
+// the settings' includeSubfolders, kept in config.ini.
+void ListController::AddSubfolderBox()
+{
+    subfolders_ = new QCheckBox(QString::fromUtf8("包含子文件夹"), ui_.工具条);
+    subfolders_->setObjectName(QStringLiteral("包含子文件夹选择框"));
+    subfolders_->setToolTip(QString::fromUtf8("选择或拖入文件夹时，一并加入其各级子文件夹中的文件"));
+    const QList<QAction*> actions = ui_.工具条->actions();
+    const qsizetype after = actions.indexOf(ui_.工具条按钮1);
+    QAction* before = after >= 0 && after + 1 < actions.size() ? actions[after + 1] : nullptr;
+    if (before)
+        ui_.工具条->insertWidget(before, subfolders_);
+    else
+        ui_.工具条->addWidget(subfolders_);
+    connect(subfolders_, &QCheckBox::toggled, this,
+            [this](bool checked) { state_.settings.includeSubfolders = checked ? 1 : 0; });
+}
+
+void ListController::ShowAddOptions()
+{
+    subfolders_->setChecked(state_.settings.includeSubfolders == 1);
+}
+
+void ListController::AddFolders(const std::vector<std::string>& folders, const AddProgress& progress)
+{
+    if (state_.settings.includeSubfolders != 1) {
+        for (const std::string& folder : folders)
+            AddFolderFiles(state_, WithTrailingSlash(folder), progress);
+        return;
+    }
+    FolderTreeReport report;
+    for (const std::string& folder : folders)
+        AddFolderTree(state_, WithTrailingSlash(folder), report, progress);
+    if (report.empty())
+        return;
+    QString text = QString::fromUtf8("以下文件夹未加入：");
+    for (const std::string& line : report.Lines())
+        text += QLatin1Char('\n') + Utf8ToQt(line);
+    host_.prompts().Message(host_.hostWidget(), text, ProgramCaption(), MessageFlags::Warning);
+}
 
 void ListController::AcceptDrops()
 {
@@ -139,7 +185,7 @@ void ListController::AddFolder(const std::string& given_folder, bool given)
     WaitCursor wait;
     const int before = state_.files.count();
     bool progressShown = false;
-    AddFolderFiles(state_, WithTrailingSlash(folder), WindowAddProgress(progressShown));
+    AddFolders({folder}, WindowAddProgress(progressShown));
     ShowNewRows(before);
     if (progressShown)
         progressPane_->clear();
@@ -178,7 +224,12 @@ void ListController::AddDroppedItems(const std::vector<std::string>& paths)
     WaitCursor wait;
     const int before = state_.files.count();
     bool progressShown = false;
-    AddDroppedPaths(state_, paths, WindowAddProgress(progressShown));
+    // Files first, then folders, as a drop always adds them.
+    std::vector<std::string> files, folders;
+    for (const std::string& path : paths)
+        (KindOfPath(path) == PathKind::Folder ? folders : files).push_back(path);
+    AddDroppedPaths(state_, files, WindowAddProgress(progressShown));
+    AddFolders(folders, WindowAddProgress(progressShown));
     ShowNewRows(before);
     if (progressShown)
         progressPane_->clear();

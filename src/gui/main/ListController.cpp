@@ -98,6 +98,7 @@ ListController::ListController(Ui::MainWindow& ui, WindowHost& host, QLabel* cou
     columns_ = new ListColumns(*ui_.显示超级列表框);
     ConnectMenu();
     AcceptDrops();
+    AddSubfolderBox();
 }
 
 QTableView* ListController::view() const

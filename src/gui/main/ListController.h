@@ -13,6 +13,7 @@
 
 class FileListModel;
 class ListColumns;
+class QCheckBox;
 class QLabel;
 class QMimeData;
 class QTableView;
@@ -57,7 +58,10 @@ public:
     int CurrentRow() const;
 
     // given false: asks for the folder with the folder picker; given true: uses `folder`.
+    // With 包含子文件夹选择框 checked, the files of every folder below it come too.
     void AddFolder(const std::string& folder, bool given);
+    // Shows the settings' subfolder option on 包含子文件夹选择框 (after settings were loaded).
+    void ShowAddOptions();
     void AddFilesByDialog();
     // The local paths of a drop, as raw bytes.
     void AddDroppedItems(const std::vector<std::string>& paths);
@@ -81,6 +85,10 @@ private:
     void SetUpView();
     void ConnectMenu();
     void AcceptDrops();
+    void AddSubfolderBox();
+    // Adds the files of each folder (and of its subfolders when the settings say so); a
+    // loop or an unreadable subfolder is reported once the folders are added.
+    void AddFolders(const std::vector<std::string>& folders, const AddProgress& progress);
     void ShowNewRows(int before);
     AddProgress WindowAddProgress(bool& shown);
     std::vector<char> SelectionMask() const;
@@ -93,6 +101,7 @@ private:
     QLabel* autoPreviewPane_;
     FileListModel* model_ = nullptr;
     ListColumns* columns_ = nullptr;
+    QCheckBox* subfolders_ = nullptr;
 };
 
 // The local paths of a drop's URI list, percent-decoded to raw bytes.

@@ -12,6 +12,7 @@
 
 #include "main/Actions.h"
 #include "main/ApplySettingsUi.h"
+#include "main/ChainPage.h"
 #include "main/DatePage.h"
 #include "main/HelpUi.h"
 #include "main/HistoryMenuUi.h"
@@ -67,6 +68,8 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     // Creation steps: settings, the controllers, their wiring, the menus, the caption.
     LoadSettings(state_.settings, ConfigPath());
     rulePanel_ = new RulePanel(*ui_, state_, this);
+    auto* chainPage = new ChainPage(*this);
+    rulePanel_->AddChainPage(chainPage, QString::fromUtf8("组合规则"));
     tagTab_ = new TagTab(*ui_, state_, this);
     preview_ = new PreviewDriver(state_, *rulePanel_, *tagTab_, *list_, this);
     auto* datePage = new DatePage;
@@ -94,11 +97,25 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     ConnectHelp(*ui_, *this, this);
     ConnectSettingsMenu(*ui_, *this);
     ConnectHistoryMenu(*ui_, *this);
+    ConnectPresetMenu(chainPage);
     connect(ui_->退出动作, &QAction::triggered, this, &QWidget::close);
     // Ctrl+X as the menu says, and Ctrl+Q, the quit key of Linux desktops.
     ui_->退出动作->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     setWindowTitle(ProgramCaption());
     RestoreLayout();
+}
+
+// 导入预设… and 导出预设… in the 文件 menu, before its exit item.
+void MainWindow::ConnectPresetMenu(ChainPage* chainPage)
+{
+    auto* import = new QAction(QString::fromUtf8("导入预设…"), this);
+    import->setObjectName(QStringLiteral("导入预设动作"));
+    auto* exportPreset = new QAction(QString::fromUtf8("导出预设…"), this);
+    exportPreset->setObjectName(QStringLiteral("导出预设动作"));
+    ui_->文件菜单->insertActions(ui_->退出动作, {import, exportPreset});
+    ui_->文件菜单->insertSeparator(ui_->退出动作);
+    connect(import, &QAction::triggered, chainPage, &ChainPage::ImportPresets);
+    connect(exportPreset, &QAction::triggered, chainPage, &ChainPage::ExportPreset);
 }
 
 void MainWindow::RestoreLayout()
@@ -140,6 +157,7 @@ void MainWindow::ApplySettings()
 {
     ApplyListLooks(*ui_, list_->model(), state_.settings);
     tagTab_->ShowCodePage();
+    list_->ShowAddOptions();
     preview_->Run(false);
     list_->RefreshStatusBar();
 }

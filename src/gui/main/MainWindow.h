@@ -10,6 +10,7 @@
 #include "widgets/WindowHost.h"
 
 class Actions;
+class ChainPage;
 class ListController;
 class PreviewDriver;
 class Prompts;
@@ -61,6 +62,7 @@ private:
     Prompts& prompts_;
     std::unique_ptr<Ui::MainWindow> ui_;
     void RestoreLayout();
+    void ConnectPresetMenu(ChainPage* chainPage);
     void FitListToCentralArea();
 
     QLabel* panes_[3] = {};

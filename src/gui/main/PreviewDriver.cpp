@@ -16,22 +16,43 @@ PreviewDriver::PreviewDriver(AppState& state, RulePanel& panel, TagTab& tagTab, 
     setObjectName(QStringLiteral("预览驱动"));
 }
 
-// Applies rule to rows 0..n-1 with the tag tab's cache; the code page selector shows how
-// much legacy tag text the rule could not decode.
-void PreviewDriver::Apply(const Rule& rule, int n)
+namespace {
+bool ChainNamesEveryRow(const RuleChain& chain)
+{
+    for (const ChainStep& step : chain.steps)
+        if (step.enabled && KindOf(step.rule).namesEveryRow)
+            return true;
+    return false;
+}
+}  // namespace
+
+// Applies the chain to rows 0..n-1 with the tag tab's cache; the code page selector shows
+// how much legacy tag text the rules could not decode.
+void PreviewDriver::Apply(const RuleChain& chain, int n)
 {
     RuleContext context;
     context.rows = n;
     context.tagCache = &tagTab_.cache();
     context.dateCache = dateCache_;
-    ApplyRule(rule, state_.files, context);
+    ApplyChain(chain, panel_.CurrentRule(), state_.files, context);
+    ruleIssues_ = std::move(context.rowIssues);
     if (context.tagsRead)
         tagTab_.ShowUndecodable(context.undecodableBytes);
 }
 
 void PreviewDriver::ComputeNewNames(int n)
 {
-    Apply(panel_.CurrentRule(), n);
+    Apply(panel_.CurrentChain(), n);
+}
+
+std::optional<ChainError> PreviewDriver::CurrentRuleError() const
+{
+    return ChainRuleError(panel_.CurrentChain());
+}
+
+std::size_t PreviewDriver::ChainStepCount() const
+{
+    return panel_.CurrentChain().steps.size();
 }
 
 void PreviewDriver::Run(bool allRows)
@@ -40,29 +61,32 @@ void PreviewDriver::Run(bool allRows)
     if (settings.autoPreview != 1)
         return;
     const int count = state_.files.count();
-    const Rule rule = panel_.CurrentRule();
+    const RuleChain chain = panel_.CurrentChain();
     int n = count;
-    if (!allRows && settings.previewAll != 1 && !KindOf(rule).namesEveryRow)
+    if (!allRows && settings.previewAll != 1 && !ChainNamesEveryRow(chain))
         n = std::clamp(settings.previewCount, 0, count);
     if (count == 0)
         return;
-    Show(rule, n);
+    Show(chain, n);
 }
 
 void PreviewDriver::PreviewAllRows()
 {
     const int count = state_.files.count();
     if (count > 0)
-        Show(panel_.CurrentRule(), count);
+        Show(panel_.CurrentChain(), count);
 }
 
-void PreviewDriver::Show(const Rule& rule, int n)
+void PreviewDriver::Show(const RuleChain& chain, int n)
 {
-    Apply(rule, n);
+    // The names shown stay as they are until the rule can be applied again.
+    if (ChainRuleError(chain))
+        return;
+    Apply(chain, n);
     MarkConflicts(n);
     list_.RefreshRows(RefreshFlags::NewNames, 0, n - 1);
     // A rule that reads each file marks the rows it could not read (the state column).
-    if (KindOf(rule).namesEveryRow)
+    if (ChainNamesEveryRow(chain))
         list_.model().CellsChanged(0, n - 1, FileListModel::TagState);
     Q_EMIT previewRan();
 }
@@ -72,6 +96,10 @@ void PreviewDriver::MarkConflicts(int n)
     const int lastMarked = MarkPreviewConflicts(state_, n, state_.settings.orderedRename == 1);
     if (lastMarked >= n)
         list_.model().CellsChanged(n, lastMarked, FileListModel::NewName);
+    // A row a rule could not name keeps its name and shows why.
+    for (const auto& [row, issue] : ruleIssues_)
+        if (row < n && static_cast<std::size_t>(row) < state_.files.conflicts.size())
+            state_.files.conflicts.Set(static_cast<std::size_t>(row), issue);
     // Only rows below n keep a mark.
     const auto& conflicts = state_.files.conflicts;
     const std::size_t rows = std::min(static_cast<std::size_t>(std::max(n, 0)), conflicts.size());

@@ -1,10 +1,15 @@
 #pragma once
 // The preview driver: on a change of the rule or of the rows it computes the new names
-// with the current rule (ApplyRule), marks the rows whose rename would fail (the
-// session's MarkPreviewConflicts) and shows both in the list.
+// with the panel's current chain (ApplyChain: the chain tab's steps, or the current tab's
+// rule alone), marks the rows whose rename would fail (the session's MarkPreviewConflicts)
+// and the rows a rule could not name, and shows both in the list. A rule that cannot be
+// applied (a regular expression that does not compile) previews nothing.
 #include <QObject>
+#include <optional>
+#include <utility>
+#include <vector>
 
-#include "rules/Rule.h"
+#include "rules/RuleChain.h"
 
 class DateCache;
 class ListController;
@@ -23,8 +28,12 @@ public:
     void Run(bool allRows);
     // The "预览" command: shows the new names of every row, with automatic preview on or off.
     void PreviewAllRows();
-    // Runs the current rule for rows 0..n-1 (a rule that names every row: all rows).
+    // Runs the current chain for rows 0..n-1 (a rule that names every row: all rows).
     void ComputeNewNames(int n);
+    // Why the current chain cannot be applied, or nothing.
+    std::optional<ChainError> CurrentRuleError() const;
+    // How many steps the current chain has (1 for a tab's rule alone).
+    std::size_t ChainStepCount() const;
     // Checks the new names of rows 0..n-1 against the rename plan and keeps each row's
     // reason to fail (none for rows n and beyond).
     void MarkConflicts(int n);
@@ -48,8 +57,11 @@ Q_SIGNALS:
     void conflictsCounted(int rows);
 
 private:
-    void Apply(const Rule& rule, int n);
-    void Show(const Rule& rule, int n);
+    void Apply(const RuleChain& chain, int n);
+    void Show(const RuleChain& chain, int n);
+
+    // The rows the last run's rules could not name, with their issue, in row order.
+    std::vector<std::pair<int, RowIssue>> ruleIssues_;
 
     AppState& state_;
     RulePanel& panel_;

@@ -20,6 +20,8 @@ public:
     // Sets the page's controls to `rule` (a rule of this page's kind; any other is ignored),
     // as when a step of the chain is opened for editing. Announces the change.
     virtual void ShowRule(const Rule& rule) = 0;
+    // Whether `rule` is of a kind this page edits (a page may offer several kinds).
+    virtual bool Edits(const Rule& rule) const { return ReadRule().index() == rule.index(); }
 
 Q_SIGNALS:
     // Any control of the page changed the rule.

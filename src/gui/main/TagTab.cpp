@@ -16,6 +16,9 @@ TagTab::TagTab(Ui::MainWindow& ui, AppState& state, QObject* parent)
     : QObject(parent), ui_(ui), state_(state)
 {
     setObjectName(QStringLiteral("标签页"));
+    // The form lists the first four schemes; the ones after them are added here.
+    for (int i = ui.预定义方案组合框->count(); !PredefinedTagPattern(i).empty(); ++i)
+        ui.预定义方案组合框->addItem(Utf8ToQt(TagPatternEcho(PredefinedTagPattern(i))));
     ui.预定义方案组合框->setCurrentIndex(-1);
     FillCodePageCombo(ui.标签编码组合框);
     SelectCodePageQuietly(ui.标签编码组合框, state_.settings.tagCodePage);

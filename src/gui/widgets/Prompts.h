@@ -37,6 +37,14 @@ public:
     // A multi-select open dialog; returns the chosen files (empty when cancelled).
     virtual QStringList PickFiles(QWidget* parent, const QString& title,
                                   const QString& startFolder, const QStringList& filters) = 0;
+    // A save dialog for one file, starting at `suggested` (a folder or a path); returns the
+    // chosen path or an empty text when cancelled. A front end without one cancels.
+    virtual QString PickSaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                                 const QStringList& filters)
+    {
+        (void)parent, (void)title, (void)suggested, (void)filters;
+        return {};
+    }
     // The font dialog, starting from `font`; true and the chosen font when confirmed.
     virtual bool PickFont(QWidget* parent, QFont& font) = 0;
     // The colour dialog, starting from `colour`; true and the colour when confirmed.
@@ -59,6 +67,8 @@ public:
     QString PickFolder(QWidget* parent, const QString& title) override;
     QStringList PickFiles(QWidget* parent, const QString& title, const QString& startFolder,
                           const QStringList& filters) override;
+    QString PickSaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                         const QStringList& filters) override;
     bool PickFont(QWidget* parent, QFont& font) override;
     bool PickColour(QWidget* parent, QColor& colour) override;
     int RunModal(QDialog& dialog) override;

@@ -128,6 +128,12 @@ QStringList QtPrompts::PickFiles(QWidget* parent, const QString& title,
                                          nullptr, QFileDialog::HideNameFilterDetails);
 }
 
+QString QtPrompts::PickSaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                                const QStringList& filters)
+{
+    return QFileDialog::getSaveFileName(parent, title, suggested, filters.join(QStringLiteral(";;")));
+}
+
 bool QtPrompts::PickFont(QWidget* parent, QFont& font)
 {
     bool ok = false;
