@@ -13,6 +13,7 @@
 
 class FileListModel;
 class ListColumns;
+class ListOrder;
 class QLabel;
 class QMimeData;
 class QTableView;
@@ -40,6 +41,7 @@ public:
     FileListModel& model() { return *model_; }
     QTableView* view() const;
     ListColumns& columns() { return *columns_; }
+    ListOrder& order() { return *order_; }
 
     void RefreshRows(int flags, int first, int last);
     void RefreshStatusBar();
@@ -51,6 +53,13 @@ public:
     void RemoveUntaggedRows();
     // Runs `edit`, which may remove or reorder rows, with the view told its rows are rewritten.
     void EditRows(const std::function<void(AppState&)>& edit);
+    // Runs `reorder`, which puts the rows in another order, with the view told its rows are
+    // rewritten.
+    void ReorderRows(const std::function<void(AppState&)>& reorder);
+    // Moves `rows` one place up or down (RowOrder.h); returns their new places.
+    std::vector<int> MoveRows(const std::vector<int>& rows, bool up);
+    // One flag per row: whether the view has it selected.
+    std::vector<char> SelectionMask() const;
     // Enables the context menu's items for the list's current state (the right-click rule).
     void UpdateContextMenu();
     // The row the list view calls current: the first selected row, or -1.
@@ -83,7 +92,7 @@ private:
     void AcceptDrops();
     void ShowNewRows(int before);
     AddProgress WindowAddProgress(bool& shown);
-    std::vector<char> SelectionMask() const;
+    void RowsReordered();
 
     Ui::MainWindow& ui_;
     WindowHost& host_;
@@ -93,6 +102,7 @@ private:
     QLabel* autoPreviewPane_;
     FileListModel* model_ = nullptr;
     ListColumns* columns_ = nullptr;
+    ListOrder* order_ = nullptr;
 };
 
 // The local paths of a drop's URI list, percent-decoded to raw bytes.
