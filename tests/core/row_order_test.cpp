@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/RowOrder.h"
+#include "text/Collation.h"
 #include "text/NaturalOrder.h"
 
 namespace {
@@ -67,6 +68,49 @@ TEST(NaturalOrder, NonAsciiRunsFollowTheCollation)
               (Names{"海南2.jpg", "海南10.jpg", "北京2.jpg"}));
     EXPECT_EQ(Sorted({"北京2.jpg", "海南10.jpg", "海南2.jpg"}),
               (Names{"北京2.jpg", "海南2.jpg", "海南10.jpg"}));
+}
+
+TEST(NaturalOrder, ChineseSortsByPinyinThroughIcu)
+{
+    const TextCollation pinyin = LocaleCollation("zh");
+    ASSERT_TRUE(pinyin);
+    const struct {
+        Names input;
+        Names expected;
+    } cases[] = {
+        // bei, guang, hai, shang, zhao
+        {{"上海.jpg", "照片.jpg", "海南.jpg", "北京.jpg", "广州.jpg"},
+         {"北京.jpg", "广州.jpg", "海南.jpg", "上海.jpg", "照片.jpg"}},
+        // Numbers inside and after Chinese text still count by value.
+        {{"照片10.jpg", "照片2.jpg", "海南 3.jpg", "海南 20.jpg"}, {"海南 3.jpg", "海南 20.jpg", "照片2.jpg", "照片10.jpg"}},
+        // A run of accented letters sorts by its base letters, case aside.
+        {{"émile.txt", "Éa.txt", "Ève.txt"}, {"Éa.txt", "émile.txt", "Ève.txt"}},
+        // Bytes that are no UTF-8 still sort, after the characters.
+        {{"\xff\xfe.txt", "北.txt"}, {"北.txt", "\xff\xfe.txt"}},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Sorted(k.input, pinyin), k.expected);
+        for (const std::string& a : k.input)
+            for (const std::string& b : k.input)
+                EXPECT_EQ(NaturalCompare(a, b, pinyin), -NaturalCompare(b, a, pinyin)) << a << " / " << b;
+    }
+}
+
+TEST(RowOrder, SortingByPinyinGivesEveryRowItsOwnKey)
+{
+    // The collation's buffers are reused from key to key: every row gets its own key.
+    AppState state;
+    const char* const cities[] = {"上海", "北京", "海南", "广州"};
+    for (int i = 0; i < 2000; ++i)
+        AppendRow(state, std::string(cities[i % 4]) + std::to_string(i % 7) + ".jpg", "/p/");
+    const TextCollation pinyin = LocaleCollation("zh");
+    ReorderRows(state, SortOrder(state.files, SortColumn::OldName, false, pinyin));
+    const Names& names = state.files.names;
+    EXPECT_EQ(names.front(), "北京0.jpg");
+    EXPECT_EQ(names.back(), "上海6.jpg");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return NaturalCompare(a, b, pinyin) < 0;
+    }));
 }
 
 TEST(RowOrder, SortingMovesEveryColumnAndTheUndoRecord)

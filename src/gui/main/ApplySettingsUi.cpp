@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QMenuBar>
 #include <algorithm>
 #include <QTableView>
 
@@ -14,10 +13,13 @@
 
 void ApplyListLooks(Ui::MainWindow& ui, FileListModel& model, const Settings& s)
 {
+    // The colours reach the list's cells only: Base and Text are the roles its viewport
+    // paints with, and the header and scroll bars (children that inherit the palette) draw
+    // with other roles, so they keep the desktop's look. The menu bar is left alone: a
+    // dark desktop theme with light menu text on the list's green was unreadable.
     auto* view = ui.显示超级列表框;
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, ColourFromColorref(s.backColour));
-    palette.setColor(QPalette::Window, ColourFromColorref(s.backColour));
     palette.setColor(QPalette::Text, ColourFromColorref(s.textColour));
     view->setPalette(palette);
     model.SetMarkColour(MarkColourFor(ColourFromColorref(s.backColour)));
@@ -33,11 +35,4 @@ void ApplyListLooks(Ui::MainWindow& ui, FileListModel& model, const Settings& s)
     const int rowHeight = metrics.height() + std::max(4, metrics.height() / 4);
     view->verticalHeader()->setMinimumSectionSize(rowHeight);
     view->verticalHeader()->setDefaultSectionSize(rowHeight);
-
-    auto* menu = ui.超级菜单;
-    QPalette menuPalette = menu->palette();
-    menuPalette.setColor(QPalette::Window, ColourFromColorref(s.backColour));
-    menuPalette.setColor(QPalette::Button, ColourFromColorref(s.backColour));
-    menu->setPalette(menuPalette);
-    menu->setAutoFillBackground(true);
 }

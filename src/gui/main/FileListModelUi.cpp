@@ -82,6 +82,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // A first click on a header sorts ascending; the header flips the order on the next.
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
+        return static_cast<int>(Qt::AscendingOrder);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char* const headers[] = {"旧文件名", "新文件名", "路径", "命名状态", "MP3标签状态"};
@@ -119,6 +122,14 @@ void FileListModel::CellsChanged(int first, int last, int column)
         return;
     last = std::min(last, shownRows_ - 1);
     Q_EMIT dataChanged(index(first, column), index(last, column));
+}
+
+void FileListModel::RowsChanged(int first, int last)
+{
+    if (first > last || shownRows_ == 0)
+        return;
+    last = std::min(last, shownRows_ - 1);
+    Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
 
 void FileListModel::BeginRowsRewrite()

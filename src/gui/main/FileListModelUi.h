@@ -27,6 +27,8 @@ public:
     void ShowAppendedRows(int newCount);
     // Tells the view that a column changed over rows first..last.
     void CellsChanged(int first, int last, int column);
+    // Tells the view that whole rows first..last changed (rows moved among them).
+    void RowsChanged(int first, int last);
     // The text colour of a new name that the rename would not apply (its tool tip says why).
     void SetMarkColour(const QColor& colour) { markColour_ = colour; }
     QColor markColour() const { return markColour_; }

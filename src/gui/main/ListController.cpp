@@ -1,6 +1,7 @@
 #include "main/ListController.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,9 +13,11 @@
 #include "main/ConvertTagsUi.h"
 #include "main/FileListModelUi.h"
 #include "main/ListColumnsUi.h"
+#include "main/ListOrderUi.h"
 #include "main/RuleTab.h"
 #include "main/TagEditorUi.h"
 #include "session/AppState.h"
+#include "session/RowOrder.h"
 #include "tags/TagFileRegistry.h"
 #include "widgets/WaitCursorUi.h"
 #include "widgets/WindowHost.h"
@@ -23,8 +26,8 @@
 namespace {
 
 // Keys of the list view: Delete removes the selection whatever the modifiers; Ctrl+A
-// (Ctrl alone) selects everything; Ctrl+Shift+A and the rest keep the view's own
-// handling, which does not select all.
+// (Ctrl alone) selects everything; Ctrl+Up and Ctrl+Down (Ctrl alone) move the selected
+// rows; Ctrl+Shift+A and the rest keep the view's own handling, which does not select all.
 class ListKeys : public QObject {
 public:
     explicit ListKeys(ListController& list) : QObject(&list), list_(list) {}
@@ -38,8 +41,10 @@ protected:
             const bool deleteKey = key->key() == Qt::Key_Delete;
             const bool selectAll = key->key() == Qt::Key_A && mods == Qt::ControlModifier;
             const bool shiftedA = key->key() == Qt::Key_A && (mods & Qt::ControlModifier);
+            const bool move = (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                              mods == Qt::ControlModifier;
             if (event->type() == QEvent::ShortcutOverride) {
-                if (deleteKey || shiftedA) {
+                if (deleteKey || shiftedA || move) {
                     event->accept();
                     return true;
                 }
@@ -51,6 +56,10 @@ protected:
             }
             if (selectAll) {
                 list_.SelectAllRows();
+                return true;
+            }
+            if (move) {
+                list_.order().MoveSelected(key->key() == Qt::Key_Up);
                 return true;
             }
             if (shiftedA)
@@ -96,6 +105,8 @@ ListController::ListController(Ui::MainWindow& ui, WindowHost& host, QLabel* cou
     model_ = new FileListModel(state_.files, this);
     SetUpView();
     columns_ = new ListColumns(*ui_.显示超级列表框);
+    order_ = new ListOrder(*this);
+    connect(this, &ListController::rowsAdded, order_, &ListOrder::ForgetSortColumn);
     ConnectMenu();
     AcceptDrops();
     AddSubfolderBox();
@@ -149,6 +160,15 @@ void ListController::ConnectMenu()
     });
     connect(ui_.删除无MP3标签项目动作, &QAction::triggered, this, [this] { RemoveUntaggedRows(); });
     connect(ui_.全选动作, &QAction::triggered, this, [this] { SelectAllRows(); });
+    // 上移 and 下移 after the removal commands, in a group of their own.
+    QAction* before = ui_.MP3标签信息动作;
+    const auto actions = ui_.右键菜单->actions();
+    const auto at = actions.indexOf(before);
+    if (at > 0 && actions[at - 1]->isSeparator())
+        before = actions[at - 1];
+    ui_.右键菜单->insertAction(before, order_->moveUpAction());
+    ui_.右键菜单->insertAction(before, order_->moveDownAction());
+    ui_.右键菜单->insertSeparator(before);
     connect(ui_.批量转换动作, &QAction::triggered, this, [this] {
         std::vector<int> rows;
         for (const auto& index : view()->selectionModel()->selectedRows())
@@ -192,6 +212,8 @@ void ListController::UpdateContextMenu()
     ui.删除选择的项目动作->setEnabled(hasCurrent);
     ui.MP3标签信息动作->setEnabled(hasCurrent);
     ui.批量转换动作->setEnabled(hasCurrent);
+    order_->moveUpAction()->setEnabled(hasCurrent);
+    order_->moveDownAction()->setEnabled(hasCurrent);
     const bool hasRows = model_->shownRows() > 0;
     ui.清空列表动作->setEnabled(hasRows);
     ui.全选动作->setEnabled(hasRows);
@@ -311,4 +333,37 @@ void ListController::EditRows(const std::function<void(AppState&)>& edit)
     RefreshStatusBar();
     Q_EMIT rowsChanged();
     Q_EMIT rowsRemoved();
+}
+
+void ListController::ReorderRows(const std::function<void(AppState&)>& reorder)
+{
+    model_->BeginRowsRewrite();
+    reorder(state_);
+    model_->EndRowsRewrite();
+    RowsReordered();
+}
+
+std::vector<int> ListController::MoveRows(const std::vector<int>& rows, bool up)
+{
+    const std::vector<int> placed = ::MoveRows(state_, rows, up);
+    // Only the rows between the first and the last one that moved change places.
+    int first = state_.files.count(), last = -1;
+    for (const auto* places : {&rows, &placed})
+        for (const int r : *places) {
+            first = std::min(first, r);
+            last = std::max(last, r);
+        }
+    model_->RowsChanged(first, last);
+    RowsReordered();
+    return placed;
+}
+
+void ListController::RowsReordered()
+{
+    Q_EMIT rowsChanged();
+    // Numbering counts rows in their order, so the new names follow it (the preview runs
+    // again, or the stale names go). After a batch, though, every row shows its result,
+    // and those stay with their rows: sorting by 命名状态 is how the failures are found.
+    if (state_.files.count() > 0 && state_.files.renameStates[0] == RenameState::None)
+        Q_EMIT rowsRemoved();
 }

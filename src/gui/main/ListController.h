@@ -13,6 +13,7 @@
 
 class FileListModel;
 class ListColumns;
+class ListOrder;
 class QCheckBox;
 class QLabel;
 class QMimeData;
@@ -41,6 +42,7 @@ public:
     FileListModel& model() { return *model_; }
     QTableView* view() const;
     ListColumns& columns() { return *columns_; }
+    ListOrder& order() { return *order_; }
 
     void RefreshRows(int flags, int first, int last);
     void RefreshStatusBar();
@@ -52,6 +54,13 @@ public:
     void RemoveUntaggedRows();
     // Runs `edit`, which may remove or reorder rows, with the view told its rows are rewritten.
     void EditRows(const std::function<void(AppState&)>& edit);
+    // Runs `reorder`, which puts the rows in another order, with the view told its rows are
+    // rewritten.
+    void ReorderRows(const std::function<void(AppState&)>& reorder);
+    // Moves `rows` one place up or down (RowOrder.h); returns their new places.
+    std::vector<int> MoveRows(const std::vector<int>& rows, bool up);
+    // One flag per row: whether the view has it selected.
+    std::vector<char> SelectionMask() const;
     // Enables the context menu's items for the list's current state (the right-click rule).
     void UpdateContextMenu();
     // The row the list view calls current: the first selected row, or -1.
@@ -91,7 +100,7 @@ private:
     void AddFolders(const std::vector<std::string>& folders, const AddProgress& progress);
     void ShowNewRows(int before);
     AddProgress WindowAddProgress(bool& shown);
-    std::vector<char> SelectionMask() const;
+    void RowsReordered();
 
     Ui::MainWindow& ui_;
     WindowHost& host_;
@@ -102,6 +111,7 @@ private:
     FileListModel* model_ = nullptr;
     ListColumns* columns_ = nullptr;
     QCheckBox* subfolders_ = nullptr;
+    ListOrder* order_ = nullptr;
 };
 
 // The local paths of a drop's URI list, percent-decoded to raw bytes.

@@ -21,15 +21,11 @@
 #include "main/PreviewDriver.h"
 #include "main/RulePanel.h"
 #include "main/TagTab.h"
+#include "main/WindowFitUi.h"
 #include "main/WindowParts.h"
 #include "session/AppState.h"
 #include "settings/SettingsFile.h"
 #include "ui_MainWindow.h"
-
-namespace {
-constexpr int kMinWidth = 598;
-constexpr int kMinHeight = 378;
-}  // namespace
 
 MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), state_(state), prompts_(prompts), ui_(std::make_unique<Ui::MainWindow>())
@@ -122,20 +118,36 @@ void MainWindow::RestoreLayout()
 {
     const WindowLayout layout = LoadWindowLayout(ConfigPath());
     list_->columns().SetWidths(layout.columnWidths);
-    if (!layout.hasGeometry)
+    const QSize allowance = FrameAllowance(*this);
+    if (!layout.hasGeometry) {
+        // The first start: every column and its header in view, on the screen it opens on.
+        int columns = 0;
+        for (const int w : list_->columns().Widths())
+            columns += w;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QSize size = FirstStartSize(*this, *ui_, columns, minimum_);
+        if (screen)
+            size = size.boundedTo(screen->availableGeometry().size() - allowance).expandedTo(minimum_);
+        resize(size);
         return;
+    }
     // Size of the window's own area, position of its frame's corner: resize() and move()
     // take them so on every platform (X11 would place a client position too low by the
     // title bar's height).
-    const QSize size = QSize(layout.width, layout.height).expandedTo(QSize(kMinWidth, kMinHeight));
-    resize(size);
-    // A position on a screen that is no longer there is dropped; the size stays.
-    const QRect placed(QPoint(layout.left, layout.top), size);
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(placed)) {
-            move(placed.topLeft());
-            break;
-        }
+    const QSize size = QSize(layout.width, layout.height).expandedTo(minimum_);
+    // A saved geometry comes back inside the screen it lies on (one saved at another scale
+    // or on a larger monitor would reach beyond it); on a screen that is no longer there,
+    // the position is dropped and the size fitted to the primary screen.
+    const QRect frame(QPoint(layout.left, layout.top), size + allowance);
+    const QScreen* screen = ScreenOf(frame);
+    const QScreen* target = screen ? screen : QGuiApplication::primaryScreen();
+    if (!target) {
+        resize(size);
+    } else {
+        const QRect fitted = FitInside(frame, target->availableGeometry());
+        resize((fitted.size() - allowance).expandedTo(minimum_));
+        if (screen)
+            move(fitted.topLeft());
     }
     if (layout.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -156,6 +168,7 @@ void MainWindow::EditRows(const std::function<void(AppState&)>& edit)
 void MainWindow::ApplySettings()
 {
     ApplyListLooks(*ui_, list_->model(), state_.settings);
+    UpdateMinimumSize();
     tagTab_->ShowCodePage();
     list_->ShowAddOptions();
     preview_->Run(false);
@@ -172,21 +185,31 @@ void MainWindow::ReleaseTagWatches()
     tagTab_->ReleaseTagWatches();
 }
 
+void MainWindow::UpdateMinimumSize()
+{
+    minimum_ = WindowMinimumSize(*this, *ui_);
+    setMinimumSize(minimum_);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    const int minW = minimum_.width(), minH = minimum_.height();
     int w = width(), h = height();
-    if (w < kMinWidth && h < kMinHeight) {
-        w = kMinWidth;
-        h = kMinHeight;
-    } else if (h < kMinHeight) {
-        h = kMinHeight;
-    } else if (w < kMinWidth) {
-        w = kMinWidth;
+    if (w < minW && h < minH) {
+        w = minW;
+        h = minH;
+    } else if (h < minH) {
+        h = minH;
+    } else if (w < minW) {
+        w = minW;
     }
     if (w != width() || h != height())
         resize(w, h);
-    ui_->选择夹->resize(w - 8, ui_->选择夹->height());
+    // The rule panel is as tall as its pages need at the desktop's font; the list starts
+    // below it.
+    ui_->选择夹->resize(w - 8, RulePanelHeight(*ui_->选择夹));
+    ui_->显示超级列表框->move(ui_->显示超级列表框->x(), ui_->选择夹->y() + ui_->选择夹->height() + 1);
     FitListToCentralArea();
 }
 

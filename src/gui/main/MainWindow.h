@@ -64,7 +64,10 @@ private:
     void RestoreLayout();
     void ConnectPresetMenu(ChainPage* chainPage);
     void FitListToCentralArea();
+    void UpdateMinimumSize();
 
+    // The design minimum 598 × 378, or more where the desktop's font needs it.
+    QSize minimum_{598, 378};
     QLabel* panes_[3] = {};
     RulePanel* rulePanel_ = nullptr;
     TagTab* tagTab_ = nullptr;

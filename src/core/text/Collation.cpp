@@ -1,0 +1,71 @@
+#include "text/Collation.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+namespace {
+
+struct CollatorCloser {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// The collator and the buffers of one sort, reused from run to run: a million names then
+// cost no allocation per key.
+struct CollatorState {
+    std::unique_ptr<UCollator, CollatorCloser> collator;
+    std::vector<UChar> text;
+    std::vector<uint8_t> sortKey;
+};
+
+void AppendKey(CollatorState& state, std::string_view run, std::string& key)
+{
+    // UTF-8 to UTF-16; a byte that is no part of a character becomes U+FFFD, whose weight
+    // sorts it after the letters.
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    state.text.resize(run.size() + 1);
+    u_strFromUTF8WithSub(state.text.data(), static_cast<int32_t>(state.text.size()), &length, run.data(),
+                         static_cast<int32_t>(run.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) {
+        key.append(run);
+        return;
+    }
+    int32_t size = ucol_getSortKey(state.collator.get(), state.text.data(), length, state.sortKey.data(),
+                                   static_cast<int32_t>(state.sortKey.size()));
+    if (size > static_cast<int32_t>(state.sortKey.size())) {
+        state.sortKey.resize(static_cast<std::size_t>(size));
+        size = ucol_getSortKey(state.collator.get(), state.text.data(), length, state.sortKey.data(), size);
+    }
+    // ICU ends a key with 0x00 and may use 0x01 and 0x02 as separators; the natural key
+    // keeps 0x00 and 0x01 for itself. Bytes below 0x03 are written as 0x02 and a second
+    // byte, which keeps their order among all bytes and needs no terminator.
+    for (int32_t i = 0; i < size; ++i) {
+        const uint8_t b = state.sortKey[static_cast<std::size_t>(i)];
+        if (b == 0 && i == size - 1)
+            break;
+        if (b < 0x03) {
+            key += '\x02';
+            key += static_cast<char>(b + 0x02);
+        } else {
+            key += static_cast<char>(b);
+        }
+    }
+}
+
+}  // namespace
+
+TextCollation LocaleCollation(std::string_view locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto state = std::make_shared<CollatorState>();
+    state->collator.reset(ucol_open(std::string(locale).c_str(), &status));
+    if (U_FAILURE(status) || !state->collator)
+        return {};
+    ucol_setStrength(state->collator.get(), UCOL_PRIMARY);
+    state->sortKey.resize(64);
+    return [state](std::string_view run, std::string& key) { AppendKey(*state, run, key); };
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The main window's size on any screen, font and scale: the rule panel as tall and the
+// window as large as the controls need (never below the design size 598 × 378), a first
+// start that shows every column, and a saved geometry brought back onto its screen.
+#include <QRect>
+#include <QSize>
+
+class QMainWindow;
+class QScreen;
+class QTabWidget;
+namespace Ui {
+class MainWindow;
+}
+
+// The rule panel's height: its design height (130), or what its pages need at the
+// desktop's font, whichever is more.
+int RulePanelHeight(const QTabWidget& tabs);
+
+// The least size of the window's own area: the design minimum, or what the menu bar,
+// toolbar, rule panel, a few rows of the list and the status bar need.
+QSize WindowMinimumSize(QMainWindow& window, Ui::MainWindow& ui);
+
+// The size of the window's own area at the first start: the list's columns (`columnsWidth`
+// together) side by side with their headers, ten rows, and at least `minimum`.
+QSize FirstStartSize(QMainWindow& window, Ui::MainWindow& ui, int columnsWidth, QSize minimum);
+
+// What a window manager adds around the window's own area (title bar, borders): known
+// once the window is on screen, estimated from the style before.
+QSize FrameAllowance(const QMainWindow& window);
+
+// The screen a rectangle lies on most; null when it lies on none.
+QScreen* ScreenOf(const QRect& rect);
+
+// `frame` shrunk to fit into `available` and moved inside it (a larger window would open
+// with its title bar or its status bar out of reach).
+QRect FitInside(const QRect& frame, const QRect& available);
