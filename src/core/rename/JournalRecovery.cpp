@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -488,6 +489,12 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     // (IdentityLookup), in place of a stat per name.
     // The rows are kept in place, in one vector: a batch of many rows is many megabytes of
     // them, each copy fresh memory to fault in.
+    // The batch's first folder is listed on another thread while its rows are gathered;
+    // the lookup takes that listing over when the rows in it are many.
+    IdentityLookup lookup;
+    std::thread ahead;
+    if (batch.moves.size() >= IdentityLookup::kListAtRows && !batch.moves.front().folder.empty())
+        ahead = std::thread([&lookup, folder = batch.moves.front().folder] { lookup.ListAhead(folder, {}); });
     std::vector<RowPath> rows = RowPaths(batch);
     std::unordered_map<std::string, std::size_t> rowsInFolder;
     std::erase_if(rows, [&](const RowPath& row) {
@@ -496,7 +503,8 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
         ++rowsInFolder[row.folder];
         return false;
     });
-    IdentityLookup lookup;
+    if (ahead.joinable())
+        ahead.join();
     std::string lookupFolder;
     std::size_t kept = 0;
     for (auto& row : rows) {
