@@ -159,7 +159,8 @@ void BM_OurCliPreview(benchmark::State& state)
 
 void BM_Kid3Cli(benchmark::State& state)
 {
-    RunCommand(state, "kid3-cli -c 'select all' -c \"fromtag '%{artist} - %{title}' 2\" -c ls -c revert " +
+    // Without "timeout off" kid3-cli gives up on a command that runs longer than 3 s.
+    RunCommand(state, "kid3-cli -c 'timeout off' -c 'select all' -c \"fromtag '%{artist} - %{title}' 2\" -c ls -c revert " +
                           Quoted(TheCorpus().folder()) + " > /dev/null 2>&1");
 }
 

@@ -176,6 +176,8 @@ void TagInfoWindow::ShowSingleTag()
              ui.URL标签, ui.URL编辑框, ui.编码者标签, ui.编码者编辑框})
         part->hide();
     ui.ID3v2选择框->setText(Utf8ToQt(std::string(file_->FormatName())));
+    // The window takes the size of what is left.
+    adjustSize();
 }
 
 QString TagInfoWindow::RightMessage(const char* text) const
