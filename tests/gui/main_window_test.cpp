@@ -38,8 +38,9 @@ TEST_F(MainWindowTest, StartsWithCaptionDisabledButtonsAndDefaultStatus)
         EXPECT_TRUE(guitest::ToolbarButton(*window, button)->isEnabled()) << button;
     EXPECT_EQ(Pane(0), QString::fromUtf8("0个文件"));
     EXPECT_EQ(Pane(2), QString::fromUtf8("自动预览－关"));
-    EXPECT_EQ(ui().选择夹->count(), 5);
+    EXPECT_EQ(ui().选择夹->count(), 6);
     EXPECT_EQ(ui().选择夹->tabText(4), QString::fromUtf8("MP3标签命名"));
+    EXPECT_EQ(ui().选择夹->tabText(5), QString::fromUtf8("组合规则"));
     EXPECT_EQ(guitest::Model(*window).columnCount(), 5);
     EXPECT_EQ(guitest::Model(*window).headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
               QString::fromUtf8("MP3标签状态"));

@@ -144,7 +144,8 @@ TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
 
 // Each tab reads the rule whose description names that tab, so the help's "选项卡" words
 // and the window's pages cannot drift apart. The steps edited on the chain tab alone have
-// no tab of their own and come after the others.
+// no tab of their own and come after the others; the chain tab reads the one its step panel
+// shows.
 TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
 {
     const auto kinds = RuleKinds();
@@ -153,10 +154,14 @@ TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
         ++withTab;
     for (std::size_t k = withTab; k < kinds.size(); ++k)
         EXPECT_TRUE(kinds[k]->chainOnly) << kinds[k]->title;
-    ASSERT_EQ(static_cast<std::size_t>(ui().选择夹->count()), withTab);
+    ASSERT_EQ(static_cast<std::size_t>(ui().选择夹->count()), withTab + 1);
     for (int page = 0; page < ui().选择夹->count(); ++page) {
-        const Rule rule = window->rulePanel().ReadRuleOfTab(static_cast<RuleTab>(page));
-        EXPECT_EQ(rule.index(), static_cast<std::size_t>(page));
+        const RuleTab tab = RuleTabOfPage(*ui().选择夹, page);
+        const Rule rule = window->rulePanel().ReadRuleOfTab(tab);
+        if (tab == RuleTab::Chain)
+            EXPECT_TRUE(KindOf(rule).chainOnly);
+        else
+            EXPECT_EQ(rule.index(), static_cast<std::size_t>(page));
         EXPECT_EQ(ui().选择夹->tabText(page).toStdString(), KindOf(rule).tabCaption);
     }
 }
