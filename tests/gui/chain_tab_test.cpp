@@ -398,6 +398,23 @@ TEST_F(ChainTabTest, ARegexThatDoesNotCompileTurnsTheBoxRedPreviewsNothingAndIsN
     EXPECT_TRUE(ui().查找内容编辑框->toolTip().isEmpty());
 }
 
+// A name on which the pattern hits PCRE2's match limit keeps its name and is marked.
+TEST_F(ChainTabTest, ANameTooComplexForThePatternIsMarkedAndKeepsItsName)
+{
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("aa.txt"), "");
+    testutil::WriteFile(dir.file(std::string(30, 'a') + "b.txt"), "");
+    window->list().AddFolder(dir.folder(), true);
+    ShowTab(RuleTab::Replace);
+    Control<QCheckBox>("正则表达式选择框")->click();
+    Type(ui().替换为编辑框, "z");
+    Type(ui().查找内容编辑框, "(a+)+$");
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("z.txt"));
+    EXPECT_FALSE(files().conflicts[0]);
+    EXPECT_EQ(files().newNames[1], files().names[1]);
+    EXPECT_EQ(files().conflicts[1].problem, RowProblem::RegexTooComplex);
+}
+
 TEST_F(ChainTabTest, SubfoldersComeWithTheFolderWhenAskedAndTheChoiceIsKept)
 {
     testutil::TempDir dir;
