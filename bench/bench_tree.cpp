@@ -19,11 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "CommandBench.h"
 #include "session/AppState.h"
 #include "session/FolderTree.h"
 
 namespace {
+
+std::filesystem::path ScratchRoot()
+{
+    const char* dir = std::getenv("TQ_BENCH_DIR");
+    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
 
 int Files()
 {

@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
+#include "CliArgs.h"
 #include "gui/GuiTestUtil.h"
 #include "main/ChainPage.h"
+#include "main/PreviewDriver.h"
 #include "main/ListController.h"
 #include "main/RulePanel.h"
 #include "rules/Presets.h"
@@ -68,7 +71,11 @@ protected:
     void DoubleClickStep(int row)
     {
         QListWidget* list = Steps();
+        QCoreApplication::processEvents();  // the page just shown lays its list out
         const QPoint at = list->visualItemRect(list->item(row)).center() + QPoint(20, 0);
+        // A view takes a double-click on the item its press went to, as a user's does.
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
     QString Summary(const Rule& rule) { return QString::fromUtf8(StepSummary(rule).c_str()); }
@@ -130,6 +137,36 @@ TEST_F(ChainTabTest, StepsApplyInOrderWhileTheChainTabIsCurrent)
     EXPECT_EQ(Cell(0, 1), QStringLiteral("a b.txt"));
     ShowTab(RuleTab::Chain);
     EXPECT_EQ(Cell(0, 1), QStringLiteral("z b.txt"));
+}
+
+// The same chain built on the chain tab and given as command-line options names the rows
+// alike, collisions included.
+TEST_F(ChainTabTest, TheChainNamesRowsAsTheCommandLineDoes)
+{
+    testutil::TempDir data;
+    for (const char* name : {"My Song.MP3", "a:b c.TXT", "X1.txt", "x1.TXT", "Über Alles.txt"})
+        testutil::WriteFile(data.file(name), "");
+    window->list().AddFolder(data.folder(), true);
+    AddReplaceStep(" ", "_");
+    AddLowerCaseStep();
+    ShowTab(RuleTab::Chain);
+    Control<QComboBox>("组合步骤组合框")->setCurrentIndex(2);  // 非法字符, "_" by default
+    Click("添加组合步骤按钮");
+    Control<QCheckBox>("冲突时自动编号选择框")->click();
+    window->preview().ComputeNewNames(files().count());
+
+    const CliCommand command = ParseCommandLine({"preview", "--replace", " ", "--with", "_", "--case", "lower",
+                                                 "--windows-safe", "--auto-number-conflicts", data.folder()});
+    FileList cli;
+    for (std::size_t r = 0; r < files().names.size(); ++r)
+        cli.AppendRow(files().names[r], data.folder());
+    RuleContext context;
+    context.rows = cli.count();
+    ApplyChain(command.rename.chain, command.rename.rule, cli, context);
+    EXPECT_EQ(cli.newNames, files().newNames);
+    EXPECT_EQ(std::count(cli.newNames.begin(), cli.newNames.end(), "x1 (1).txt"), 1);
+    EXPECT_EQ(std::count(cli.newNames.begin(), cli.newNames.end(), "a_b_c.txt"), 1);
+    EXPECT_EQ(std::count(cli.newNames.begin(), cli.newNames.end(), "über_alles.txt"), 1);
 }
 
 TEST_F(ChainTabTest, DoubleClickOpensTheStepOnItsTabAndReplaceWritesTheEditBack)
@@ -359,6 +396,23 @@ TEST_F(ChainTabTest, ARegexThatDoesNotCompileTurnsTheBoxRedPreviewsNothingAndIsN
     Control<QCheckBox>("正则表达式选择框")->click();
     EXPECT_FALSE(ui().查找内容编辑框->property("regexError").toBool());
     EXPECT_TRUE(ui().查找内容编辑框->toolTip().isEmpty());
+}
+
+// A name on which the pattern hits PCRE2's match limit keeps its name and is marked.
+TEST_F(ChainTabTest, ANameTooComplexForThePatternIsMarkedAndKeepsItsName)
+{
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.file("aa.txt"), "");
+    testutil::WriteFile(dir.file(std::string(30, 'a') + "b.txt"), "");
+    window->list().AddFolder(dir.folder(), true);
+    ShowTab(RuleTab::Replace);
+    Control<QCheckBox>("正则表达式选择框")->click();
+    Type(ui().替换为编辑框, "z");
+    Type(ui().查找内容编辑框, "(a+)+$");
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("z.txt"));
+    EXPECT_FALSE(files().conflicts[0]);
+    EXPECT_EQ(files().newNames[1], files().names[1]);
+    EXPECT_EQ(files().conflicts[1].problem, RowProblem::RegexTooComplex);
 }
 
 TEST_F(ChainTabTest, SubfoldersComeWithTheFolderWhenAskedAndTheChoiceIsKept)

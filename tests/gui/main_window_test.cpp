@@ -44,6 +44,7 @@ TEST_F(MainWindowTest, StartsWithCaptionDisabledButtonsAndDefaultStatus)
     for (int page = 0; page < 5; ++page)
         EXPECT_EQ(RuleTabOfPage(*ui().选择夹, page), static_cast<RuleTab>(page)) << page;
     EXPECT_EQ(ui().选择夹->tabText(4), QString::fromUtf8("MP3标签命名"));
+    EXPECT_EQ(ui().选择夹->tabText(5), QString::fromUtf8("组合规则"));
     EXPECT_EQ(guitest::Model(*window).columnCount(), 5);
     EXPECT_EQ(guitest::Model(*window).headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
               QString::fromUtf8("MP3标签状态"));

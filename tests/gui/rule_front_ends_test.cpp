@@ -160,7 +160,8 @@ TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
 
 // Each tab reads the rule whose description names that tab, so the help's "选项卡" words
 // and the window's pages cannot drift apart. The steps edited on the chain tab alone have
-// no tab of their own and come after the others.
+// no tab of their own and come after the others; the chain tab reads the one its step panel
+// shows.
 TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
 {
     const auto kinds = RuleKinds();

@@ -1,5 +1,6 @@
 #include "list/FileList.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/LargeTables.h"
@@ -205,9 +206,14 @@ void FileList::Clear()
 
 void FileList::Reserve(std::size_t n)
 {
+    // Growing a list that already holds rows takes at least half again its room, so that
+    // many small adds (the folders of a tree, a hundred files each) move the rows a few
+    // times in all rather than once per add.
+    const bool grows = n > names.capacity();
+    if (grows && !names.empty())
+        n = std::max(n, names.capacity() + names.capacity() / 2);
     // The two name columns of a large list are written row after row right after: huge
     // pages spare a page fault every 128 rows.
-    const bool grows = n > names.capacity();
     names.reserve(n);
     newNames.reserve(n);
     if (grows) {

@@ -34,6 +34,8 @@ QSpinBox* Spin(const char* name, int minimum, QWidget* parent)
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::fromUtf8(name));
     box->setRange(minimum, std::numeric_limits<std::int32_t>::max());
+    // Names are short: room for five digits leaves the chain's list its width.
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 36);
     return box;
 }
 

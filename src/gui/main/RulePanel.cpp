@@ -399,7 +399,8 @@ void RulePanel::AddExtras()
     ui.layout_8->addWidget(ui.区分大小写选择框, 0, 2);
     ui.layout_8->addWidget(extras_.regex, 0, 3);
 
-    extras_.restartPerFolder = new QCheckBox(QString::fromUtf8("每个文件夹重新编号"), ui.常规文件处理页);
+    // Two lines, so that the column beside the groups stays as narrow as the clear button.
+    extras_.restartPerFolder = new QCheckBox(QString::fromUtf8("每个文件夹\n重新编号"), ui.常规文件处理页);
     extras_.restartPerFolder->setObjectName(QStringLiteral("每个文件夹重新编号选择框"));
     ui.layout_5->addWidget(extras_.restartPerFolder);
 
@@ -409,6 +410,7 @@ void RulePanel::AddExtras()
     addToChain_ = new QPushButton(QString::fromUtf8("添加到规则链"), ui.选择夹);
     addToChain_->setObjectName(QStringLiteral("添加到规则链按钮"));
     addToChain_->setToolTip(QString::fromUtf8("把当前选项卡的规则连同选项作为一步加到“组合规则”的规则链末尾"));
+    addToChain_->setMinimumWidth(addToChain_->sizeHint().width());
     ui.选择夹->setCornerWidget(addToChain_, Qt::TopRightCorner);
     addToChain_->setVisible(false);
 }
