@@ -165,9 +165,9 @@ void ListController::ConnectMenu()
     const auto at = actions.indexOf(before);
     if (at > 0 && actions[at - 1]->isSeparator())
         before = actions[at - 1];
+    ui_.右键菜单->insertSeparator(before);
     ui_.右键菜单->insertAction(before, order_->moveUpAction());
     ui_.右键菜单->insertAction(before, order_->moveDownAction());
-    ui_.右键菜单->insertSeparator(before);
     connect(ui_.批量转换动作, &QAction::triggered, this, [this] {
         std::vector<int> rows;
         for (const auto& index : view()->selectionModel()->selectedRows())
