@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLocale>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -210,6 +213,11 @@ TEST_F(DesktopTest, QtDialogsSpeakChinese)
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
     EXPECT_NE(QCoreApplication::translate("QColorDialog", "Select Color"), QStringLiteral("Select Color"));
+    // The open dialog's type column and dates: "Folder" is missing from Qt's own Chinese.
+    const QFileIconProvider types;
+    EXPECT_EQ(types.type(QFileInfo(QString::fromStdString(programDir.path().string()))), QString::fromUtf8("文件夹"));
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("2026/12/14"));
 }
 
 TEST_F(DesktopTest, WindowIconIsBuiltIn)
