@@ -105,7 +105,10 @@ ListController::ListController(Ui::MainWindow& ui, WindowHost& host, QLabel* cou
     model_ = new FileListModel(state_.files, this);
     SetUpView();
     columns_ = new ListColumns(*ui_.显示超级列表框);
-    order_ = new ListOrder(*this);
+    order_ = new ListOrder(*ui_.显示超级列表框,
+                           {[this](const std::function<void(AppState&)>& reorder) { ReorderRows(reorder); },
+                            [this](const std::vector<int>& rows, bool up) { return MoveRows(rows, up); }},
+                           this);
     connect(this, &ListController::rowsAdded, order_, &ListOrder::ForgetSortColumn);
     ConnectMenu();
     AcceptDrops();

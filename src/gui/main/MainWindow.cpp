@@ -165,6 +165,7 @@ void MainWindow::ReleaseTagWatches()
 
 void MainWindow::UpdateMinimumSize()
 {
+    FitControlsToFont(*ui_->选择夹);
     minimum_ = WindowMinimumSize(*this, *ui_);
     setMinimumSize(minimum_);
 }
