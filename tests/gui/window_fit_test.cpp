@@ -108,6 +108,9 @@ TEST_F(WindowFitTest, LargeDesktopFontKeepsTheRulePanelReadable)
         window->resize(100, 100);
         QCoreApplication::processEvents();
         ExpectRulePagesUnclipped();
+        // The count pane holds a seven-digit count.
+        QLabel* count = guitest::StatusPane(*window, 0);
+        EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(QString::fromUtf8("1000000个文件")));
         // The list still starts right below the rule panel.
         EXPECT_EQ(guitest::ListView(*window)->y(), ui().选择夹->geometry().bottom() + 2);
     }
