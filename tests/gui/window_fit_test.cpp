@@ -23,6 +23,7 @@
 #include "main/ListColumnsUi.h"
 #include "main/ListController.h"
 #include "widgets/Prompts.h"
+#include "widgets/TranslationsUi.h"
 
 using guitest::WindowTest;
 using testutil::WriteFile;
@@ -211,6 +212,7 @@ namespace {
 // type and date columns are as wide as what they show.
 TEST_F(WindowFitTest, OpenDialogShowsItsColumnsWhole)
 {
+    ASSERT_TRUE(InstallChineseQtTranslations(*QCoreApplication::instance()));
     testutil::TempDir folder;
     WriteFile(folder.file("会议纪要 第3版.txt"), "text");
     std::filesystem::create_directories(folder.path() / "照片");
