@@ -15,6 +15,8 @@ foreach(path
     share/icons/hicolor/256x256/apps/tavrel-quillon.png
     share/tavrel-quillon/help/index.html
     share/tavrel-quillon/help/cli.html
+    share/tavrel-quillon/help/main-window.png
+    share/tavrel-quillon/help/list-menu.png
     share/man/man1/tavrel-quillon.1.gz
     share/man/man1/tavrel-quillon-cli.1.gz
     share/doc/tavrel-quillon/copyright

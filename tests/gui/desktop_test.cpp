@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLocale>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -71,21 +74,28 @@ TEST_F(DesktopTest, RowHeightFollowsTheListFont)
 
 TEST_F(DesktopTest, NameColumnsTakeTheExtraWidth)
 {
+    // 150, 150, 200, 100, 100 at first, each at least as wide as its header.
+    auto* header = guitest::ListView(*window)->horizontalHeader();
+    std::vector<int> own = {150, 150, 200, 100, 100};
+    for (int c = 0; c < 5; ++c)
+        own[static_cast<std::size_t>(c)] = std::max(own[static_cast<std::size_t>(c)], header->sectionSizeHint(c));
+    const int ownSum = own[0] + own[1] + own[2] + own[3] + own[4];
     window->resize(598, 378);
     QCoreApplication::processEvents();
-    EXPECT_EQ(ShownWidths(), (std::vector<int>{150, 150, 200, 100, 100}));
+    ASSERT_LT(guitest::ListView(*window)->viewport()->width(), ownSum);
+    EXPECT_EQ(ShownWidths(), own);
 
     window->resize(1400, 700);
     QCoreApplication::processEvents();
     const auto wide = ShownWidths();
-    EXPECT_EQ(std::vector<int>(wide.begin() + 2, wide.end()), (std::vector<int>{200, 100, 100}));
+    EXPECT_EQ(std::vector<int>(wide.begin() + 2, wide.end()), std::vector<int>(own.begin() + 2, own.end()));
     EXPECT_GT(wide[0], 300);
     EXPECT_LE(std::abs(wide[0] - wide[1]), 1);
-    EXPECT_EQ(wide[0] + wide[1] + 400, guitest::ListView(*window)->viewport()->width());
+    EXPECT_EQ(wide[0] + wide[1] + own[2] + own[3] + own[4], guitest::ListView(*window)->viewport()->width());
     // What config.ini keeps is the columns' own widths, not the stretched ones.
-    EXPECT_EQ(window->list().columns().Widths(), (std::vector<int>{150, 150, 200, 100, 100}));
+    EXPECT_EQ(window->list().columns().Widths(), own);
 
-    window->resize(700, 400);
+    window->resize(ownSum + 10, 400);
     QCoreApplication::processEvents();
     const auto narrow = ShownWidths();
     EXPECT_LT(narrow[0], wide[0]);
@@ -115,12 +125,12 @@ TEST_F(DesktopTest, DraggedWidthsSurviveClearingAndRestarting)
 
 TEST_F(DesktopTest, WindowGeometryAndMaximisedStateAreRestored)
 {
-    window->resize(820, 510);
+    window->resize(700, 450);
     window->move(60, 40);
     QCoreApplication::processEvents();
     const QPoint position = window->pos();
     Reopen();
-    EXPECT_EQ(window->size(), QSize(820, 510));
+    EXPECT_EQ(window->size(), QSize(700, 450));
     EXPECT_EQ(window->pos(), position);
     EXPECT_FALSE(window->isMaximized());
 
@@ -131,7 +141,7 @@ TEST_F(DesktopTest, WindowGeometryAndMaximisedStateAreRestored)
     // Un-maximised, it returns to the size it had before.
     window->showNormal();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->size(), QSize(820, 510));
+    EXPECT_EQ(window->size(), QSize(700, 450));
 
     // The eight keys of the settings are all there besides the new section.
     Settings saved;
@@ -203,6 +213,11 @@ TEST_F(DesktopTest, QtDialogsSpeakChinese)
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
     EXPECT_NE(QCoreApplication::translate("QColorDialog", "Select Color"), QStringLiteral("Select Color"));
+    // The open dialog's type column and dates: "Folder" is missing from Qt's own Chinese.
+    const QFileIconProvider types;
+    EXPECT_EQ(types.type(QFileInfo(QString::fromStdString(programDir.path().string()))), QString::fromUtf8("文件夹"));
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("2026/12/14"));
 }
 
 TEST_F(DesktopTest, WindowIconIsBuiltIn)

@@ -129,12 +129,13 @@ TEST_F(ListOrderTest, CtrlArrowsAndTheMenuMoveTheSelectedRows)
     // At the top, b stays; d moves up past a.
     QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(Column(0), Texts({"b.txt", "d.txt", "a.txt", "c.txt"}));
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 1}));
     QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(Column(0), Texts({"a.txt", "b.txt", "c.txt", "d.txt"}));
-    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(Column(0), Texts({"a.txt", "b.txt", "d.txt", "c.txt"}));
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 2}));
     // Shift+Ctrl+Up is not a move.
     QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Column(0), Texts({"a.txt", "b.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(Column(0), Texts({"a.txt", "b.txt", "d.txt", "c.txt"}));
 
     // The context menu: both items after the removal commands, enabled with a selection.
     Select({2});
@@ -144,16 +145,18 @@ TEST_F(ListOrderTest, CtrlArrowsAndTheMenuMoveTheSelectedRows)
     ASSERT_NE(up, nullptr);
     ASSERT_NE(down, nullptr);
     const auto items = ui().右键菜单->actions();
-    EXPECT_GT(items.indexOf(up), items.indexOf(ui().清空列表动作));
+    EXPECT_EQ(items.indexOf(up), items.indexOf(ui().清空列表动作) + 2);
+    EXPECT_TRUE(items[items.indexOf(up) - 1]->isSeparator());
+    EXPECT_TRUE(items[items.indexOf(down) + 1]->isSeparator());
     EXPECT_EQ(items.indexOf(down), items.indexOf(up) + 1);
     EXPECT_EQ(up->text(), QString::fromUtf8("上移"));
     EXPECT_EQ(down->text(), QString::fromUtf8("下移"));
     EXPECT_TRUE(up->isEnabled());
-    up->trigger();
-    EXPECT_EQ(Column(0), Texts({"a.txt", "c.txt", "b.txt", "d.txt"}));
+    up->trigger();  // d
+    EXPECT_EQ(Column(0), Texts({"a.txt", "d.txt", "b.txt", "c.txt"}));
     down->trigger();
     down->trigger();
-    EXPECT_EQ(Column(0), Texts({"a.txt", "b.txt", "d.txt", "c.txt"}));
+    EXPECT_EQ(Column(0), Texts({"a.txt", "b.txt", "c.txt", "d.txt"}));
     EXPECT_EQ(SelectedRows(), (std::vector<int>{3}));
 
     Select({});

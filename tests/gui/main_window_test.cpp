@@ -56,10 +56,16 @@ TEST_F(MainWindowTest, StartsWithCaptionDisabledButtonsAndDefaultStatus)
 
 TEST_F(MainWindowTest, ResizeKeepsMinimumAndResizesTabsAndList)
 {
+    // The minimum is the design size 598 × 378, or more where the desktop's font makes the
+    // rule panel's controls need more.
+    const int minW = window->minimumWidth(), minH = window->minimumHeight();
+    EXPECT_GE(minW, 598);
+    EXPECT_GE(minH, 378);
     struct Case {
         int w, h, expectW, expectH;
     };
-    for (const Case c : {Case{500, 300, 598, 378}, Case{500, 600, 598, 600}, Case{900, 300, 900, 378}}) {
+    for (const Case c : {Case{500, 300, minW, minH}, Case{500, minH + 222, minW, minH + 222},
+                         Case{minW + 302, 300, minW + 302, minH}}) {
         window->resize(c.w, c.h);
         QCoreApplication::processEvents();
         EXPECT_EQ(window->width(), c.expectW) << c.w << "x" << c.h;

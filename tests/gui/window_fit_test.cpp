@@ -3,8 +3,17 @@
 // inside its screen, the header's divider fits a column, a large list font widens the
 // headers, and the list's colours stay on the list.
 #include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QTreeView>
+
+#include <filesystem>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -13,6 +22,8 @@
 #include "gui/GuiTestUtil.h"
 #include "main/ListColumnsUi.h"
 #include "main/ListController.h"
+#include "widgets/Prompts.h"
+#include "widgets/TranslationsUi.h"
 
 using guitest::WindowTest;
 using testutil::WriteFile;
@@ -52,7 +63,13 @@ protected:
             const QRect pageRect = page->rect();
             for (QWidget* w : controls) {
                 const QString name = w->objectName();
-                EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name.toStdString();
+                // A button's hint holds the style's least width for any button; what must fit
+                // is its caption.
+                const auto* button = qobject_cast<QPushButton*>(w);
+                const int caption = button ? button->fontMetrics().horizontalAdvance(button->text()) +
+                                                 2 * w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w)
+                                           : 0;
+                EXPECT_GE(w->width(), button ? caption : w->minimumSizeHint().width()) << name.toStdString();
                 EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name.toStdString();
                 const QRect placed(w->mapTo(page, QPoint(0, 0)), w->size());
                 EXPECT_TRUE(pageRect.contains(placed)) << name.toStdString();
@@ -92,6 +109,9 @@ TEST_F(WindowFitTest, LargeDesktopFontKeepsTheRulePanelReadable)
         window->resize(100, 100);
         QCoreApplication::processEvents();
         ExpectRulePagesUnclipped();
+        // The count pane holds a seven-digit count.
+        QLabel* count = guitest::StatusPane(*window, 0);
+        EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(QString::fromUtf8("1000000个文件")));
         // The list still starts right below the rule panel.
         EXPECT_EQ(guitest::ListView(*window)->y(), ui().选择夹->geometry().bottom() + 2);
     }
@@ -182,6 +202,42 @@ TEST_F(WindowFitTest, ListColoursStayOnTheList)
         // The header and the scroll bars draw with the desktop's colours too.
         EXPECT_EQ(Header()->palette().color(QPalette::Button), QApplication::palette(Header()).color(QPalette::Button));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own open dialog (not the desktop's): the type column says "文件夹" and the size,
+// type and date columns are as wide as what they show.
+TEST_F(WindowFitTest, OpenDialogShowsItsColumnsWhole)
+{
+    ASSERT_TRUE(InstallChineseQtTranslations(*QCoreApplication::instance()));
+    testutil::TempDir folder;
+    WriteFile(folder.file("会议纪要 第3版.txt"), "text");
+    std::filesystem::create_directories(folder.path() / "照片");
+    QtPrompts real;
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* view = dialog->findChild<QTreeView*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 5000));
+        QTest::qWait(200);
+        QStringList types;
+        for (int r = 0; r < 2; ++r)
+            types << view->model()->index(r, 2, view->rootIndex()).data().toString();
+        EXPECT_TRUE(types.contains(QString::fromUtf8("文件夹"))) << types.join(QLatin1Char('|')).toStdString();
+        for (int column = 1; column < 4; ++column)
+            EXPECT_GE(view->header()->sectionSize(column),
+                      static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+                << column;
+        checked = true;
+        dialog->reject();
+    });
+    real.PickFiles(window.get(), QStringLiteral("t"), QString::fromStdString(folder.folder()), {});
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace

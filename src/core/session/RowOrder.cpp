@@ -57,19 +57,49 @@ std::vector<std::uint32_t> SortOrder(const FileList& files, SortColumn column, b
                                      const TextCollation& collation)
 {
     const Keys keys = KeysOf(files, column, collation);
-    std::vector<std::uint32_t> order(files.names.size());
-    std::iota(order.begin(), order.end(), 0U);
+    // The first 16 bytes of each key sit beside the row's number, so that most comparisons
+    // of a million rows stay inside one array instead of reaching into the keys' buffer.
+    // A key shorter than 16 bytes is padded with 0x00, below every byte a key holds.
+    struct Entry {
+        std::uint64_t head[2];
+        std::uint32_t row;
+    };
+    std::vector<Entry> entries(files.names.size());
+    for (std::size_t r = 0; r < entries.size(); ++r) {
+        const std::string_view key = keys[r];
+        Entry& e = entries[r];
+        e.row = static_cast<std::uint32_t>(r);
+        for (int half = 0; half < 2; ++half) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < 8; ++i) {
+                const std::size_t at = static_cast<std::size_t>(half) * 8 + i;
+                word = (word << 8) | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0U);
+            }
+            e.head[half] = word;
+        }
+    }
     // Equal keys (names that differ in case or leading zeros only) fall back to the bytes of
     // the sorted text, then to the row's place: a total order, so the sort needs no
     // stability of its own and gives the same result every time.
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        int c = keys[a].compare(keys[b]);
-        if (c == 0)
-            c = TextOf(files, column, a).compare(TextOf(files, column, b));
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        int c = 0;
+        if (a.head[0] != b.head[0])
+            c = a.head[0] < b.head[0] ? -1 : 1;
+        else if (a.head[1] != b.head[1])
+            c = a.head[1] < b.head[1] ? -1 : 1;
+        else {
+            const std::string_view ka = keys[a.row], kb = keys[b.row];
+            c = ka.size() > 16 || kb.size() > 16 ? ka.compare(kb) : 0;
+            if (c == 0)
+                c = TextOf(files, column, a.row).compare(TextOf(files, column, b.row));
+        }
         if (c != 0)
             return descending ? c > 0 : c < 0;
-        return a < b;
+        return a.row < b.row;
     });
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = entries[i].row;
     return order;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <unicode/ucol.h>
@@ -13,15 +14,38 @@ struct CollatorCloser {
     void operator()(UCollator* collator) const { ucol_close(collator); }
 };
 
-// The collator and the buffers of one sort, reused from run to run: a million names then
-// cost no allocation per key.
+// The collator, its buffers and the keys of the runs seen so far. The names of one folder
+// repeat their words ("海南照片 001.jpg", "海南照片 002.jpg"): a run's key is made once.
 struct CollatorState {
     std::unique_ptr<UCollator, CollatorCloser> collator;
     std::vector<UChar> text;
     std::vector<uint8_t> sortKey;
+    std::unordered_map<std::string, std::string> known;
+    std::string probe;
 };
 
+// A bound on the remembered runs, so that a million names all different cost no more
+// memory than the list holds already.
+constexpr std::size_t kKnownRuns = 65536;
+
+void MakeKey(CollatorState& state, std::string_view run, std::string& key);
+
 void AppendKey(CollatorState& state, std::string_view run, std::string& key)
+{
+    state.probe.assign(run);
+    if (const auto found = state.known.find(state.probe); found != state.known.end()) {
+        key += found->second;
+        return;
+    }
+    std::string made;
+    MakeKey(state, run, made);
+    key += made;
+    if (state.known.size() >= kKnownRuns)
+        state.known.clear();
+    state.known.emplace(state.probe, std::move(made));
+}
+
+void MakeKey(CollatorState& state, std::string_view run, std::string& key)
 {
     // UTF-8 to UTF-16; a byte that is no part of a character becomes U+FFFD, whose weight
     // sorts it after the letters.

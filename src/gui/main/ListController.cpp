@@ -105,7 +105,10 @@ ListController::ListController(Ui::MainWindow& ui, WindowHost& host, QLabel* cou
     model_ = new FileListModel(state_.files, this);
     SetUpView();
     columns_ = new ListColumns(*ui_.显示超级列表框);
-    order_ = new ListOrder(*this);
+    order_ = new ListOrder(*ui_.显示超级列表框,
+                           {[this](const std::function<void(AppState&)>& reorder) { ReorderRows(reorder); },
+                            [this](const std::vector<int>& rows, bool up) { return MoveRows(rows, up); }},
+                           this);
     connect(this, &ListController::rowsAdded, order_, &ListOrder::ForgetSortColumn);
     ConnectMenu();
     AcceptDrops();
@@ -166,9 +169,9 @@ void ListController::ConnectMenu()
     const auto at = actions.indexOf(before);
     if (at > 0 && actions[at - 1]->isSeparator())
         before = actions[at - 1];
+    ui_.右键菜单->insertSeparator(before);
     ui_.右键菜单->insertAction(before, order_->moveUpAction());
     ui_.右键菜单->insertAction(before, order_->moveDownAction());
-    ui_.右键菜单->insertSeparator(before);
     connect(ui_.批量转换动作, &QAction::triggered, this, [this] {
         std::vector<int> rows;
         for (const auto& index : view()->selectionModel()->selectedRows())

@@ -59,8 +59,6 @@ public:
     void ReorderRows(const std::function<void(AppState&)>& reorder);
     // Moves `rows` one place up or down (RowOrder.h); returns their new places.
     std::vector<int> MoveRows(const std::vector<int>& rows, bool up);
-    // One flag per row: whether the view has it selected.
-    std::vector<char> SelectionMask() const;
     // Enables the context menu's items for the list's current state (the right-click rule).
     void UpdateContextMenu();
     // The row the list view calls current: the first selected row, or -1.
@@ -100,6 +98,7 @@ private:
     void AddFolders(const std::vector<std::string>& folders, const AddProgress& progress);
     void ShowNewRows(int before);
     AddProgress WindowAddProgress(bool& shown);
+    std::vector<char> SelectionMask() const;
     void RowsReordered();
 
     Ui::MainWindow& ui_;

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "main/FileListModelUi.h"
-#include "main/ListController.h"
+#include <utility>
 #include "session/AppState.h"
 #include "session/RowOrder.h"
 #include "text/Collation.h"
@@ -49,10 +49,10 @@ QItemSelection RowsSelection(const QAbstractItemModel& model, const std::vector<
 
 }  // namespace
 
-ListOrder::ListOrder(ListController& list)
-    : QObject(&list), list_(list), collation_(LocaleCollation("zh"))
+ListOrder::ListOrder(QTableView& view, RowOrderEdits edits, QObject* parent)
+    : QObject(parent), view_(view), edits_(std::move(edits)), collation_(LocaleCollation("zh"))
 {
-    auto* header = list_.view()->horizontalHeader();
+    auto* header = view_.horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     // No arrow until the user sorts: the rows are in the order they were added.
@@ -79,11 +79,11 @@ ListOrder::ListOrder(ListController& list)
 void ListOrder::SortBy(int column, bool descending)
 {
     WaitCursor wait;
-    auto* view = list_.view();
-    const std::vector<char> selected = list_.SelectionMask();
+    auto* view = &view_;
+    const std::vector<char> selected = SelectionMask();
     const int current = view->currentIndex().isValid() ? view->currentIndex().row() : -1;
     std::vector<std::uint32_t> order;
-    list_.ReorderRows([&](AppState& state) {
+    edits_.reorder([&](AppState& state) {
         order = SortOrder(state.files, SortColumnOf(column), descending, collation_);
         ReorderRows(state, order);
     });
@@ -96,7 +96,7 @@ void ListOrder::SortBy(int column, bool descending)
         if (static_cast<int>(order[place]) == current)
             newCurrent = static_cast<int>(place);
     }
-    Select(RowsSelection(list_.model(), marked), newCurrent);
+    Select(RowsSelection(*view_.model(), marked), newCurrent);
     settingArrow_ = true;
     view->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     settingArrow_ = false;
@@ -104,25 +104,25 @@ void ListOrder::SortBy(int column, bool descending)
 
 void ListOrder::MoveSelected(bool up)
 {
-    const std::vector<char> selected = list_.SelectionMask();
+    const std::vector<char> selected = SelectionMask();
     std::vector<int> rows;
     for (std::size_t r = 0; r < selected.size(); ++r)
         if (selected[r])
             rows.push_back(static_cast<int>(r));
     if (rows.empty())
         return;
-    const std::vector<int> placed = list_.MoveRows(rows, up);
+    const std::vector<int> placed = edits_.move(rows, up);
     std::vector<char> marked(selected.size(), 0);
     for (const int r : placed)
         marked[static_cast<std::size_t>(r)] = 1;
     // The view keeps the moved rows in sight: the first going up, the last going down.
-    Select(RowsSelection(list_.model(), marked), up ? placed.front() : placed.back());
+    Select(RowsSelection(*view_.model(), marked), up ? placed.front() : placed.back());
     ForgetSortColumn();
 }
 
 void ListOrder::ForgetSortColumn()
 {
-    auto* header = list_.view()->horizontalHeader();
+    auto* header = view_.horizontalHeader();
     if (header->sortIndicatorSection() < 0)
         return;
     settingArrow_ = true;
@@ -132,12 +132,21 @@ void ListOrder::ForgetSortColumn()
 
 void ListOrder::Select(const QItemSelection& selection, int current)
 {
-    auto* view = list_.view();
+    auto* view = &view_;
     auto* model = view->selectionModel();
     if (current >= 0) {
-        const QModelIndex index = list_.model().index(current, 0);
+        const QModelIndex index = view_.model()->index(current, 0);
         model->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         view->scrollTo(index);
     }
     model->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::vector<char> ListOrder::SelectionMask() const
+{
+    std::vector<char> mask(static_cast<std::size_t>(view_.model()->rowCount()), 0);
+    for (const auto& index : view_.selectionModel()->selectedRows())
+        if (index.row() < static_cast<int>(mask.size()))
+            mask[static_cast<std::size_t>(index.row())] = 1;
+    return mask;
 }

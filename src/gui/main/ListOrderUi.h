@@ -4,17 +4,27 @@
 // and Ctrl+Down and the context menu's "上移"/"下移" move the selected rows. The selection
 // follows its rows; numbering and the ordered rename then follow the rows as shown.
 #include <QObject>
+#include <functional>
+#include <vector>
 
 #include "text/NaturalOrder.h"
 
-class ListController;
 class QAction;
 class QItemSelection;
+class QTableView;
+struct AppState;
+
+// What the order asks of the list that owns the rows: to run a reorder of the rows with
+// the view told they are rewritten, and to move rows one place (their new places back).
+struct RowOrderEdits {
+    std::function<void(const std::function<void(AppState&)>&)> reorder;
+    std::function<std::vector<int>(const std::vector<int>& rows, bool up)> move;
+};
 
 class ListOrder : public QObject {
     Q_OBJECT
 public:
-    explicit ListOrder(ListController& list);
+    ListOrder(QTableView& view, RowOrderEdits edits, QObject* parent);
 
     // Sorts the rows by a column of the list view (FileListModel::Column).
     void SortBy(int column, bool descending);
@@ -29,8 +39,10 @@ public:
 
 private:
     void Select(const QItemSelection& selection, int current);
+    std::vector<char> SelectionMask() const;
 
-    ListController& list_;
+    QTableView& view_;
+    RowOrderEdits edits_;
     TextCollation collation_;
     QAction* moveUp_ = nullptr;
     QAction* moveDown_ = nullptr;

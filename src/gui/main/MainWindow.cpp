@@ -1,6 +1,7 @@
 #include "main/MainWindow.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -40,9 +41,13 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     for (int i = 0; i < 3; ++i) {
         panes_[i] = new QLabel(QString::fromUtf8(initial[i]), ui_->状态条);
         panes_[i]->setObjectName(QStringLiteral("状态条面板%1").arg(i));
-        panes_[i]->setMinimumWidth(widths[i]);
+        // The count pane holds a million files at any desktop font.
+        const int width = i == 0 ? std::max(widths[i], panes_[i]->fontMetrics().horizontalAdvance(
+                                                           QString::fromUtf8("1000000个文件")) + 8)
+                                 : widths[i];
+        panes_[i]->setMinimumWidth(width);
         if (i < 2)
-            panes_[i]->setMaximumWidth(widths[i]);
+            panes_[i]->setMaximumWidth(width);
         ui_->状态条->addWidget(panes_[i], i == 2 ? 1 : 0);
     }
 
@@ -187,6 +192,7 @@ void MainWindow::ReleaseTagWatches()
 
 void MainWindow::UpdateMinimumSize()
 {
+    FitControlsToFont(*ui_->选择夹);
     minimum_ = WindowMinimumSize(*this, *ui_);
     setMinimumSize(minimum_);
 }

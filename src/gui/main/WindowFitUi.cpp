@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -42,6 +43,33 @@ int ListHeight(QTableView& list, int rows)
     return frame + header + rows * list.verticalHeader()->defaultSectionSize() + scrollBar;
 }
 }  // namespace
+
+int CaptionWidth(const QPushButton& button)
+{
+    const QStyle* style = button.style();
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+                       style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+    return button.fontMetrics().horizontalAdvance(button.text()) + 2 * margin;
+}
+
+void FitControlsToFont(QWidget& panel)
+{
+    for (QWidget* w : panel.findChildren<QWidget*>()) {
+        // The form's own controls; the parts inside a composite control size themselves.
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        // A button's hint holds the style's least width for any button (75 and more);
+        // what matters here is its caption.
+        const auto* button = qobject_cast<const QPushButton*>(w);
+        const int needed = button ? CaptionWidth(*button) : w->minimumSizeHint().width();
+        if (needed <= 0)
+            continue;
+        if (w->maximumWidth() < needed)
+            w->setMaximumWidth(needed);
+        if (w->minimumWidth() > 0 && w->minimumWidth() < needed)
+            w->setMinimumWidth(needed);
+    }
+}
 
 int RulePanelHeight(const QTabWidget& tabs)
 {

@@ -6,11 +6,21 @@
 #include <QSize>
 
 class QMainWindow;
+class QPushButton;
+class QWidget;
 class QScreen;
 class QTabWidget;
 namespace Ui {
 class MainWindow;
 }
+
+// Raises the widths the form fixes for some controls of `panel` (a digit box 38 to 58
+// wide, the 清空 button at most 44) where the desktop's font needs more, so that no digit
+// or caption is cut off; at the usual fonts they keep the form's widths.
+void FitControlsToFont(QWidget& panel);
+
+// A button's width for its caption at its font, with the style's margins.
+int CaptionWidth(const QPushButton& button);
 
 // The rule panel's height: its design height (130), or what its pages need at the
 // desktop's font, whichever is more.

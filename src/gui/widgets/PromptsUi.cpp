@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+#include <algorithm>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -53,6 +57,29 @@ void FitAndCentre(QMessageBox& box, QWidget* owner)
                       grid->rowCount(), 0, 1, grid->columnCount());
     if (owner)
         new CentreOver(box, *owner);
+}
+
+// Qt's own file dialog (the desktop's dialog, where there is one, sizes itself) gives the
+// size, type and date columns fixed widths: Chinese type names ("纯文本文档") and dates
+// were cut short. Once a folder is listed, each of them is widened to its contents.
+void WidenFileColumns(QFileDialog& dialog)
+{
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    auto* view = dialog.findChild<QTreeView*>();
+    if (!model || !view)
+        return;
+    const auto widen = [view] {
+        auto* header = view->header();
+        for (int column = 1; column < header->count(); ++column) {
+            const int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                                        header->sectionSizeHint(column));
+            if (header->sectionSize(column) < wanted)
+                header->resizeSection(column, wanted);
+        }
+    };
+    // The rows of a folder arrive in batches after it is read.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, widen);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, widen);
 }
 
 }  // namespace
@@ -116,16 +143,28 @@ int QtPrompts::Choose(QWidget* parent, const QString& text, const QString& capti
 
 QString QtPrompts::PickFolder(QWidget* parent, const QString& title)
 {
-    return QFileDialog::getExistingDirectory(parent, title);
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    WidenFileColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QStringList QtPrompts::PickFiles(QWidget* parent, const QString& title,
                                  const QString& startFolder, const QStringList& filters)
 {
+    QFileDialog dialog(parent, title, startFolder);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
     // Each filter is "label (patterns)" and the program's labels already show their
     // patterns: the dialog shows the labels alone.
-    return QFileDialog::getOpenFileNames(parent, title, startFolder, filters.join(QStringLiteral(";;")),
-                                         nullptr, QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(filters);
+    WidenFileColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 QString QtPrompts::PickSaveFile(QWidget* parent, const QString& title, const QString& suggested,

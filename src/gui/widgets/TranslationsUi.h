@@ -4,6 +4,7 @@
 class QCoreApplication;
 
 // Loads Qt's zh_CN translations (Debian: qt6-translations-l10n) from Qt's translation
-// folder and installs them in `app`; false when they are not there (Qt then speaks
-// English).
+// folder and installs them in `app`, with the file types they lack, and makes Chinese the
+// default locale (dates and sizes in the file dialogs); false when the translations are
+// not there (Qt then speaks English).
 bool InstallChineseQtTranslations(QCoreApplication& app);
