@@ -17,6 +17,8 @@ struct Settings {
     std::int32_t italic = 0;
     CodePage tagCodePage = CodePage::Auto;  // legacy tag text for names built on the MP3 tab
     std::int32_t orderedRename = 0;  // 1: rename in an order that reaches the new names
+    // 1: "开始命名" asks first when some new names were not shown since the rule changed.
+    std::int32_t confirmUnpreviewed = 1;
 
     bool operator==(const Settings&) const = default;
 };

@@ -13,6 +13,7 @@
 
 class FileListModel;
 class ListColumns;
+class LongWorkWindow;
 class QLabel;
 class QMimeData;
 class QTableView;
@@ -66,6 +67,9 @@ public:
     void AddCommandLinePaths(const std::vector<std::string>& arguments, const std::string& currentFolder);
     // Adds what a drop carries; false when it carries no local path.
     bool DropMimeData(const QMimeData& mime);
+    // Folders of more files than this are added in twentieths, with the window that counts
+    // them and offers 取消 (kAddInBlocksAbove unless changed).
+    void SetLongWorkRows(std::size_t rows) { longWorkRows_ = rows; }
 
 Q_SIGNALS:
     // Rows were appended and shown.
@@ -82,7 +86,9 @@ private:
     void ConnectMenu();
     void AcceptDrops();
     void ShowNewRows(int before);
-    AddProgress WindowAddProgress(bool& shown);
+    AddProgress WindowAddProgress(bool& shown, LongWorkWindow& window);
+    // Adds through `add` with the progress of a large add, then shows the new rows.
+    void AddWithProgress(const std::function<void(const AddProgress&)>& add);
     std::vector<char> SelectionMask() const;
 
     Ui::MainWindow& ui_;
@@ -93,6 +99,7 @@ private:
     QLabel* autoPreviewPane_;
     FileListModel* model_ = nullptr;
     ListColumns* columns_ = nullptr;
+    std::size_t longWorkRows_ = kAddInBlocksAbove;
 };
 
 // The local paths of a drop's URI list, percent-decoded to raw bytes.

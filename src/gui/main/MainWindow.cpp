@@ -17,6 +17,7 @@
 #include "main/ListColumnsUi.h"
 #include "main/ListController.h"
 #include "main/PreviewDriver.h"
+#include "main/RuleMemoryUi.h"
 #include "main/RulePanel.h"
 #include "main/TagTab.h"
 #include "main/WindowParts.h"
@@ -95,6 +96,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     ui_->退出动作->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     setWindowTitle(ProgramCaption());
     RestoreLayout();
+    ShowRuleMemory(*ui_->选择夹, LoadRuleMemory(ConfigPath(), RuleMemoryNames(*ui_->选择夹)));
 }
 
 void MainWindow::RestoreLayout()
@@ -197,6 +199,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     layout.height = normal.height();
     layout.maximized = isMaximized();
     layout.columnWidths = list_->columns().Widths();
-    SaveSettings(state_.settings, ConfigPath(), &layout);
+    const RuleMemory rules = ReadRuleMemory(*ui_->选择夹);
+    SaveSettings(state_.settings, ConfigPath(), &layout, SystemFileOps(), &rules);
     event->accept();
 }

@@ -59,7 +59,11 @@ void PreviewDriver::Show(const Rule& rule, int n)
 {
     Apply(rule, n);
     MarkConflicts(n);
+    shownRows_ = n;
     list_.RefreshRows(RefreshFlags::NewNames, 0, n - 1);
+    // The MP3 rule says on column 4 which files have no tag to name them after.
+    if (std::holds_alternative<TagNamingOptions>(rule))
+        list_.model().CellsChanged(0, n - 1, FileListModel::TagState);
     Q_EMIT previewRan();
 }
 
@@ -77,8 +81,15 @@ void PreviewDriver::MarkConflicts(int n)
     Q_EMIT conflictsCounted(marked);
 }
 
+int PreviewDriver::UnshownRows() const
+{
+    const int count = state_.files.count();
+    return count - std::clamp(shownRows_, 0, count);
+}
+
 void PreviewDriver::RuleChanged()
 {
+    shownRows_ = 0;
     if (state_.settings.autoPreview == 1) {
         Run(false);
         return;

@@ -35,6 +35,9 @@ public:
     void RuleEdited();
     // After rows were removed: the remaining rows' new names may have changed (numbering).
     void RowsRemoved();
+    // The rows whose new names were not shown since the rule last changed: the rows past
+    // the last preview, or all of them when the rule changed after it.
+    int UnshownRows() const;
 
 Q_SIGNALS:
     // A preview ran and its names are shown.
@@ -52,4 +55,7 @@ private:
     RulePanel& panel_;
     TagTab& tagTab_;
     ListController& list_;
+    // The leading rows whose new names the last preview showed; 0 once the rule changed
+    // without a preview.
+    int shownRows_ = 0;
 };
