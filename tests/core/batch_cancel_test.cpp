@@ -104,7 +104,7 @@ TEST_P(BatchCancelTest, StopsAfterTheCurrentMoveAndUndoesExactlyTheMovesMade)
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(history[0].complete);
     EXPECT_EQ(history[0].renamed, c.renamed);
-    EXPECT_TRUE(InterruptedBatches(journal.folder()).empty());
+    EXPECT_TRUE(FindInterruptedBatches(journal.folder()).empty());
 
     // The history's undo of that journal gives back exactly the moves made ...
     JournalBatch journalled;
@@ -172,7 +172,7 @@ TEST(BatchCancel, CancelBeforeTheFirstMoveRenamesNothing)
     EXPECT_EQ(Snapshot(dir.path()), before);
     EXPECT_EQ(app.files.RenameStateTexts(), (std::vector<std::string>(4, "未更名")));
     EXPECT_EQ(app.undo.names, (std::vector<std::string>(4, "")));
-    EXPECT_TRUE(InterruptedBatches(journal.folder()).empty());
+    EXPECT_TRUE(FindInterruptedBatches(journal.folder()).empty());
 }
 
 // Without a cancel the count is told every `every` rows and at the last one.

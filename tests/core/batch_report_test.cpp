@@ -51,7 +51,7 @@ TEST(BatchReport, EachRowSaysWhatBecameOfItAndTheDetailsListFailuresThenUnchange
     EXPECT_EQ(BatchDetailsText(app.files),
               "第 3 行 c.txt → taken.txt：目标已存在\n"
               "第 4 行 d.mp3：无标签\n"
-              "第 5 行 e.txt → ：文件名无效\n"
+              "第 5 行 e.txt：文件名无效\n"
               "第 2 行 b.txt：未改变");
     // The summary keeps its words: only renamed and unchanged rows count as done.
     EXPECT_EQ(BatchSummaryText(BatchKind::Rename, 5, 2).text,

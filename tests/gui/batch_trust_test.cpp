@@ -12,6 +12,7 @@
 
 #include "gui/GuiTestUtil.h"
 #include "historywindow/HistoryWindow.h"
+#include "main/Actions.h"
 #include "main/ListController.h"
 #include "main/PreviewDriver.h"
 #include "rename/Journal.h"
@@ -103,20 +104,22 @@ TEST_F(BatchTrustTest, RenamingNamesNotShownAsksFirst)
         SCOPED_TRACE(c.title);
         Open();
         TempDir folder;
-        for (const char* n : {"a.txt", "b.txt", "c.txt"})
+        for (const char* n : {"a1.txt", "b1.txt", "c1.txt"})
             WriteFile(folder.file(n), n);
         state->settings.autoPreview = c.autoPreview;
         state->settings.previewAll = c.previewAll;
         state->settings.previewCount = c.previewCount;
-        AddRows({"a.txt", "b.txt", "c.txt"}, folder.folder());
-        ReplaceRule(QStringLiteral(".txt"), QStringLiteral(".log"));
+        AddRows({"a1.txt", "b1.txt", "c1.txt"}, folder.folder());
+        ReplaceRule(QStringLiteral("1"), QStringLiteral("2"));
         if (c.pressPreview)
             guitest::ToolbarButton(*window, 4)->trigger();
         prompts.checkedAnswers = {{false, false}};  // "否"
         Rename()->trigger();
         if (c.unshown == 0) {
             EXPECT_TRUE(prompts.checkedQuestions.empty());
-            EXPECT_TRUE(Exists(folder.file("a.log")));
+            EXPECT_TRUE(Exists(folder.file("c2.txt")));
+            EXPECT_EQ(prompts.messages.size(), 1u);  // the summary
+            prompts.messages.clear();
             continue;
         }
         ASSERT_EQ(prompts.checkedQuestions.size(), 1u);
@@ -124,7 +127,7 @@ TEST_F(BatchTrustTest, RenamingNamesNotShownAsksFirst)
         EXPECT_EQ(asked.text, QString::fromUtf8("将更名 3 个文件，其中 %1 个文件的新文件名尚未预览。是否继续？").arg(c.unshown));
         EXPECT_EQ(asked.checkText, QString::fromUtf8("以后不再询问"));
         // "否": nothing moved, no summary.
-        EXPECT_TRUE(Exists(folder.file("a.txt")));
+        EXPECT_TRUE(Exists(folder.file("a1.txt")));
         EXPECT_TRUE(prompts.messages.empty());
         prompts.checkedQuestions.clear();
     }

@@ -64,7 +64,6 @@ std::size_t ApplyTagNamingRule(const TagNamingOptions& options, FileList& files,
                     files.newNames[i].clear();
                     break;
                 case TagCache::Result::Found:
-                    files.tagStates[i] = TagState::None;  // a tag written since the last run
                     files.newNames[i] = BuildTagName(pattern, *lookup.record);
                     sum += lookup.undecodable;
                     break;
