@@ -295,6 +295,10 @@ TEST_F(BatchTrustTest, CancelledRenameStopsAfterTheCurrentMoveAndUndoesWhatItDid
     ASSERT_TRUE(guitest::ToolbarButton(*window, 3)->isEnabled());
     guitest::ToolbarButton(*window, 3)->trigger();
     EXPECT_EQ(Snapshot(data.path()), before);
+    // Only the rows the batch reached were to be undone, and all of them were.
+    EXPECT_EQ(prompts.messages.back().text, QString::fromUtf8("上一次的操作已经成功撤消！"));
+    EXPECT_EQ(Cell(9, 3), QString::fromUtf8("撤消成功"));
+    EXPECT_EQ(Cell(10, 3), QString::fromUtf8("未更名"));
 }
 
 TEST_F(BatchTrustTest, CancelledAddKeepsTheRowsAddedSoFar)

@@ -217,7 +217,12 @@ void Actions::ReportBatch(BatchKind kind, int succeeded)
             notReached += s == RenameState::NotRenamed ? 1 : 0;
         summary = CancelledSummaryText(files.count(), succeeded, notReached);
     } else {
-        summary = BatchSummaryText(kind, files.count(), succeeded);
+        // The undo of a stopped batch counts the rows that batch reached.
+        int total = files.count();
+        if (kind == BatchKind::Undo)
+            for (const RenameState s : files.renameStates)
+                total -= s == RenameState::NotRenamed ? 1 : 0;
+        summary = BatchSummaryText(kind, total, succeeded);
     }
     host_.prompts().MessageWithDetails(host_.hostWidget(), Utf8ToQt(summary.text), Utf8ToQt(summary.title),
                                        summary.icon, Utf8ToQt(BatchDetailsText(files)));
