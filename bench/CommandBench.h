@@ -43,7 +43,7 @@ class YesPrompts : public Prompts {
 public:
     bool Message(QWidget*, const QString&, const QString&, int) override { return true; }
     int Choose(QWidget*, const QString&, const QString&, int, const QStringList&, int) override { return 0; }
-    QString PickFolder(QWidget*, const QString&) override { return {}; }
+    QString PickFolder(QWidget*, const QString&, const QString&) override { return {}; }
     QStringList PickFiles(QWidget*, const QString&, const QString&, const QStringList&) override
     {
         return {};

@@ -323,6 +323,7 @@ void CheckAgreement(const std::vector<RowIssue>& predicted, const BatchOutcome& 
             break;
         }
         case RowOutcome::LeftUnderTemporary: fuzz::Fail("a file left under a temporary name"); break;
+        case RowOutcome::NotReached: fuzz::Fail("a batch that nobody stopped left a row out"); break;
         }
     }
 }

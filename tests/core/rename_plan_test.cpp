@@ -220,7 +220,10 @@ TEST_P(PlannedBatchTest, EveryCaseOnRealFiles)
             EXPECT_EQ(got, expected[r]) << "row " << r << ": " << ConflictText(got);
             if (!expected[r]) {
                 ++expectedRenamed;
-                EXPECT_EQ(state.files.renameStates[r], RenameState::Renamed) << "row " << r;
+                // A row whose new name is its name says so ("未改变").
+                EXPECT_EQ(state.files.renameStates[r], c.rows[r].name == c.rows[r].newName ? RenameState::Unchanged
+                                                                                             : RenameState::Renamed)
+                    << "row " << r;
                 EXPECT_EQ(state.files.names[r], c.rows[r].newName) << "row " << r;
             } else {
                 EXPECT_EQ(state.files.renameStates[r], RenameState::RenameFailed) << "row " << r;

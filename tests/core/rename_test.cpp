@@ -356,7 +356,9 @@ TEST_F(RenameTest, UnchangedNameCountsAsRenamedWithoutTouchingTheDisk)
     ScriptedCalls calls;
     EXPECT_EQ(RenameAll(state.files, state.undo, {}, calls), 1);
     EXPECT_TRUE(calls.log.empty());
-    EXPECT_EQ(state.files.renameStates[0], RenameState::Renamed);
+    // Counted as done, and the row says its name did not change.
+    EXPECT_EQ(state.files.renameStates[0], RenameState::Unchanged);
+    EXPECT_EQ(state.files.RenameStateTexts(), std::vector<std::string>{"未改变"});
     EXPECT_EQ(state.undo.names, std::vector<std::string>{"stay.txt"});
     EXPECT_EQ(UndoLastRename(state.files, state.undo, {}, calls), 1);
     EXPECT_TRUE(calls.log.empty());

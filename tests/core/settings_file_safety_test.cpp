@@ -66,10 +66,10 @@ TEST(SettingsFileForms, ReadsEveryFormAndWritesUtf8KeepingLineEnds)
         "[预览选项]\r\n自动预览=开\r\n全部预览=关\r\n预览数量=10\r\n"
         "[颜色]\r\n背景颜色=8429696\r\n字体颜色=8388608\r\n"
         "[字体]\r\n字体名称=宋体\r\n字体大小=12\r\n字体样式=常规\r\n";
-    // A save adds the tags' code page, the rename order and the subfolder option, which none
-    // of these files holds yet.
-    const std::string tagsCrlf =
-        "[MP3标签]\r\n传统编码=自动\r\n[更名]\r\n顺序更名=关\r\n[添加文件]\r\n包含子文件夹=关\r\n";
+    // A save adds the tags' code page, the rename order, the question before renaming names
+    // not shown and the subfolder option, which none of these files holds yet.
+    const std::string tagsCrlf = "[MP3标签]\r\n传统编码=自动\r\n[更名]\r\n顺序更名=关\r\n未预览时确认=开\r\n"
+                                 "[添加文件]\r\n包含子文件夹=关\r\n";
     const std::string savedCrlf = crlfUtf8 + tagsCrlf;
     const std::u16string utf16 =
         u"[预览选项]\r\n自动预览=关\r\n全部预览=关\r\n预览数量=10\r\n"
@@ -93,7 +93,7 @@ TEST(SettingsFileForms, ReadsEveryFormAndWritesUtf8KeepingLineEnds)
          "[预览选项]\r自动预览=关\r[字体]\r字体名称=宋体\r字体大小=12",
          "[预览选项]\r自动预览=开\r全部预览=关\r预览数量=10\r[字体]\r字体名称=宋体\r字体大小=12\r"
          "字体样式=常规\r[颜色]\r背景颜色=8429696\r字体颜色=8388608\r[MP3标签]\r传统编码=自动\r"
-         "[更名]\r顺序更名=关\r[添加文件]\r包含子文件夹=关\r"},
+         "[更名]\r顺序更名=关\r未预览时确认=开\r[添加文件]\r包含子文件夹=关\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -85,7 +85,7 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndSavingWritesTheDefaultFile)
               "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
               "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n"
               "[MP3标签]\n传统编码=自动\n"
-              "[更名]\n顺序更名=关\n"
+              "[更名]\n顺序更名=关\n未预览时确认=开\n"
               "[添加文件]\n包含子文件夹=关\n");
 }
 
@@ -191,6 +191,66 @@ TEST(SettingsFile, GarbageAndHugeLinesLoadWithoutCrashing)
     Settings again;
     LoadSettings(again, dir.file("config.ini"));
     EXPECT_EQ(again, s);
+}
+
+// The question before renaming names not shown: on unless the file says 关; written after
+// the keys that were there before it.
+TEST(SettingsFile, ConfirmUnpreviewedReadsOnUnlessTurnedOff)
+{
+    const std::vector<std::pair<std::string, int>> cases{
+        {"", 1}, {"[更名]\n顺序更名=开\n", 1}, {"[更名]\n未预览时确认=关\n", 0},
+        {"[更名]\n未预览时确认=开\n", 1}, {"[更名]\n未预览时确认=off\n", 0}};
+    for (const auto& [text, expected] : cases) {
+        TempDir dir;
+        if (!text.empty())
+            WriteFile(dir.file("config.ini"), text);
+        Settings s;
+        LoadSettings(s, dir.file("config.ini"));
+        EXPECT_EQ(s.confirmUnpreviewed, expected) << text;
+    }
+    TempDir dir;
+    WriteFile(dir.file("config.ini"), "[更名]\n顺序更名=开\n[窗口]\n宽度=800\n");
+    Settings s;
+    LoadSettings(s, dir.file("config.ini"));
+    s.confirmUnpreviewed = 0;
+    ASSERT_TRUE(SaveSettings(s, dir.file("config.ini")));
+    const std::string text = ReadFile(dir.file("config.ini"));
+    EXPECT_NE(text.find("[更名]\n顺序更名=开\n未预览时确认=关\n[窗口]"), std::string::npos) << text;
+}
+
+// The rule panel's values come back as they were written, spaces and quotes included, in a
+// section after every other; a control the file does not name is left out.
+TEST(SettingsFile, RuleMemoryRoundTripsAfterTheOtherSections)
+{
+    TempDir dir;
+    Settings s;
+    ResetSettings(s);
+    WindowLayout layout;
+    layout.hasGeometry = true;
+    layout.width = 700;
+    layout.height = 500;
+    RuleMemory rules;
+    rules.tab = 2;
+    rules.values = {{"文件名前缀编辑框", " 照片 "}, {"插入文字编辑框", "\"引号\""}, {"空编辑框", ""},
+                    {"仅文件名单选框", "开"}, {"起始数字编辑框", "3"}};
+    ASSERT_TRUE(SaveSettings(s, dir.file("config.ini"), &layout, SystemFileOps(), &rules));
+    const std::string text = ReadFile(dir.file("config.ini"));
+    EXPECT_LT(text.find("[窗口]"), text.find("[规则]")) << text;
+    EXPECT_NE(text.find("[规则]\n当前页=2\n文件名前缀编辑框=\" 照片 \"\n"), std::string::npos) << text;
+
+    std::vector<std::string> names;
+    for (const auto& [name, value] : rules.values)
+        names.push_back(name);
+    names.push_back("没有写过的编辑框");
+    EXPECT_EQ(LoadRuleMemory(dir.file("config.ini"), names), rules);
+    // Settings and layout read as before.
+    Settings loaded;
+    LoadSettings(loaded, dir.file("config.ini"));
+    EXPECT_EQ(loaded, s);
+    EXPECT_EQ(LoadWindowLayout(dir.file("config.ini")).width, 700);
+
+    TempDir none;
+    EXPECT_EQ(LoadRuleMemory(none.file("config.ini"), names), RuleMemory{});
 }
 
 TEST(SettingsFile, SavingIntoAMissingFolderFailsQuietly)

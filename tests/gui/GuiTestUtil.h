@@ -23,6 +23,8 @@ struct ShownMessage {
     QString text;
     QString caption;
     int flags = 0;
+    QString details;    // MessageWithDetails: the details shown
+    QString checkText;  // AskWithCheck: the check box's caption
 };
 
 class ScriptedPrompts : public Prompts {
@@ -30,6 +32,9 @@ public:
     // Answers, consumed in order; when a queue is empty the default answer is used.
     std::deque<bool> messageAnswers;  // default: true (OK / Yes)
     std::deque<int> choices;          // Choose: the button's index; default: the default button
+    // AskWithCheck: the answer and the check box's state; default: Yes, the box as shown
+    // (so that the windows' other tests rename without a word about it).
+    std::deque<std::pair<bool, bool>> checkedAnswers;
     std::deque<QString> folders;      // default: "" (cancelled)
     std::deque<QStringList> files;    // default: {} (cancelled)
     std::deque<QString> saveFiles;    // PickSaveFile; default: "" (cancelled)
@@ -42,6 +47,7 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<QStringList> choiceButtons;  // the buttons of each Choose, in order
     std::vector<QString> folderTitles;
+    std::vector<QString> folderStarts;  // the folder each folder picker opened in
     struct FilesRequest {
         QString title, startFolder;
         QStringList filters;
@@ -59,6 +65,22 @@ public:
         messages.push_back({text, caption, flags});
         return Take(messageAnswers, true);
     }
+    bool MessageWithDetails(QWidget*, const QString& text, const QString& caption, int flags,
+                            const QString& details) override
+    {
+        messages.push_back({text, caption, flags, details, {}});
+        return Take(messageAnswers, true);
+    }
+    // Questions with a check box are kept apart from the messages.
+    std::vector<ShownMessage> checkedQuestions;
+    bool AskWithCheck(QWidget*, const QString& text, const QString& caption, const QString& checkText,
+                      bool& checked) override
+    {
+        checkedQuestions.push_back({text, caption, MessageFlags::YesNo, {}, checkText});
+        const auto answer = Take(checkedAnswers, std::pair<bool, bool>(true, checked));
+        checked = answer.second;
+        return answer.first;
+    }
     // A question with buttons is shown among the messages, in order.
     int Choose(QWidget*, const QString& text, const QString& caption, int flags, const QStringList& buttons,
                int defaultButton) override
@@ -67,9 +89,10 @@ public:
         choiceButtons.push_back(buttons);
         return Take(choices, defaultButton);
     }
-    QString PickFolder(QWidget*, const QString& title) override
+    QString PickFolder(QWidget*, const QString& title, const QString& startFolder) override
     {
         folderTitles.push_back(title);
+        folderStarts.push_back(startFolder);
         return Take(folders, QString());
     }
     QStringList PickFiles(QWidget*, const QString& title, const QString& startFolder,

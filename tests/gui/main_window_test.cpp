@@ -206,13 +206,13 @@ TEST_F(MainWindowTest, RefreshRowsStopsBlankingAtFirstEmptyCell)
 TEST_F(MainWindowTest, ClosingWritesTheDefaultConfigFile)
 {
     window->close();
-    // The eight keys in their order, the tags' code page, the rename order, the subfolder
-    // option, then the window's own section.
+    // The eight keys in their order, the tags' code page, the rename order, the question
+    // before renaming names not shown, the subfolder option, then the window's own section.
     const std::string keys = "[预览选项]\n自动预览=关\n全部预览=关\n预览数量=10\n"
                              "[颜色]\n背景颜色=8429696\n字体颜色=8388608\n"
                              "[字体]\n字体名称=宋体\n字体大小=10\n字体样式=常规\n"
                              "[MP3标签]\n传统编码=自动\n"
-                             "[更名]\n顺序更名=关\n"
+                             "[更名]\n顺序更名=关\n未预览时确认=开\n"
                              "[添加文件]\n包含子文件夹=关\n";
     const std::string text = testutil::ReadFile(programDir.file("config.ini"));
     EXPECT_EQ(text.substr(0, keys.size()), keys);

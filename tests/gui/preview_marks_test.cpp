@@ -120,8 +120,11 @@ TEST_F(PreviewMarksTest, ConflictsAreColouredAndExplained)
     EXPECT_EQ(Data(0, 1, Qt::ForegroundRole).value<QColor>(), guitest::Model(*window).markColour());
     EXPECT_NE(guitest::Model(*window).markColour(),
               guitest::ListView(*window)->palette().color(QPalette::Text));
-    EXPECT_FALSE(Data(1, 1, Qt::ToolTipRole).isValid());
+    // The row that keeps the name names the row that wants it, unmarked itself.
+    EXPECT_EQ(Tip(1, 1), QString::fromUtf8("第 1 行的新文件名与此相同"));
+    EXPECT_FALSE(Data(1, 1, Qt::ForegroundRole).isValid());
     EXPECT_FALSE(Data(2, 1, Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(Data(2, 1, Qt::ToolTipRole).isValid());
     // The mark is colour and tool tip only: the texts stay.
     EXPECT_EQ(Cell(0, 3), QString());
 
@@ -137,7 +140,7 @@ TEST_F(PreviewMarksTest, FailedRowsTellWhyAfterTheBatch)
     guitest::ToolbarButton(*window, 5)->trigger();
     EXPECT_EQ(Cell(0, 3), QString::fromUtf8("更名失败"));
     EXPECT_EQ(Tip(0, 3), QString::fromUtf8("目标已存在"));
-    EXPECT_EQ(Cell(1, 3), QString::fromUtf8("更名成功"));
+    EXPECT_EQ(Cell(1, 3), QString::fromUtf8("未改变"));  // its new name was its name
     EXPECT_FALSE(Data(1, 3, Qt::ToolTipRole).isValid());
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text,
@@ -153,8 +156,8 @@ TEST_F(PreviewMarksTest, OrderedOptionReachesAShiftAndItsMarksFollowTheOrder)
     ASSERT_EQ(Cell(0, 1), QStringLiteral("2.txt"));
     // In row order each of the first two rows wants the name the next row still holds.
     EXPECT_EQ(Tip(0, 1), QString::fromUtf8("目标已存在（第 2 行的文件）"));
-    EXPECT_EQ(Tip(1, 1), QString::fromUtf8("目标已存在（第 3 行的文件）"));
-    EXPECT_FALSE(Data(2, 1, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(Tip(1, 1), QString::fromUtf8("目标已存在（第 3 行的文件）\n第 1 行的新文件名与此相同"));
+    EXPECT_EQ(Tip(2, 1), QString::fromUtf8("第 2 行的新文件名与此相同"));
 
     state->settings.orderedRename = 1;
     guitest::ToolbarButton(*window, 4)->trigger();

@@ -12,6 +12,9 @@ const char* TextOf(RenameState state)
     case RenameState::RenameFailed: return "更名失败";
     case RenameState::Undone: return "撤消成功";
     case RenameState::UndoFailed: return "撤消失败";
+    case RenameState::Unchanged: return "未改变";
+    case RenameState::NotRenamed: return "未更名";
+    case RenameState::NoTag: return "无标签";
     default: return "";
     }
 }

@@ -21,8 +21,12 @@
 // plain arrays beside the rows and move with them, so a removal never mixes them up.
 enum class StateIcon : signed char { None = -1, Ok = 0, Failed = 1 };
 
-// Column 3 "命名状态": what the last batch did with the row.
-enum class RenameState : std::uint8_t { None, Renamed, RenameFailed, Undone, UndoFailed };
+// Column 3 "命名状态": what the last batch did with the row. Unchanged: the new name was
+// the row's name; NotRenamed: the batch was stopped before the row; NoTag: the MP3 rule
+// found no tag to name the row after.
+enum class RenameState : std::uint8_t {
+    None, Renamed, RenameFailed, Undone, UndoFailed, Unchanged, NotRenamed, NoTag
+};
 // Column 4 "MP3标签状态": why the tag naming rule could not read the row's tag. NoFormat:
 // no tag format of the program claims the file's name. NoDate: the date naming rule found
 // no date of the chosen kind for the file.

@@ -1,6 +1,7 @@
 #include "rename/BatchProgress.h"
 
 #include <cstdint>
+#include <limits>
 
 std::string ProgressBlocks(int blocks)
 {
@@ -12,11 +13,20 @@ std::string ProgressBlocks(int blocks)
 
 void ProgressTracker::RowDone(int row)
 {
-    const auto blocks = static_cast<int>(std::int64_t{20} * (row + 1) / rowCount_);
+    const int done = row + 1;
+    if (progress_.WantsRows() && (done % progress_.RowsBetweenCounts() == 0 || done == rowCount_))
+        progress_.RowsDone(done, rowCount_);
+    const auto blocks = static_cast<int>(std::int64_t{20} * done / rowCount_);
     if (blocks <= shown_)
         return;
     shown_ = blocks;
-    if (progress_)
-        progress_(blocks);
+    progress_(blocks);
 }
 
+int ProgressTracker::RowsUntilCount(int rowsDone) const
+{
+    if (!progress_.WantsRows())
+        return std::numeric_limits<int>::max();
+    const int every = progress_.RowsBetweenCounts();
+    return every - rowsDone % every;
+}

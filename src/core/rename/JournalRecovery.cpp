@@ -266,7 +266,8 @@ void Apply(std::vector<RowPath>& rows, const std::vector<Want>& wants, const Bat
             break;
         case RowOutcome::Failed: row.issue = out.issues[i]; break;
         case RowOutcome::LeftUnderTemporary: row.issue = out.issues[i]; break;
-        case RowOutcome::Untouched: break;
+        case RowOutcome::Untouched:
+        case RowOutcome::NotReached: break;
         }
     }
     for (const auto& [i, temporary] : out.stranded) {

@@ -24,29 +24,47 @@ int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress,
               RenameCalls& calls, const RenameOptions& options)
 {
     RenamePlan plan = PlanForRows(files, files.count(), options.ordered);
-    return RenamePlanned(files, undo, plan, progress, calls, options.observer);
+    return RenamePlanned(files, undo, plan, progress, calls, options.observer, nullptr);
 }
 
 int RenamePlanned(FileList& files, UndoRecord& undo, RenamePlan& plan,
-                  const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer)
+                  const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer,
+                  bool* cancelled)
 {
     const int count = files.count();
     const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
+    if (cancelled)
+        *cancelled = out.cancelled;
 
     undo.names.assign(static_cast<std::size_t>(count), std::string());
     undo.ordered = plan.ordered;
     files.conflicts.Reset(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         files.failures.Set(i, out.issues[i]);
-        if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
+        switch (out.rows[i]) {
+        case RowOutcome::Renamed:
+        case RowOutcome::Unchanged:
             undo.names[i] = std::move(files.names[i]);
             files.names[i] = files.newNames[i];
-            files.renameStates[i] = RenameState::Renamed;
+            files.renameStates[i] = out.rows[i] == RowOutcome::Unchanged ? RenameState::Unchanged : RenameState::Renamed;
             files.stateIcons[i] = StateIcon::Ok;
-        } else {
+            break;
+        case RowOutcome::NotReached:
+            files.renameStates[i] = RenameState::NotRenamed;
+            files.stateIcons[i] = StateIcon::None;
+            break;
+        default:
             files.shownNew[i] = 1;
-            files.renameStates[i] = RenameState::RenameFailed;
-            files.stateIcons[i] = StateIcon::Failed;
+            // The MP3 rule gave no name because the file has no tag: that, not a failed
+            // rename, is what the row has to say.
+            if (out.issues[i].problem == RowProblem::EmptyName && files.tagStates[i] == TagState::NoTag) {
+                files.renameStates[i] = RenameState::NoTag;
+                files.stateIcons[i] = StateIcon::None;
+            } else {
+                files.renameStates[i] = RenameState::RenameFailed;
+                files.stateIcons[i] = StateIcon::Failed;
+            }
+            break;
         }
     }
     for (const auto& [row, temporary] : out.stranded) {
@@ -55,6 +73,50 @@ int RenamePlanned(FileList& files, UndoRecord& undo, RenamePlan& plan,
         files.names[i] = temporary;
     }
     return out.succeeded;
+}
+
+std::string BatchDetailsText(const FileList& files)
+{
+    std::string failed, unchanged, notRenamed;
+    auto line = [&files](std::string& out, std::size_t r, const std::string& to, const std::string& what) {
+        out += "第 " + GroupedDecimalText(static_cast<std::int64_t>(r) + 1) + " 行 " + files.names[r];
+        if (!to.empty())
+            out += " → " + to;
+        out += "：" + what + "\n";
+    };
+    for (std::size_t r = 0; r < files.renameStates.size(); ++r) {
+        switch (files.renameStates[r]) {
+        case RenameState::RenameFailed:
+        case RenameState::UndoFailed: {
+            std::string why = FailureText(files.failures[r]);
+            if (why.empty())
+                why = TextOf(files.renameStates[r]);
+            const bool rename = files.renameStates[r] == RenameState::RenameFailed;
+            line(failed, r, rename ? files.newNames[r] : std::string(), why);
+            break;
+        }
+        case RenameState::NoTag: line(failed, r, {}, "无标签"); break;
+        case RenameState::NotRenamed: line(notRenamed, r, {}, "未更名（更名已取消）"); break;
+        case RenameState::Unchanged: line(unchanged, r, {}, "未改变"); break;
+        default: break;
+        }
+    }
+    std::string text = failed + notRenamed + unchanged;
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+BatchSummary CancelledSummaryText(int total, int succeeded, int notReached)
+{
+    BatchSummary summary;
+    summary.title = "Tavrel-Quillon V2.0";
+    summary.icon = 48;
+    const std::int64_t failed = std::int64_t{total} - succeeded - notReached;
+    summary.text = "更名已取消。\r\n\r\n文件总数：" + DecimalText(total) + " 个文件\r\n\r\n" +
+                   DecimalText(succeeded) + " 个文件更名成功！\r\n" + DecimalText(failed) + " 个文件更名失败！\r\n" +
+                   DecimalText(notReached) + " 个文件未更名。";
+    return summary;
 }
 
 BatchSummary BatchSummaryText(BatchKind kind, int total, int succeeded)

@@ -29,12 +29,21 @@ struct RenameOptions {
 // `failures`. Column 3 reads "更名成功" or "更名失败". The preview's conflict marks are
 // cleared. The undo record is replaced by one entry per row: the old name of a renamed row,
 // empty for a failed one (a file left under a temporary name keeps its old name there, so
-// that undo brings it back). Returns the number of rows renamed.
+// that undo brings it back). A row whose name stays reads "未改变"; one that a stopped batch
+// did not reach keeps its name and reads "未更名"; an MP3 row that got no name for want of
+// a tag reads "无标签". Returns the number of rows renamed.
 int RenameAll(FileList& files, UndoRecord& undo, const BatchProgress& progress = {},
               RenameCalls& calls = SystemRenameCalls(), const RenameOptions& options = {});
-// RenameAll of a plan the caller made with PlanForRows(files, files.count(), ordered).
+// RenameAll of a plan the caller made with PlanForRows(files, files.count(), ordered);
+// `cancelled`, when given, tells whether the user stopped the batch.
 int RenamePlanned(FileList& files, UndoRecord& undo, RenamePlan& plan,
-                  const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer);
+                  const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer,
+                  bool* cancelled = nullptr);
+
+// The details of the summary box, one line a row ("第 N 行 name：…"): every row that
+// failed with its reason, then the rows a stopped batch did not reach, then the rows whose
+// name did not change; empty when there is none.
+std::string BatchDetailsText(const FileList& files);
 
 // The plan RenameAll makes of rows [0, planned), the others keeping their files: the
 // preview checks the names it shows against it.
@@ -51,3 +60,5 @@ struct BatchSummary {
 };
 
 BatchSummary BatchSummaryText(BatchKind kind, int total, int succeeded);
+// The summary of a rename batch the user stopped: the rows renamed, failed and not reached.
+BatchSummary CancelledSummaryText(int total, int succeeded, int notReached);

@@ -48,6 +48,10 @@ public:
             SettleAll();  // rows without moves count first: the moves follow no row order
         const std::size_t count = plan_.moves.size();
         for (std::size_t i = 0; i < count;) {
+            if (MayStop()) {
+                Stop();
+                break;
+            }
             const std::size_t end = RunEnd(i);
             if (end - i < 2)
                 Step(i++);
@@ -62,14 +66,20 @@ private:
     // Moves [begin, end) are renamed back to back, then accounted for in order, as Step
     // would have done one by one. The loop of system calls stays as small as a bare one,
     // and the bookkeeping then finds its code and data still in the cache instead of
-    // fetching them again after every call. Returns `end`.
+    // fetching them again after every call. Returns the end of the moves made: `end`, or
+    // less when the batch is to stop.
     std::size_t Run(std::size_t begin, std::size_t end)
     {
         int errors[kRunLength];
         const std::string& folder = plan_.FolderOf(plan_.moves[begin]);
         const FolderIdentity listed = plan_.IdentityOf(plan_.moves[begin]);
-        for (std::size_t i = begin; i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i > begin && MayStop()) {
+                end = i;  // the caller stops before the next move
+                break;
+            }
             errors[i - begin] = renamer_.Rename(folder, listed, plan_.moves[i].from, plan_.moves[i].to);
+        }
         for (std::size_t i = begin; i < end; ++i) {
             const RenameMove& m = plan_.moves[i];
             if (!plan_.ordered)
@@ -86,7 +96,8 @@ private:
     // taken on the disk, a cycle to take back) and goes alone.
     std::size_t RunEnd(std::size_t begin) const
     {
-        const std::size_t limit = std::min(plan_.moves.size(), begin + kRunLength);
+        const auto untilCount = static_cast<std::size_t>(tracker_.RowsUntilCount(done_));
+        const std::size_t limit = std::min({plan_.moves.size(), begin + kRunLength, begin + untilCount});
         const std::uint32_t folder = plan_.moves[begin].folder;
         std::size_t i = begin;
         while (i < limit) {
@@ -108,6 +119,7 @@ private:
             DirectDone(m, Move(i, m));
             return;
         case MoveKind::ToTemporary: {
+            ++underTemporary_;
             groupStart_ = i;
             groupFailedRow_ = -1;
             const int err = MoveToTemporary(i);
@@ -118,6 +130,7 @@ private:
             break;
         }
         case MoveKind::FromTemporary: {
+            --underTemporary_;
             if (out_.rows[static_cast<std::size_t>(m.row)] == RowOutcome::Failed)
                 break;  // its step aside failed: the file never left its name
             const int err = Move(i, m);
@@ -133,6 +146,19 @@ private:
         }
         if (m.kind != MoveKind::ToTemporary)
             RowFinished(m.row);
+    }
+
+    // Whether the user asked the batch to stop and it can stop here: no row is between its
+    // step aside to a temporary name and its arrival.
+    bool MayStop() const { return underTemporary_ == 0 && tracker_.CancelRequested(); }
+
+    // The rows whose moves were not tried keep their files and names.
+    void Stop()
+    {
+        out_.cancelled = true;
+        for (std::size_t r = 0; r < plan_.rows.size(); ++r)
+            if (plan_.rows[r] == RowPlan::Move && out_.rows[r] == RowOutcome::Untouched)
+                out_.rows[r] = RowOutcome::NotReached;
     }
 
     void DirectDone(const RenameMove& m, int err)
@@ -401,6 +427,8 @@ private:
 
     std::size_t groupStart_ = 0;
     int groupFailedRow_ = -1;
+    // Rows that stepped aside to a temporary name and have not yet moved on from it.
+    int underTemporary_ = 0;
 
     // The names some move starts from after an earlier row may have taken them (moves with
     // fromIsTargetOf), by folder number and name, with whether a row's file is there now.

@@ -18,6 +18,7 @@ enum class RowOutcome : std::uint8_t {
     Unchanged,           // the new name was the current one: nothing to do, counts as success
     Failed,              // the file has its old name (again)
     LeftUnderTemporary,  // the file could not get any of its names back (see `stranded`)
+    NotReached,          // the batch was stopped before the row's move: its file keeps its name
 };
 
 struct BatchOutcome {
@@ -27,6 +28,9 @@ struct BatchOutcome {
     // another process takes names away during the batch.
     std::vector<std::pair<int, std::string>> stranded;
     int succeeded = 0;  // Renamed and Unchanged rows
+    // The user stopped the batch (BatchProgress's cancel): the moves after the last one
+    // made were not tried, and their rows are NotReached.
+    bool cancelled = false;
 };
 
 // Told about a batch as it runs. All calls come from the thread running the batch.
@@ -66,7 +70,10 @@ public:
 // goes on; a row that cannot finish its way through a temporary name is moved back, with
 // every completed move of its exchange of names, so that no file keeps a temporary name.
 // The progress callback counts rows: in a plan in row order rows without moves count at
-// their place, in an ordered plan at the start.
+// their place, in an ordered plan at the start. A cancel requested through the progress
+// is read before every move; the batch stops at the first move at which no file is under a
+// temporary name (an exchange of names under way is finished first), so that every move
+// made is a whole one that the journal and the undo record hold.
 BatchOutcome ExecutePlan(RenamePlan& plan, const FolderColumn& folders,
                          const std::vector<std::string>& names, RenameCalls& calls,
                          const BatchProgress& progress = {}, RenameObserver* observer = nullptr);

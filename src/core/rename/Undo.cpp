@@ -43,6 +43,12 @@ int UndoPlanned(FileList& files, const UndoRecord& undo, RenamePlan& plan,
     const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
 
     for (std::size_t i = 0; i < targets.size(); ++i) {
+        // A row that a stopped batch never reached has nothing to undo and nothing failed:
+        // it keeps saying so.
+        if (targets[i].empty() && files.renameStates[i] == RenameState::NotRenamed) {
+            files.failures.Set(i, {});
+            continue;
+        }
         files.failures.Set(i, out.issues[i]);
         if (out.rows[i] == RowOutcome::Renamed || out.rows[i] == RowOutcome::Unchanged) {
             files.names[i] = targets[i];

@@ -11,7 +11,8 @@
 // plan (so a chain or an exchange of names undoes cleanly). A row with an empty entry, or
 // none, fails without a file operation; a failed row gets its reason in `failures`. An undone row takes the restored
 // name into names; column 3 reads "撤消成功" or "撤消失败". New names are left alone and
-// the record is not changed. Returns the number of rows undone.
+// the record is not changed. A row that a stopped batch did not reach keeps "未更名".
+// Returns the number of rows undone.
 // `observer` is told about the undo's plan and moves as RenameAll's is (the journal).
 int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress = {},
                    RenameCalls& calls = SystemRenameCalls(), RenameObserver* observer = nullptr);

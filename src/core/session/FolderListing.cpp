@@ -139,6 +139,8 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
         progress.tick);
     if (progress.tick)
         progress.tick();
+    if (progress.CancelRequested())
+        return 0;
     std::vector<std::string> spare;  // the names, when the listing could not keep them all
     const bool fromSpare = listing.entries.size() != seen;
     // A plain lambda, not a std::function: it is called once a row and a few times a row
@@ -170,10 +172,15 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
         AppendRows(state, end - done, folderId,
                    [&](std::size_t k) { return std::string(nameAt(files[done + k])); });
         done = end;
-        if (inBlocks)
+        if (inBlocks) {
             progress.rowsAdded(state.files.count(), block);
+            if (progress.counted)
+                progress.counted(done, total);
+            if (progress.CancelRequested())
+                break;
+        }
     }
-    return static_cast<int>(total);
+    return static_cast<int>(done);
 }
 
 namespace {
@@ -213,8 +220,11 @@ int AddDroppedPaths(AppState& state, const std::vector<std::string>& paths,
             folders.push_back(&path);
         }
     }
-    for (const std::string* folder : folders)
+    for (const std::string* folder : folders) {
+        if (progress.CancelRequested())
+            break;
         added += AddFolderFiles(state, *folder, progress);
+    }
     return added;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rename/BatchProgress.h"
 #include "session/AppState.h"
 
 // `folder` with a "/" at its end (unchanged when it has one already, or is empty).
@@ -40,7 +41,14 @@ struct AddProgress {
     // Called after each twentieth of the rows of a folder of more than `inBlocksAbove`
     // files is appended, with the list's row count and the twentieths done (1 to 20).
     std::function<void(int rowCount, int blocks)> rowsAdded;
+    // Called with rowsAdded, with the folder's rows appended so far and its file count.
+    std::function<void(std::size_t added, std::size_t total)> counted;
     std::size_t inBlocksAbove = kAddInBlocksAbove;
+    // Read after the folder is listed and after every twentieth: once it is requested, no
+    // more rows are appended (those appended stay) and no further folder is read.
+    const BatchCancel* cancel = nullptr;
+
+    bool CancelRequested() const { return cancel && cancel->Requested(); }
 };
 
 // Appends every file of `folder` with the folder ending in "/". Rows are whole at every

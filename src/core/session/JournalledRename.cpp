@@ -87,7 +87,7 @@ JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchPr
     RenamePlan plan = PlanForRows(files, files.count(), ordered);
     if (!BeginJournal(journal, plan, beforeBatch, result))
         return result;
-    result.succeeded = RenamePlanned(files, state.undo, plan, progress, calls, &journal);
+    result.succeeded = RenamePlanned(files, state.undo, plan, progress, calls, &journal, &result.cancelled);
     state.undo.journalId = journal.journalId();
     return result;
 }

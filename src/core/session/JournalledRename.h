@@ -16,6 +16,9 @@ struct JournalledBatch {
     // Why the batch did not start: the errno value of the journal's failure (ENOENT for a
     // program without a journal folder); 0 when it ran.
     int journalError = 0;
+    // The user stopped the batch (the progress's cancel): its journal ends as a finished
+    // batch of the moves made, and the undo record holds exactly those.
+    bool cancelled = false;
     bool started() const { return journalError == 0; }
 };
 
@@ -24,7 +27,7 @@ struct JournalledBatch {
 using BeforeBatchHook = std::function<void()>;
 
 // RenameAll of every row (new names already computed), `ordered` as the order option,
-// journalled. The undo record remembers the journal's id, so that undoing the batch is
+// journalled; a cancel requested through `progress` stops it between moves. The undo record remembers the journal's id, so that undoing the batch is
 // recorded as undoing it.
 JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchProgress& progress = {},
                                     RenameCalls& calls = SystemRenameCalls(),

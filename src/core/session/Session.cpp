@@ -69,7 +69,37 @@ std::string UndoRefusalText(const std::string& batchId)
 
 std::string BatchLabel(const JournalSummary& batch)
 {
-    return batch.kind == JournalKind::Undo ? "撤消批次 " + batch.undoes : "批次 " + batch.id;
+    std::string label = batch.kind == JournalKind::Undo ? "撤消批次 " + batch.undoes : "批次 " + batch.id;
+    if (!batch.complete)
+        label += "（已中断）";
+    return label;
+}
+
+std::vector<JournalSummary> HistoryWithInterrupted(const std::string& journalFolder, std::size_t limit)
+{
+    std::vector<JournalSummary> history = BatchHistory(journalFolder, limit);
+    for (const JournalBatch& batch : FindInterruptedBatches(journalFolder)) {
+        if (!batch.headerRead)
+            continue;  // nothing of it can be trusted; the start-up names it
+        JournalSummary summary;
+        summary.id = batch.id;
+        summary.path = batch.path;
+        summary.kind = batch.kind;
+        summary.time = batch.time;
+        summary.undoes = batch.undoes;
+        summary.folder = batch.FirstFolder();
+        summary.complete = false;
+        summary.renamed = batch.RenamedCount();
+        summary.damage = batch.damage;
+        history.push_back(std::move(summary));
+    }
+    // Ids are decimal numbers that grow from batch to batch.
+    std::stable_sort(history.begin(), history.end(), [](const JournalSummary& a, const JournalSummary& b) {
+        if (a.id.size() != b.id.size())
+            return a.id.size() > b.id.size();
+        return a.id > b.id;
+    });
+    return history;
 }
 
 std::vector<BatchFile> BatchFiles(const JournalBatch& batch)

@@ -51,8 +51,13 @@ HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const std::vector
 std::string UndoRefusalText(const std::string& batchId);
 
 // How the history names a batch: "批次 N", or for an undo batch "撤消批次 M" (M the batch it
-// reverses).
+// reverses); a batch without its end adds "（已中断）".
 std::string BatchLabel(const JournalSummary& batch);
+
+// The history as the window lists it: the complete batches of BatchHistory (at most
+// `limit`) and every batch that an earlier run left unfinished and that waits for its
+// recovery (complete false, `renamed` the rows whose moves were all made), newest first.
+std::vector<JournalSummary> HistoryWithInterrupted(const std::string& journalFolder, std::size_t limit);
 
 // One file of a batch as the history shows it: its name before and after the batch (the
 // first and last name of its row's moves) and what became of its moves.

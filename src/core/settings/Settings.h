@@ -18,6 +18,8 @@ struct Settings {
     CodePage tagCodePage = CodePage::Auto;  // legacy tag text for names built on the MP3 tab
     std::int32_t orderedRename = 0;  // 1: rename in an order that reaches the new names
     std::int32_t includeSubfolders = 0;  // 1: a chosen or dropped folder brings its subfolders' files
+    // 1: "开始命名" asks first when some new names were not shown since the rule changed.
+    std::int32_t confirmUnpreviewed = 1;
 
     bool operator==(const Settings&) const = default;
 };

@@ -27,6 +27,26 @@ constexpr const char* kHeight = "高度";
 constexpr const char* kMaximized = "最大化";
 constexpr const char* kColumns = "列宽";
 constexpr int kMaxColumns = 16;
+
+// The rule panel: the current tab, and each control's value under its name.
+constexpr const char* kRules = "规则";
+constexpr const char* kRuleTab = "当前页";
+
+// A value with spaces at either end, or in quotes already, is kept in quotes: the file's
+// reader trims what stands around a value.
+std::string QuotedValue(const std::string& value)
+{
+    const bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '"' ||
+                                          value.front() == '\t' || value.back() == '\t');
+    return quote ? '"' + value + '"' : value;
+}
+
+std::string UnquotedValue(std::string value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
 constexpr int kMaxExtent = 100000;
 
 std::int32_t Flag(const std::string& value)
@@ -56,6 +76,7 @@ void ResetSettings(Settings& s)
     s.tagCodePage = CodePage::Auto;
     s.orderedRename = 0;
     s.includeSubfolders = 0;
+    s.confirmUnpreviewed = 1;
 }
 
 std::string FontStyleWord(const Settings& s)
@@ -107,6 +128,30 @@ void LoadSettings(Settings& s, const std::string& configPath)
     s.tagCodePage = CodePageFromName(ini.Get(kTags, "传统编码", "自动"));
     s.orderedRename = Flag(ini.Get(kRename, "顺序更名", kOff));
     s.includeSubfolders = Flag(ini.Get(kAdding, "包含子文件夹", kOff));
+    s.confirmUnpreviewed = Flag(ini.Get(kRename, "未预览时确认", kOn));
+}
+
+RuleMemory LoadRuleMemory(const std::string& configPath, const std::vector<std::string>& names)
+{
+    RuleMemory memory;
+    IniFile ini;
+    try {
+        if (!ini.Load(configPath))
+            return memory;
+    } catch (const std::bad_alloc&) {
+        return memory;
+    }
+    // A key's absence is told apart from an empty value by a fallback no value can be.
+    const std::string absent("\n");
+    const std::string tab = ini.Get(kRules, kRuleTab, absent);
+    if (tab != absent)
+        memory.tab = ParseDecimal(tab);
+    for (const std::string& name : names) {
+        const std::string value = ini.Get(kRules, name, absent);
+        if (value != absent)
+            memory.values.emplace_back(name, UnquotedValue(value));
+    }
+    return memory;
 }
 
 WindowLayout LoadWindowLayout(const std::string& configPath)
@@ -147,7 +192,7 @@ WindowLayout LoadWindowLayout(const std::string& configPath)
 
 namespace {
 bool WriteSettingsFile(const Settings& s, const std::string& configPath,
-                       const WindowLayout* layout, const FileOps& ops)
+                       const WindowLayout* layout, const FileOps& ops, const RuleMemory* rules)
 {
     IniFile ini;
     if (!ini.Load(configPath)) {
@@ -167,6 +212,7 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
     ini.Set(kTags, "传统编码", std::string(CodePageName(s.tagCodePage)));
     ini.Set(kRename, "顺序更名", s.orderedRename == 1 ? kOn : kOff);
     ini.Set(kAdding, "包含子文件夹", s.includeSubfolders == 1 ? kOn : kOff);
+    ini.Set(kRename, "未预览时确认", s.confirmUnpreviewed == 1 ? kOn : kOff);
     if (layout) {
         if (layout->hasGeometry) {
             ini.Set(kWindow, kLeft, DecimalText(layout->left));
@@ -185,15 +231,21 @@ bool WriteSettingsFile(const Settings& s, const std::string& configPath,
             ini.Set(kWindow, kColumns, widths);
         }
     }
+    if (rules) {
+        if (rules->tab >= 0)
+            ini.Set(kRules, kRuleTab, DecimalText(rules->tab));
+        for (const auto& [name, value] : rules->values)
+            ini.Set(kRules, name, QuotedValue(value));
+    }
     return ini.Save(configPath, ops);
 }
 }  // namespace
 
 bool SaveSettings(const Settings& s, const std::string& configPath, const WindowLayout* layout,
-                  const FileOps& ops)
+                  const FileOps& ops, const RuleMemory* rules)
 {
     try {
-        return WriteSettingsFile(s, configPath, layout, ops);
+        return WriteSettingsFile(s, configPath, layout, ops, rules);
     } catch (const std::exception&) {
         return false;  // out of memory on a huge file: the old file stays
     }

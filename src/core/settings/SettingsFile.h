@@ -23,17 +23,31 @@ struct WindowLayout {
     bool operator==(const WindowLayout&) const = default;
 };
 
+// The rule panel as the user left it, in a section of its own: the current tab's place
+// and each control's value by the control's name.
+struct RuleMemory {
+    int tab = -1;  // -1: none kept
+    std::vector<std::pair<std::string, std::string>> values;
+
+    bool operator==(const RuleMemory&) const = default;
+};
+
 void ResetSettings(Settings& settings);
 // Fills every field from the file, or resets to the defaults when there is no file (or
 // anything but a regular file) at that path.
 void LoadSettings(Settings& settings, const std::string& configPath);
-// Writes the nine keys (the eight of the preview, colours and font, and 顺序更名 in
-// section 更名) and the window's layout, when given, in one atomic replacement
-// of the file; returns false when the file could not be written, which leaves the old
+// Writes the keys of the record (the eight of the preview, colours and font, then
+// 传统编码, 顺序更名 and 未预览时确认), the window's layout and the rule panel, when given,
+// in one atomic replacement of the file; returns false when the file could not be written, which leaves the old
 // file as it was (the program closes all the same and says nothing). Never throws: it
 // runs while the main window closes.
 bool SaveSettings(const Settings& settings, const std::string& configPath,
-                  const WindowLayout* layout = nullptr, const FileOps& ops = SystemFileOps());
+                  const WindowLayout* layout = nullptr, const FileOps& ops = SystemFileOps(),
+                  const RuleMemory* rules = nullptr);
+
+// The rule panel from the file: the values of the controls named in `names` that the file
+// holds, in that order, and the tab; an empty memory when the file or section is missing.
+RuleMemory LoadRuleMemory(const std::string& configPath, const std::vector<std::string>& names);
 
 // The window's layout from the file; an empty layout when the file or section is missing.
 WindowLayout LoadWindowLayout(const std::string& configPath);

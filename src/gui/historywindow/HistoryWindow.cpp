@@ -55,6 +55,24 @@ std::string DamageText(const JournalBatch& batch)
     return text.empty() ? text : "\r\n" + text;
 }
 
+// What a recovery moved; files found under the name asked for already are counted apart.
+std::string RecoveryResultText(bool finish, const JournalOutcome& outcome)
+{
+    std::string text = finish ? "已完成中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件使用新文件名"
+                              : "已回滚中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件恢复原来的文件名";
+    if (outcome.already)
+        text += "，" + GroupedDecimalText(outcome.already) + (finish ? " 个文件原已使用新文件名" : " 个文件原已使用原来的文件名");
+    if (outcome.failed)
+        text += "，" + GroupedDecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
+    if (outcome.missing)
+        text += "，" + GroupedDecimalText(outcome.missing) + " 个文件已不存在";
+    if (outcome.skipped)
+        text += "，" + GroupedDecimalText(outcome.skipped) + " 个文件已跳过";
+    if (outcome.damaged)
+        text += "，日志中 " + GroupedDecimalText(outcome.damaged) + " 行已损坏";
+    return text + "。" + ProblemLines(outcome);
+}
+
 // The rows of the list whose files the undo renamed take their new names.
 void FollowChanges(WindowHost& host, const JournalOutcome& outcome)
 {
@@ -100,7 +118,7 @@ HistoryWindow::~HistoryWindow() = default;
 
 void HistoryWindow::Reload()
 {
-    batches_ = BatchHistory(host_.state().journalFolder, kHistoryShown);
+    batches_ = HistoryWithInterrupted(host_.state().journalFolder, kHistoryShown);
     auto* table = ui_->撤消历史列表框;
     // The rows are rewritten: the files shown belonged to the old ones.
     const QSignalBlocker quiet(table);
@@ -150,6 +168,10 @@ void HistoryWindow::UndoChosen()
         return;
     }
     const JournalSummary& chosen = batches_[static_cast<std::size_t>(row)];
+    if (!chosen.complete) {
+        RollBackInterrupted(chosen);
+        return;
+    }
     // Undone already, maybe by another window or the command line since the list was
     // read: said at once, without trying a file.
     const std::vector<JournalSummary> all = ListJournals(host_.state().journalFolder);
@@ -196,6 +218,36 @@ void HistoryWindow::UndoChosen()
     Reload();
 }
 
+void HistoryWindow::RollBackInterrupted(const JournalSummary& chosen)
+{
+    const QString question = QString::fromUtf8("这一批更名没有完成（") + TimeText(chosen.time) +
+                             QString::fromUtf8("，") + Utf8ToQt(chosen.folder) +
+                             QString::fromUtf8("）。\r\n\r\n是否回滚：每个文件恢复原来的文件名？");
+    if (!host_.prompts().Message(this, question, QString::fromUtf8("询问："),
+                                 MessageFlags::YesNo | MessageFlags::Information))
+        return;
+    // Taken again from the folder, so that a batch finished or recovered meanwhile (by
+    // another process) is not touched.
+    bool ok = false;
+    JournalOutcome outcome;
+    {
+        WaitCursor wait;
+        host_.ReleaseTagWatches();
+        for (const JournalBatch& batch : InterruptedBatches(host_.state().journalFolder)) {
+            if (batch.id != chosen.id)
+                continue;
+            outcome = RecoverInterruptedBatch(batch, RecoveryChoice::Rollback, ok);
+            break;
+        }
+        if (ok)
+            FollowChanges(host_, outcome);
+    }
+    if (ok)
+        host_.prompts().Message(this, Utf8ToQt(RecoveryResultText(false, outcome)), ProgramCaption(),
+                                outcome.AllDone() ? MessageFlags::Information : MessageFlags::Warning);
+    Reload();
+}
+
 void RunHistoryWindow(WindowHost& host)
 {
     HistoryWindow window(host);
@@ -239,21 +291,7 @@ void OfferRecovery(WindowHost& host)
         }
         if (!ok)
             continue;  // another running process took it over meanwhile
-        // What this recovery moved; files found under the name asked for already are
-        // counted apart.
-        std::string text = finish ? "已完成中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件使用新文件名"
-                                  : "已回滚中断的更名：" + GroupedDecimalText(outcome.moved) + " 个文件恢复原来的文件名";
-        if (outcome.already)
-            text += "，" + GroupedDecimalText(outcome.already) + (finish ? " 个文件原已使用新文件名" : " 个文件原已使用原来的文件名");
-        if (outcome.failed)
-            text += "，" + GroupedDecimalText(outcome.failed) + " 个文件未能" + (finish ? "更名" : "恢复");
-        if (outcome.missing)
-            text += "，" + GroupedDecimalText(outcome.missing) + " 个文件已不存在";
-        if (outcome.skipped)
-            text += "，" + GroupedDecimalText(outcome.skipped) + " 个文件已跳过";
-        if (outcome.damaged)
-            text += "，日志中 " + GroupedDecimalText(outcome.damaged) + " 行已损坏";
-        text += "。" + ProblemLines(outcome);
+        const std::string text = RecoveryResultText(finish, outcome);
         host.prompts().Message(host.hostWidget(), Utf8ToQt(text), ProgramCaption(),
                                outcome.AllDone() ? MessageFlags::Information : MessageFlags::Warning);
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The undo history: the last 20 complete batches from the journal (time, folder, number of
-// files, "批次 N" or "撤消批次 N"), listed from their journals' first and last lines; the
+// files, "批次 N" or "撤消批次 N"), listed from their journals' first and last lines, and
+// the batches an earlier run left unfinished ("批次 N（已中断）"), which are rolled back
+// when chosen; the
 // files of the chosen one (old name, new name, status) read from its journal when it is
 // chosen. The chosen batch is undone after a question, skipping the files that no longer
 // carry the names the batch gave them; a batch undone already is refused before anything.
@@ -32,6 +34,8 @@ public:
 private:
     void Reload();
     void UndoChosen();
+    // A batch an earlier run left unfinished is taken back by its rollback.
+    void RollBackInterrupted(const JournalSummary& chosen);
     // Shows the files of the batch of `row` of the list (none for -1).
     void ShowFilesOf(int row);
 

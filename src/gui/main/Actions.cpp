@@ -1,6 +1,7 @@
 #include "main/Actions.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QLabel>
 
@@ -9,6 +10,8 @@
 #include "main/PreviewDriver.h"
 #include "session/AppState.h"
 #include "session/JournalledRename.h"
+#include "text/Numbers.h"
+#include "widgets/LongWorkWindowUi.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
@@ -84,6 +87,24 @@ void Actions::ReportJournalRefusal(BatchKind kind, int error)
                             MessageFlags::Error);
 }
 
+bool Actions::ConfirmUnpreviewed()
+{
+    auto& settings = state_.settings;
+    const int unshown = preview_.UnshownRows();
+    if (unshown <= 0 || settings.confirmUnpreviewed != 1)
+        return true;
+    const QString text = QString::fromUtf8("将更名 %1 个文件，其中 %2 个文件的新文件名尚未预览。是否继续？")
+                             .arg(Utf8ToQt(GroupedDecimalText(state_.files.count())),
+                                  Utf8ToQt(GroupedDecimalText(unshown)));
+    bool dontAskAgain = false;
+    const bool yes = host_.prompts().AskWithCheck(host_.hostWidget(), text, QString::fromUtf8("询问："),
+                                                  QString::fromUtf8("以后不再询问"), dontAskAgain);
+    // "No" with the box ticked keeps the question: never asking would mean renaming unseen.
+    if (yes && dontAskAgain)
+        settings.confirmUnpreviewed = 0;
+    return yes;
+}
+
 int Actions::RenameAllRows()
 {
     // A rule that cannot be applied renames nothing; the user is told why.
@@ -102,10 +123,22 @@ int Actions::RenameAllRows()
         WaitCursor wait;
         preview_.ComputeNewNames(state_.files.count());
         host_.ReleaseTagWatches();
-        batch = RenameAllJournalled(state_, state_.settings.orderedRename == 1, ProgressPane());
+        const int rows = state_.files.count();
+        LongWorkWindow window(host_.hostWidget(), QString::fromUtf8("正在更名"));
+        BatchProgress progress = ProgressPane();
+        if (rows > longWorkRows_) {
+            // A count about every half percent, never fewer than one in 1,024 rows.
+            progress.WithRows([&window](int done, int total) { window.ShowCount(done, total); },
+                              std::clamp(rows / 200, 1, 1024))
+                .WithCancel(&window.cancel());
+            window.ShowCount(0, static_cast<std::size_t>(rows));
+        }
+        batch = RenameAllJournalled(state_, state_.settings.orderedRename == 1, progress);
+        window.hide();
         list_.ShowAllCells();
     }
     busy_ = false;
+    lastCancelled_ = batch.cancelled;
     conflicts_ = MarkedRows(state_.files);
     if (batch.started())
         undoAvailable_ = true;
@@ -129,6 +162,7 @@ int Actions::UndoLastBatch()
         WaitCursor wait;
         host_.ReleaseTagWatches();
         batch = UndoLastRenameJournalled(state_, ProgressPane());
+        lastCancelled_ = false;
         list_.ShowAllCells();
         progressPane_->clear();
     }
@@ -184,8 +218,23 @@ void Actions::ShowConflicts(int rows)
 
 void Actions::ReportBatch(BatchKind kind, int succeeded)
 {
-    const auto summary = BatchSummaryText(kind, state_.files.count(), succeeded);
-    host_.prompts().Message(host_.hostWidget(), Utf8ToQt(summary.text), Utf8ToQt(summary.title), summary.icon);
+    const auto& files = state_.files;
+    BatchSummary summary;
+    if (kind == BatchKind::Rename && lastCancelled_) {
+        int notReached = 0;
+        for (const RenameState s : files.renameStates)
+            notReached += s == RenameState::NotRenamed ? 1 : 0;
+        summary = CancelledSummaryText(files.count(), succeeded, notReached);
+    } else {
+        // The undo of a stopped batch counts the rows that batch reached.
+        int total = files.count();
+        if (kind == BatchKind::Undo)
+            for (const RenameState s : files.renameStates)
+                total -= s == RenameState::NotRenamed ? 1 : 0;
+        summary = BatchSummaryText(kind, total, succeeded);
+    }
+    host_.prompts().MessageWithDetails(host_.hostWidget(), Utf8ToQt(summary.text), Utf8ToQt(summary.title),
+                                       summary.icon, Utf8ToQt(BatchDetailsText(files)));
 }
 
 void Actions::Connect()
@@ -206,6 +255,8 @@ void Actions::Connect()
     });
     connectButton(ToolbarAction::Preview, [this] { preview_.PreviewAllRows(); });
     connectButton(ToolbarAction::Rename, [this] {
+        if (!ConfirmUnpreviewed())
+            return;
         const int renamed = RenameAllRows();
         if (renamed >= 0)
             ReportBatch(BatchKind::Rename, renamed);

@@ -30,11 +30,19 @@ public:
 
     // Renames every row with freshly computed names; returns the number renamed, or -1
     // when the rule cannot be applied or the batch's journal could not be begun (the user
-    // was told why; nothing moved).
+    // was told why; nothing moved). A batch of more than longWorkRows rows shows the window
+    // that counts the rows and offers 取消, which stops the batch after the move under way.
     int RenameAllRows();
+    // Before "开始命名": when some rows' new names were not shown since the rule last
+    // changed (and the user did not turn the question off), asks whether to go on; false
+    // when the user said No.
+    bool ConfirmUnpreviewed();
+    void SetLongWorkRows(int rows) { longWorkRows_ = rows; }
     // Asks, then undoes the last batch; returns the number undone, or -1 when declined or
     // when the undo's journal could not be begun (the user was told why; nothing moved).
     int UndoLastBatch();
+    // The summary box; its details list the rows that failed, that a stopped batch did not
+    // reach and whose name did not change.
     void ReportBatch(BatchKind kind, int succeeded);
     // Says on the progress pane that the new names show after "预览" (automatic preview
     // is off and the rule changed); a preview takes the words away.
@@ -62,4 +70,7 @@ private:
     // A batch is running (the toolbar's batch commands wait for it).
     bool busy_ = false;
     int conflicts_ = 0;
+    // The last rename batch was stopped by the user.
+    bool lastCancelled_ = false;
+    int longWorkRows_ = 2000;
 };

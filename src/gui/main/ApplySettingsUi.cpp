@@ -22,7 +22,7 @@ void ApplyListLooks(Ui::MainWindow& ui, FileListModel& model, const Settings& s)
     palette.setColor(QPalette::Base, ColourFromColorref(s.backColour));
     palette.setColor(QPalette::Text, ColourFromColorref(s.textColour));
     view->setPalette(palette);
-    model.SetMarkColour(MarkColourFor(ColourFromColorref(s.backColour)));
+    model.SetMarkColour(MarkColourFor(ColourFromColorref(s.backColour), ColourFromColorref(s.textColour)));
     // Only the face and the size reach the list; bold and italic stay as they are.
     QFont font = view->font();
     font.setFamily(Utf8ToQt(s.fontName));

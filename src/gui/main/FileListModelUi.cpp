@@ -61,6 +61,17 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
+    // The row whose file keeps, or whose new name takes, the name that others collide with
+    // names them, so that every party of a clash can be found.
+    if (role == Qt::ToolTipRole && (index.column() == OldName || index.column() == NewName) &&
+        files_.conflicts.size() > row) {
+        const std::string colliding = CollidingRowsText(files_, r);
+        if (!colliding.empty()) {
+            if (index.column() == NewName && files_.conflicts[row])
+                return Utf8ToQt(ConflictText(files_.conflicts[row]) + "\n" + colliding);
+            return Utf8ToQt(colliding);
+        }
+    }
     if (index.column() == NewName && files_.conflicts[row] && !files_.ShownNewName(r).empty()) {
         if (role == Qt::ForegroundRole)
             return markColour_;
@@ -93,18 +104,80 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     return QString::fromUtf8(headers[section]);
 }
 
-QColor MarkColourFor(const QColor& background)
+namespace {
+double Luminance(const QColor& c)
 {
-    // Relative luminance as the WCAG contrast formula uses it, close enough for a choice
-    // between two colours.
-    auto channel = [](int c) {
-        const double v = c / 255.0;
+    // Relative luminance as the WCAG contrast formula defines it.
+    auto channel = [](int v8) {
+        const double v = v8 / 255.0;
         return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    const double luminance = 0.2126 * channel(background.red()) +
-                             0.7152 * channel(background.green()) +
-                             0.0722 * channel(background.blue());
-    return luminance > 0.18 ? QColor(150, 0, 0) : QColor(255, 150, 150);
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double ColourDistance(const QColor& a, const QColor& b)
+{
+    // The "redmean" weighting: close to how far apart the eye sees two colours.
+    const double mean = (a.red() + b.red()) / 2.0;
+    const double dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
+    return std::sqrt((2 + mean / 256) * dr * dr + 4 * dg * dg + (2 + (255 - mean) / 256) * db * db);
+}
+
+QColor MarkColourFor(const QColor& background, const QColor& text)
+{
+    // A mark reads when it has a contrast of 3 against the background (the large-text
+    // level of WCAG) and lies at least 150 from the text colour.
+    constexpr double kContrast = 3.0, kDistance = 150.0;
+    auto score = [&](const QColor& c) {
+        return std::min(ContrastRatio(c, background) / kContrast, ColourDistance(c, text) / kDistance);
+    };
+    static const QColor reds[] = {{150, 0, 0}, {110, 0, 0}, {200, 0, 0}, {255, 90, 90}, {255, 150, 150}};
+    static const QColor others[] = {{230, 110, 0}, {170, 0, 170}, {255, 120, 255}, {255, 220, 0},
+                                    {0, 110, 0},   {0, 0, 0},     {255, 255, 255}};
+    auto best = [&score](const auto& candidates) {
+        QColor chosen = candidates[0];
+        for (const QColor& c : candidates)
+            if (score(c) > score(chosen))
+                chosen = c;
+        return chosen;
+    };
+    const QColor red = best(reds);
+    if (score(red) >= 1.0)
+        return red;
+    const QColor other = best(others);
+    return score(other) > score(red) ? other : red;
+}
+
+std::string CollidingRowsText(const FileList& files, int row)
+{
+    // A tool tip stays readable: the first rows are named, the rest counted.
+    constexpr int kNamed = 20;
+    std::string rows;
+    int found = 0;
+    const auto& conflicts = files.conflicts;
+    for (std::size_t r = 0; r < conflicts.size(); ++r) {
+        const RowIssue issue = conflicts[r];
+        if ((issue.problem != RowProblem::SameNewName && issue.problem != RowProblem::TargetHeld) ||
+            issue.detail != row || static_cast<int>(r) == row)
+            continue;
+        if (++found > kNamed)
+            continue;
+        if (!rows.empty())
+            rows += "、";
+        rows += std::to_string(r + 1);
+    }
+    if (found == 0)
+        return {};
+    if (found > kNamed)
+        rows += " 等 " + std::to_string(found);
+    return "第 " + rows + " 行的新文件名与此相同";
 }
 
 void FileListModel::ShowAppendedRows(int newCount)

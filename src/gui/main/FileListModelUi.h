@@ -46,5 +46,15 @@ private:
 };
 
 // A text colour for marked new names that stands out from both the list's text colour and
-// its background: dark red on a light background, light red on a dark one.
-QColor MarkColourFor(const QColor& background);
+// its background, whatever colours the user chose: a red when one reads well on the
+// background and differs from the text colour, else the best of a few other colours.
+QColor MarkColourFor(const QColor& background, const QColor& text);
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double ContrastRatio(const QColor& a, const QColor& b);
+// How far apart two colours look, as a distance in RGB weighted for the eye (0 to about 765).
+double ColourDistance(const QColor& a, const QColor& b);
+
+// The tool tip of a row whose file keeps, or whose new name takes, the name that other
+// rows' new names collide with: "第 3、4 行的新文件名与此相同"; empty when no row collides
+// with it.
+std::string CollidingRowsText(const FileList& files, int row);

@@ -18,6 +18,7 @@
 #include "session/FolderListing.h"
 #include "session/FolderTree.h"
 #include "platform/FileSystem.h"
+#include "widgets/LongWorkWindowUi.h"
 #include "widgets/Prompts.h"
 #include "widgets/TextUi.h"
 #include "widgets/WaitCursorUi.h"
@@ -91,14 +92,17 @@ void ListController::ShowAddOptions()
 
 void ListController::AddFolders(const std::vector<std::string>& folders, const AddProgress& progress)
 {
+    // A cancelled add reads no further folder; the rows added so far stay.
     if (state_.settings.includeSubfolders != 1) {
         for (const std::string& folder : folders)
-            AddFolderFiles(state_, WithTrailingSlash(folder), progress);
+            if (!progress.CancelRequested())
+                AddFolderFiles(state_, WithTrailingSlash(folder), progress);
         return;
     }
     FolderTreeReport report;
     for (const std::string& folder : folders)
-        AddFolderTree(state_, WithTrailingSlash(folder), report, progress);
+        if (!progress.CancelRequested())
+            AddFolderTree(state_, WithTrailingSlash(folder), report, progress);
     if (report.empty())
         return;
     QString text = QString::fromUtf8("以下文件夹未加入：");
@@ -124,20 +128,35 @@ void ListController::ShowNewRows(int before)
 }
 
 // While a large folder is added: the rows appended so far are shown, the progress pane
-// fills with the "■" blocks that renaming uses, and the window repaints between blocks.
-// User input waits until the command ends, so nothing else touches the list meanwhile.
-AddProgress ListController::WindowAddProgress(bool& shown)
+// fills with the "■" blocks that renaming uses, and the window of the long command counts
+// the rows and offers 取消; it is modal, so the rest of the window waits meanwhile.
+AddProgress ListController::WindowAddProgress(bool& shown, LongWorkWindow& window)
 {
     AddProgress progress;
+    progress.inBlocksAbove = longWorkRows_;
+    progress.cancel = &window.cancel();
     progress.tick = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     progress.rowsAdded = [this, &shown](int rowCount, int blocks) {
         shown = true;
         progressPane_->setText(Utf8ToQt(ProgressBlocks(blocks)));
         countPane_->setText(QString::number(rowCount) + QString::fromUtf8("个文件"));
         model_->ShowAppendedRows(rowCount);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    progress.counted = [&window](std::size_t added, std::size_t total) { window.ShowCount(added, total); };
     return progress;
+}
+
+void ListController::AddWithProgress(const std::function<void(const AddProgress&)>& add)
+{
+    WaitCursor wait;
+    const int before = state_.files.count();
+    bool progressShown = false;
+    LongWorkWindow window(host_.hostWidget(), QString::fromUtf8("正在加入"));
+    add(WindowAddProgress(progressShown, window));
+    window.hide();
+    ShowNewRows(before);
+    if (progressShown)
+        progressPane_->clear();
 }
 
 std::vector<std::string> DroppedLocalPaths(const QMimeData& mime)
@@ -177,18 +196,18 @@ void ListController::AddFolder(const std::string& given_folder, bool given)
 {
     std::string folder = given_folder;
     if (!given) {
-        const QString chosen = host_.prompts().PickFolder(host_.hostWidget(), QString::fromUtf8("请选择一个目录"));
+        // The picker opens where the user last added from (dir.txt, beside config.ini).
+        const std::string& settingsFolder = state_.SettingsFolder();
+        const std::string start = ReadLastFolder(settingsFolder);
+        const QString chosen = host_.prompts().PickFolder(host_.hostWidget(), QString::fromUtf8("请选择一个目录"),
+                                                          QFile::decodeName(start.c_str()));
         folder = PathBytes(chosen);
+        if (!folder.empty())
+            WriteLastFolder(settingsFolder, WithTrailingSlash(folder));
     }
     if (folder.empty())
         return;
-    WaitCursor wait;
-    const int before = state_.files.count();
-    bool progressShown = false;
-    AddFolders({folder}, WindowAddProgress(progressShown));
-    ShowNewRows(before);
-    if (progressShown)
-        progressPane_->clear();
+    AddWithProgress([this, &folder](const AddProgress& progress) { AddFolders({folder}, progress); });
 }
 
 void ListController::AddFilesByDialog()
@@ -221,18 +240,14 @@ void ListController::AddDroppedItems(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return;
-    WaitCursor wait;
-    const int before = state_.files.count();
-    bool progressShown = false;
-    // Files first, then folders, as a drop always adds them.
-    std::vector<std::string> files, folders;
-    for (const std::string& path : paths)
-        (KindOfPath(path) == PathKind::Folder ? folders : files).push_back(path);
-    AddDroppedPaths(state_, files, WindowAddProgress(progressShown));
-    AddFolders(folders, WindowAddProgress(progressShown));
-    ShowNewRows(before);
-    if (progressShown)
-        progressPane_->clear();
+    AddWithProgress([this, &paths](const AddProgress& progress) {
+        // Files first, then folders, as a drop always adds them.
+        std::vector<std::string> files, folders;
+        for (const std::string& path : paths)
+            (KindOfPath(path) == PathKind::Folder ? folders : files).push_back(path);
+        AddDroppedPaths(state_, files, progress);
+        AddFolders(folders, progress);
+    });
 }
 
 void ListController::AddCommandLinePaths(const std::vector<std::string>& arguments, const std::string& currentFolder)

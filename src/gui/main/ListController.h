@@ -15,6 +15,7 @@ class FileListModel;
 class ListColumns;
 class ListOrder;
 class QCheckBox;
+class LongWorkWindow;
 class QLabel;
 class QMimeData;
 class QTableView;
@@ -77,6 +78,9 @@ public:
     void AddCommandLinePaths(const std::vector<std::string>& arguments, const std::string& currentFolder);
     // Adds what a drop carries; false when it carries no local path.
     bool DropMimeData(const QMimeData& mime);
+    // Folders of more files than this are added in twentieths, with the window that counts
+    // them and offers 取消 (kAddInBlocksAbove unless changed).
+    void SetLongWorkRows(std::size_t rows) { longWorkRows_ = rows; }
 
 Q_SIGNALS:
     // Rows were appended and shown.
@@ -97,7 +101,9 @@ private:
     // loop or an unreadable subfolder is reported once the folders are added.
     void AddFolders(const std::vector<std::string>& folders, const AddProgress& progress);
     void ShowNewRows(int before);
-    AddProgress WindowAddProgress(bool& shown);
+    AddProgress WindowAddProgress(bool& shown, LongWorkWindow& window);
+    // Adds through `add` with the progress of a large add, then shows the new rows.
+    void AddWithProgress(const std::function<void(const AddProgress&)>& add);
     std::vector<char> SelectionMask() const;
     void RowsReordered();
 
@@ -111,6 +117,7 @@ private:
     ListColumns* columns_ = nullptr;
     QCheckBox* subfolders_ = nullptr;
     ListOrder* order_ = nullptr;
+    std::size_t longWorkRows_ = kAddInBlocksAbove;
 };
 
 // The local paths of a drop's URI list, percent-decoded to raw bytes.

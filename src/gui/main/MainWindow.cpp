@@ -20,6 +20,7 @@
 #include "main/ListColumnsUi.h"
 #include "main/ListController.h"
 #include "main/PreviewDriver.h"
+#include "main/RuleMemoryUi.h"
 #include "main/RulePanel.h"
 #include "main/TagTab.h"
 #include "main/WindowFitUi.h"
@@ -104,6 +105,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     ui_->退出动作->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     setWindowTitle(ProgramCaption());
     RestoreLayout();
+    ShowRuleMemory(*ui_->选择夹, LoadRuleMemory(ConfigPath(), RuleMemoryNames(*ui_->选择夹)));
 }
 
 // 导入预设… and 导出预设… in the 文件 menu, before its exit item.
@@ -248,6 +250,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     layout.height = normal.height();
     layout.maximized = isMaximized();
     layout.columnWidths = list_->columns().Widths();
-    SaveSettings(state_.settings, ConfigPath(), &layout);
+    const RuleMemory rules = ReadRuleMemory(*ui_->选择夹);
+    SaveSettings(state_.settings, ConfigPath(), &layout, SystemFileOps(), &rules);
     event->accept();
 }

@@ -84,8 +84,10 @@ void PreviewDriver::Show(const RuleChain& chain, int n)
         return;
     Apply(chain, n);
     MarkConflicts(n);
+    shownRows_ = n;
     list_.RefreshRows(RefreshFlags::NewNames, 0, n - 1);
-    // A rule that reads each file marks the rows it could not read (the state column).
+    // A rule that reads each file (tags, dates) marks on the state column the rows it could
+    // not name.
     if (ChainNamesEveryRow(chain))
         list_.model().CellsChanged(0, n - 1, FileListModel::TagState);
     Q_EMIT previewRan();
@@ -109,8 +111,15 @@ void PreviewDriver::MarkConflicts(int n)
     Q_EMIT conflictsCounted(marked);
 }
 
+int PreviewDriver::UnshownRows() const
+{
+    const int count = state_.files.count();
+    return count - std::clamp(shownRows_, 0, count);
+}
+
 void PreviewDriver::RuleChanged()
 {
+    shownRows_ = 0;
     if (state_.settings.autoPreview == 1) {
         Run(false);
         return;

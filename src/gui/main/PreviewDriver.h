@@ -47,6 +47,9 @@ public:
     void RowsRemoved();
     // Where the date naming rule looks up what it read of each file (the date tab's cache).
     void UseDateCache(DateCache* cache) { dateCache_ = cache; }
+    // The rows whose new names were not shown since the rule last changed: the rows past
+    // the last preview, or all of them when the rule changed after it.
+    int UnshownRows() const;
 
 Q_SIGNALS:
     // A preview ran and its names are shown.
@@ -68,4 +71,7 @@ private:
     TagTab& tagTab_;
     ListController& list_;
     DateCache* dateCache_ = nullptr;
+    // The leading rows whose new names the last preview showed; 0 once the rule changed
+    // without a preview.
+    int shownRows_ = 0;
 };

@@ -32,8 +32,26 @@ public:
     // chosen. `defaultButton` is the one Enter presses, and what closing the box chooses.
     virtual int Choose(QWidget* parent, const QString& text, const QString& caption, int flags,
                        const QStringList& buttons, int defaultButton) = 0;
-    // A folder picker; returns the chosen folder or an empty text when cancelled.
-    virtual QString PickFolder(QWidget* parent, const QString& title) = 0;
+    // A message box whose "显示详细信息…" shows `details` (nothing more when it is empty);
+    // returns true for OK.
+    virtual bool MessageWithDetails(QWidget* parent, const QString& text, const QString& caption, int flags,
+                                    const QString& details)
+    {
+        (void)details;
+        return Message(parent, text, caption, flags);
+    }
+    // A Yes/No question, No the default, with a check box (`checkText`) under it;
+    // `checked` gives the box's first state and takes its last. Returns true for Yes.
+    virtual bool AskWithCheck(QWidget* parent, const QString& text, const QString& caption,
+                              const QString& checkText, bool& checked)
+    {
+        (void)checkText;
+        (void)checked;
+        return Message(parent, text, caption, MessageFlags::YesNo | MessageFlags::Warning);
+    }
+    // A folder picker opening in `startFolder` (empty: the dialog's own choice); returns
+    // the chosen folder or an empty text when cancelled.
+    virtual QString PickFolder(QWidget* parent, const QString& title, const QString& startFolder) = 0;
     // A multi-select open dialog; returns the chosen files (empty when cancelled).
     virtual QStringList PickFiles(QWidget* parent, const QString& title,
                                   const QString& startFolder, const QStringList& filters) = 0;
@@ -64,7 +82,11 @@ public:
                  int flags) override;
     int Choose(QWidget* parent, const QString& text, const QString& caption, int flags,
                const QStringList& buttons, int defaultButton) override;
-    QString PickFolder(QWidget* parent, const QString& title) override;
+    bool MessageWithDetails(QWidget* parent, const QString& text, const QString& caption, int flags,
+                            const QString& details) override;
+    bool AskWithCheck(QWidget* parent, const QString& text, const QString& caption, const QString& checkText,
+                      bool& checked) override;
+    QString PickFolder(QWidget* parent, const QString& title, const QString& startFolder) override;
     QStringList PickFiles(QWidget* parent, const QString& title, const QString& startFolder,
                           const QStringList& filters) override;
     QString PickSaveFile(QWidget* parent, const QString& title, const QString& suggested,

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
 #include <QEvent>
@@ -86,8 +87,39 @@ void WidenFileColumns(QFileDialog& dialog)
 
 bool QtPrompts::Message(QWidget* parent, const QString& text, const QString& caption, int flags)
 {
+    return MessageWithDetails(parent, text, caption, flags, {});
+}
+
+bool QtPrompts::AskWithCheck(QWidget* parent, const QString& text, const QString& caption,
+                             const QString& checkText, bool& checked)
+{
     QWidget* owner = parent ? parent->window() : QApplication::activeWindow();
     QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setText(shown);
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    auto* check = new QCheckBox(checkText, &box);
+    check->setObjectName(QStringLiteral("不再询问选择框"));
+    check->setChecked(checked);
+    box.setCheckBox(check);
+    FitAndCentre(box, owner);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    checked = check->isChecked();
+    return yes;
+}
+
+bool QtPrompts::MessageWithDetails(QWidget* parent, const QString& text, const QString& caption, int flags,
+                                   const QString& details)
+{
+    QWidget* owner = parent ? parent->window() : QApplication::activeWindow();
+    QMessageBox box(owner);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setWindowTitle(caption);
     // The program's texts break lines with CR LF; a Qt label shows the CR as a glyph.
     QString shown = text;
@@ -141,9 +173,9 @@ int QtPrompts::Choose(QWidget* parent, const QString& text, const QString& capti
     return defaultButton;
 }
 
-QString QtPrompts::PickFolder(QWidget* parent, const QString& title)
+QString QtPrompts::PickFolder(QWidget* parent, const QString& title, const QString& startFolder)
 {
-    QFileDialog dialog(parent, title);
+    QFileDialog dialog(parent, title, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     WidenFileColumns(dialog);
