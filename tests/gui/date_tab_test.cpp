@@ -154,7 +154,10 @@ TEST_F(DateTabTest, BurstOfOneSecondIsMarkedAsConflict)
     EXPECT_FALSE(files().conflicts[0]);
     EXPECT_EQ(files().conflicts[1].problem, RowProblem::SameNewName);
     EXPECT_EQ(Cell(2, 4), QString::fromUtf8("无拍摄时间"));
-    EXPECT_EQ(Pane(1), QString::fromUtf8("冲突 1 行"));
+    // The photo without a date keeps its name and is marked with why, as the command line
+    // reports it; the pane counts every marked row.
+    EXPECT_EQ(files().conflicts[2].problem, RowProblem::NoCaptureDate);
+    EXPECT_EQ(Pane(1), QString::fromUtf8("冲突 2 行"));
 
     // A photo without a date is no row without MP3 tags: that command leaves it listed.
     ui().删除无MP3标签项目动作->trigger();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <limits>
 
 #include "widgets/TextUi.h"
@@ -59,6 +60,9 @@ ChainStepPanel::ChainStepPanel(QWidget* parent) : QWidget(parent)
         kind_->addItem(Utf8ToQt(kinds[k]->title));
     auto* add = new QPushButton(QString::fromUtf8("添加步骤"), this);
     add->setObjectName(QStringLiteral("添加组合步骤按钮"));
+    // Never narrower than its caption and the style's margins, whatever the font.
+    add->setMinimumWidth(add->fontMetrics().horizontalAdvance(add->text()) +
+                         2 * add->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, add));
 
     pages_ = new QStackedWidget(this);
     pages_->setObjectName(QStringLiteral("组合步骤选项"));
