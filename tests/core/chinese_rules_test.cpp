@@ -168,7 +168,8 @@ TEST(ReadableName, EscapesOnlyNamesThatAreNotUtf8)
         {"你好.mp3", "你好.mp3"},
         {"a\\b.txt", "a\\b.txt"},
         {kGbkNiHao + ".mp3", "\\xC4\\xE3\\xBA\\xC3.mp3"},
-        {"中\xFF.txt", "中\\xFF.txt"},
+        {"中\xFF.txt", "\\xE4\\xB8\\xAD\\xFF.txt"},
+        {"\xD6\xDC\xBD\xDC.mp3", "\\xD6\\xDC\\xBD\\xDC.mp3"},
         // The backslash of a byte name is doubled, so this cannot read like the name above.
         {"\\xFF\xFF", "\\\\xFF\\xFF"},
     };

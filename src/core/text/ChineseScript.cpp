@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include <SimpleConverter.hpp>
 
@@ -38,11 +39,30 @@ std::string ConfigPath(ChineseConversion conversion)
 
 // One thread's open conversions: each opened on first use; a conversion that failed to
 // open keeps its message and is not tried again until the data folder changes.
+// Each run of text is converted once a thread: a list of names repeats its artists, albums
+// and words many times, and OpenCC's segmentation costs far more than a look-up.
 struct Slot {
     std::unique_ptr<opencc::SimpleConverter> converter;
     std::string problem;
     bool tried = false;
+    std::unordered_map<std::string, std::string> runs;
 };
+
+constexpr std::size_t kRunsKept = 1 << 16;  // then the thread's runs are forgotten and gathered anew
+
+// A run of non-ASCII text converted, from the thread's runs when it was converted before.
+const std::string& ConvertRun(Slot& slot, std::string_view run)
+{
+    thread_local std::string key;
+    key.assign(run);
+    auto found = slot.runs.find(key);
+    if (found != slot.runs.end())
+        return found->second;
+    if (slot.runs.size() >= kRunsKept)
+        slot.runs.clear();
+    std::string converted = slot.converter->Convert(run.data(), run.size());
+    return slot.runs.emplace(key, std::move(converted)).first->second;
+}
 
 Slot& SlotOf(ChineseConversion conversion)
 {
@@ -94,11 +114,27 @@ bool ConvertChinese(ChineseConversion conversion, std::string_view text, std::st
     Slot& slot = SlotOf(conversion);
     if (!slot.converter)
         return false;
+    // OpenCC's dictionaries map Chinese text only: ASCII stays as it is and ends every
+    // phrase, so the text is converted run by run of the characters between ASCII bytes.
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 2);
     try {
-        out = slot.converter->Convert(text.data(), text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = i;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+                ++end;
+            converted.append(text.substr(i, end - i));
+            i = end;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+                ++end;
+            if (end > i)
+                converted.append(ConvertRun(slot, text.substr(i, end - i)));
+            i = end;
+        }
     } catch (const std::exception&) {
         return false;  // OpenCC throws only on broken dictionaries; the name stays as it is
     }
+    out = std::move(converted);
     return true;
 }
 

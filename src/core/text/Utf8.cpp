@@ -97,19 +97,17 @@ std::string ReadableName(std::string_view name)
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(name.size() * 2);
-    for (std::size_t pos = 0; pos < name.size();) {
-        const std::size_t length = CharLength(name, pos);
-        const auto byte = static_cast<unsigned char>(name[pos]);
-        if (length == 1 && byte >= 0x80) {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
-        } else if (name[pos] == '\\') {
+        } else if (c == '\\') {
             out += "\\\\";
         } else {
-            out.append(name.substr(pos, length));
+            out += c;
         }
-        pos += length;
     }
     return out;
 }

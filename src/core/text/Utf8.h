@@ -18,7 +18,9 @@ std::size_t PrevBoundary(std::string_view text, std::size_t pos);
 std::string_view CutAtBoundary(std::string_view text, std::size_t maxBytes);
 bool IsValidUtf8(std::string_view text);
 
-// The name as a list shows it: valid UTF-8 as it is; otherwise every byte that is not part
-// of a valid character written "\xHH" (upper-case hex) and every backslash doubled, so that
-// two different byte names never read the same.
+// The name as a list shows it: valid UTF-8 as it is; otherwise every byte from 80 hex up
+// written "\xHH" (upper-case hex) and every backslash doubled, so that two different byte
+// names never read the same. Bytes of a local code page often happen to form a UTF-8
+// character here and there (GBK "周" D6 DC BD ..., where DC BD is a Syriac mark), so no
+// byte of such a name is shown as a character.
 std::string ReadableName(std::string_view name);

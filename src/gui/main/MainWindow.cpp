@@ -12,6 +12,7 @@
 
 #include "main/Actions.h"
 #include "main/ApplySettingsUi.h"
+#include "main/ChinesePage.h"
 #include "main/HelpUi.h"
 #include "main/HistoryMenuUi.h"
 #include "main/ListColumnsUi.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     // Creation steps: settings, the controllers, their wiring, the menus, the caption.
     LoadSettings(state_.settings, ConfigPath());
     rulePanel_ = new RulePanel(*ui_, state_, this);
+    rulePanel_->AddPage(new ChinesePage, QString::fromUtf8("中文转换"));
     tagTab_ = new TagTab(*ui_, state_, this);
     preview_ = new PreviewDriver(state_, *rulePanel_, *tagTab_, *list_, this);
     actions_ = new Actions(*ui_, *this, *list_, *preview_, pane(StatusPane::Progress), this);
