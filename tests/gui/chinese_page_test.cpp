@@ -34,13 +34,7 @@ protected:
         return widget;
     }
     void ShowTab() { ui().选择夹->setCurrentIndex(PageOfRuleTab(*ui().选择夹, RuleTab::Chinese)); }
-    std::vector<std::string> NewNames()
-    {
-        std::vector<std::string> out;
-        for (int r = 0; r < files().count(); ++r)
-            out.push_back(files().ShownNewName(r));
-        return out;
-    }
+    std::vector<std::string> NewNames() { return files().newNames; }
 };
 
 const std::string kGbkNiHao = "\xC4\xE3\xBA\xC3";

@@ -11,6 +11,7 @@
 
 #include "main/ListController.h"
 #include "gui/GuiTestUtil.h"
+#include "main/RuleTab.h"
 
 using guitest::WindowTest;
 
@@ -38,7 +39,10 @@ TEST_F(MainWindowTest, StartsWithCaptionDisabledButtonsAndDefaultStatus)
         EXPECT_TRUE(guitest::ToolbarButton(*window, button)->isEnabled()) << button;
     EXPECT_EQ(Pane(0), QString::fromUtf8("0个文件"));
     EXPECT_EQ(Pane(2), QString::fromUtf8("自动预览－关"));
-    EXPECT_EQ(ui().选择夹->count(), 5);
+    // The form's five tabs come first, the tabs built in code after them.
+    ASSERT_GE(ui().选择夹->count(), 5);
+    for (int page = 0; page < 5; ++page)
+        EXPECT_EQ(RuleTabOfPage(*ui().选择夹, page), static_cast<RuleTab>(page));
     EXPECT_EQ(ui().选择夹->tabText(4), QString::fromUtf8("MP3标签命名"));
     EXPECT_EQ(guitest::Model(*window).columnCount(), 5);
     EXPECT_EQ(guitest::Model(*window).headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
