@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           libgl-dev fonts-wqy-microhei libgtest-dev libtag1-dev python3-mutagen
           qt6-translations-l10n desktop-file-utils appstream dpkg-dev lintian
           eyed3 id3v2 kid3-cli ffmpeg libpcre2-dev libicu-dev
-          libexiv2-dev libimage-exiftool-perl imagemagick)
+          libexiv2-dev libimage-exiftool-perl imagemagick libopencc-dev libopencc-data)
 packages+=("$@")
 
 missing=()

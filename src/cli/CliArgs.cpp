@@ -276,6 +276,100 @@ void ReadOption(DateNamingOptions& o, const Token& t)
 
 void FinishOptions(DateNamingOptions&, const Seen&) {}
 
+void ReadOption(ChineseScriptOptions& o, const Token& t)
+{
+    if (t.option == "--chinese") {
+        const auto conversion = ChineseConversionFromName(t.value);
+        if (!conversion)
+            Fail("--chinese 的值只能是 s2t、t2s、s2tw、s2twp、s2hk 或 tw2sp：“" + t.value + "”");
+        o.conversion = *conversion;
+    } else if (t.option == "--scope") {
+        const Scope s = ReadScope(t.value);
+        o.changeName = s.name;
+        o.changeExtension = s.ext;
+    }
+}
+
+// A converter whose data is missing refuses the command before any file is looked at.
+void FinishOptions(ChineseScriptOptions& o, const Seen&)
+{
+    if (const auto problem = ChineseConversionProblem(o.conversion))
+        Fail(*problem);
+}
+
+void ReadOption(PinyinOptions& o, const Token& t)
+{
+    const std::string& v = t.value;
+    if (t.option == "--pinyin") {
+        if (v == "tone") o.style.tones = PinyinTones::Marks;
+        else if (v == "plain") o.style.tones = PinyinTones::Plain;
+        else if (v == "initials") o.style.tones = PinyinTones::Initials;
+        else Fail("--pinyin 的值只能是 tone、plain 或 initials：“" + v + "”");
+    } else if (t.option == "--separator") {
+        o.style.separator = v;
+    } else if (t.option == "--capitalize") {
+        if (v == "syllable") o.style.capitals = PinyinCapitals::Syllable;
+        else if (v == "word") o.style.capitals = PinyinCapitals::Word;
+        else if (v == "none") o.style.capitals = PinyinCapitals::None;
+        else Fail("--capitalize 的值只能是 syllable、word 或 none：“" + v + "”");
+    } else if (t.option == "--scope") {
+        const Scope s = ReadScope(v);
+        o.changeName = s.name;
+        o.changeExtension = s.ext;
+    }
+}
+
+void FinishOptions(PinyinOptions& o, const Seen&)
+{
+    if (o.style.separator.find('/') != std::string::npos)
+        Fail("--separator 不能包含“/”：“" + o.style.separator + "”");
+    if (const auto problem = PinyinProblem())
+        Fail(*problem);
+}
+
+void ReadOption(WidthOptions& o, const Token& t)
+{
+    if (t.option == "--width") {
+        if (t.value == "half") o.style.direction = WidthDirection::ToHalf;
+        else if (t.value == "full") o.style.direction = WidthDirection::ToFull;
+        else Fail("--width 的值只能是 half 或 full：“" + t.value + "”");
+    } else if (t.option == "--cjk-punct") {
+        o.style.cjkPunctuation = true;
+    } else if (t.option == "--keep-spaces") {
+        o.style.spaces = false;
+    } else if (t.option == "--scope") {
+        const Scope s = ReadScope(t.value);
+        o.changeName = s.name;
+        o.changeExtension = s.ext;
+    }
+}
+
+void FinishOptions(WidthOptions& o, const Seen& seen)
+{
+    if (seen.count("--cjk-punct") && o.style.direction != WidthDirection::ToHalf)
+        Fail("--cjk-punct 只能与 --width half 一起使用");
+}
+
+void ReadOption(NameCodePageOptions& o, const Token& t)
+{
+    std::string lower;
+    for (const char c : t.value)
+        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    for (const CodePage page : kCodePages) {
+        std::string name(page == CodePage::Auto ? std::string_view("auto") : CodePageName(page));
+        for (char& c : name)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (name == lower) {
+            o.page = page;
+            return;
+        }
+    }
+    Fail("--name-codepage 的值只能是 auto、gbk、big5、shift_jis、euc-kr、windows-1251 或 windows-1252：“" + t.value +
+         "”");
+}
+
+void FinishOptions(NameCodePageOptions&, const Seen&) {}
+
 void ReadOption(RemoveCharsOptions& o, const Token& t)
 {
     // FROM,COUNT[,end]
@@ -448,7 +542,7 @@ TagArgs ParseTags(const std::vector<std::string>& args)
 {
     TagArgs out;
     if (args.size() < 2)
-        Fail("tags 需要 show、set 或 remove");
+        Fail("tags 需要 show、set、remove 或 convert");
     const std::string& action = args[1];
     static const std::vector<std::pair<std::string, std::string>> fieldOptions{
         {"--title", "title"}, {"--artist", "artist"}, {"--album", "album"}, {"--year", "year"},
@@ -466,8 +560,11 @@ TagArgs ParseTags(const std::vector<std::string>& args)
     } else if (action == "remove") {
         out.action = TagArgs::Action::Remove;
         known = {"--v1", "--v2", "--with-lyrics3"};
+    } else if (action == "convert") {
+        out.action = TagArgs::Action::Convert;
+        known = {"--chinese"};
     } else {
-        Fail("tags 的子命令只能是 show、set 或 remove：“" + action + "”");
+        Fail("tags 的子命令只能是 show、set、remove 或 convert：“" + action + "”");
     }
     // --v1, --v2, --with-lyrics3 and --json take no value; every field option takes one.
     std::vector<std::string> rest(args.begin(), args.end());
@@ -493,6 +590,13 @@ TagArgs ParseTags(const std::vector<std::string>& args)
             out.withLyrics3 = true;
         } else if (arg == "--v1" || arg == "--v2") {
             // handled below
+        } else if (arg == "--chinese") {
+            if (i + 1 >= rest.size())
+                Fail(arg + " 缺少值");
+            const auto conversion = ChineseConversionFromName(rest[++i]);
+            if (!conversion)
+                Fail("--chinese 的值只能是 s2t、t2s、s2tw、s2twp、s2hk 或 tw2sp：“" + rest[i] + "”");
+            out.conversion = *conversion;
         } else {
             if (i + 1 >= rest.size())
                 Fail(arg + " 缺少值");
@@ -516,9 +620,15 @@ TagArgs ParseTags(const std::vector<std::string>& args)
         out.v2 = v2;
         out.kindChosen = true;
     }
+    if (out.action == TagArgs::Action::Convert) {
+        if (!seen.count("--chinese"))
+            Fail("tags convert 需要 --chinese s2t|t2s|s2tw|s2twp|s2hk|tw2sp");
+        if (const auto problem = ChineseConversionProblem(out.conversion))
+            Fail(*problem);
+    }
     if (out.files.empty())
         Fail("缺少文件：请给出音频文件");
-    if (out.action != TagArgs::Action::Show && out.files.size() > 1)
+    if (out.action != TagArgs::Action::Show && out.action != TagArgs::Action::Convert && out.files.size() > 1)
         Fail("tags " + action + " 只处理一个文件，多出的参数：" + out.files[1]);
     if (out.action == TagArgs::Action::Set && out.fields.empty())
         Fail("tags set 至少需要一个字段：--title、--artist、--album、--year、--track、--comment 或 --genre");

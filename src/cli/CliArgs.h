@@ -28,9 +28,10 @@ struct RenameArgs {
     std::vector<std::string> paths;  // as given
 };
 
-// tags show / set / remove.
+// tags show / set / remove / convert.
 struct TagArgs {
-    enum class Action { Show, Set, Remove } action = Action::Show;
+    enum class Action { Show, Set, Remove, Convert } action = Action::Show;
+    ChineseConversion conversion = ChineseConversion::T2S;  // convert --chinese
     std::vector<std::string> files;
     bool v1 = true;  // which tags set or remove touches
     bool v2 = true;

@@ -18,6 +18,7 @@ constexpr std::string_view kUsage = R"(用法：
   tavrel-quillon-cli tags set 文件 [--v1|--v2] [--title 文本] [--artist 文本] [--album 文本]
                               [--year 文本] [--track 数字] [--comment 文本] [--genre 流派]
   tavrel-quillon-cli tags remove 文件 --v1 [--with-lyrics3] | --v2
+  tavrel-quillon-cli tags convert --chinese s2t|t2s|s2tw|s2twp|s2hk|tw2sp 文件...
 
 与 Tavrel-Quillon 窗口程序使用同一个更名引擎：同样的规则、同样排序的文件列表、同样的更名日志。
 
@@ -46,6 +47,8 @@ constexpr std::string_view kAfterRules = R"(其他选项：
   tavrel-quillon-cli rename --replace '^(\d+)-(.*)$' --with '$2 $1' --regex ~/文档
   tavrel-quillon-cli rename --spaces --windows-safe --auto-number-conflicts /media/u盘
   tavrel-quillon-cli rename --remove-chars 1,4,end --case title ~/照片
+  tavrel-quillon-cli rename --name-codepage auto --chinese t2s ~/下载/解压的文件
+  tavrel-quillon-cli preview --pinyin plain --separator "" --capitalize syllable ~/音乐
 
 preview 每行输出：旧文件名、新文件名、冲突原因（如有），以制表符分隔；名称中的
 反斜杠、制表符、换行写作 \\、\t、\n（详见 man tavrel-quillon-cli）。
@@ -58,6 +61,9 @@ undo      撤消最近一次（或指定编号的）已完成批次；只处理�
           已经撤消过的批次不再撤消（“批次 N 已撤消”）。
 history   列出已完成的批次：编号、时间、文件夹、文件数。
 tags show 每行一个字段：字段名（标题、艺术家、专辑……）和内容；--json 的键名为英文。
+tags convert
+          对标签的文字做简繁转换（与 --chinese 相同的 OpenCC 转换），只写入有变化的字段，
+          其余字段保持原有字节；每个文件输出转换的字段及其前后内容。
 recover   完成（--finish）或回滚（--rollback）被中断的批次；只移动日志所记的文件。
 preset    list 列出预设；show 显示预设的每一步；delete 删除预设；save 把给出的规则保存为预设。
           presets.ini 损坏时报告一次，并改名为 presets.ini.damaged-日期 保留。

@@ -1,4 +1,4 @@
-// tags show / set / remove: a file's tags through its tag format, one file at a time.
+// tags show / set / remove / convert: a file's tags through its tag format, one file at a time.
 #include <iostream>
 
 #include "CliCommands.h"
@@ -8,6 +8,7 @@
 #include "tags/GenreTable.h"
 #include "tags/Id3v2Writer.h"
 #include "tags/TagFileRegistry.h"
+#include "tags/TagScriptConvert.h"
 #include "tags/TagSurroundings.h"
 #include "text/Numbers.h"
 
@@ -372,6 +373,48 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
     return 0;
 }
 
+// The label of a field in the text output, as show prints it.
+const char* FieldLabel(TagField field)
+{
+    for (const auto& f : V2Fields())
+        if (f.member == kTagFieldMembers[static_cast<std::size_t>(field)])
+            return f.label;
+    return "";
+}
+
+// Each file's tag texts converted, only the fields that change written; every change
+// printed under its file.
+int Convert(const TagArgs& args, std::ostream& out, std::ostream& err)
+{
+    for (const auto& path : args.files)
+        RequireFile(path);
+    int status = 0;
+    for (const auto& path : args.files) {
+        FileTags tags;
+        tags.file = TagFiles::Open(path, &tags.failure);
+        if (Refused(path, tags, err)) {
+            status = 1;
+            continue;
+        }
+        const std::vector<TagTextChange> changes = PlanTagScriptConversion(*tags.file, args.conversion);
+        if (changes.empty()) {
+            out << "无需转换：" << path << '\n';
+            continue;
+        }
+        ClearWriteFailure();
+        if (!WriteTagTextChanges(*tags.file, changes)) {
+            err << "tavrel-quillon-cli: 写入标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
+            status = 1;
+            continue;
+        }
+        out << "已转换 " << changes.size() << " 个字段：" << path << '\n';
+        for (const TagTextChange& change : changes)
+            out << "  " << TagKindName(change.kind) << ' ' << FieldLabel(change.field) << '\t'
+                << TsvField(change.before) << " → " << TsvField(change.after) << '\n';
+    }
+    return status;
+}
+
 }  // namespace
 
 int RunTagsCommand(const TagArgs& args, std::ostream& out, std::ostream& err)
@@ -380,6 +423,7 @@ int RunTagsCommand(const TagArgs& args, std::ostream& out, std::ostream& err)
     case TagArgs::Action::Show: return Show(args, out, err);
     case TagArgs::Action::Set: return Set(args, out, err);
     case TagArgs::Action::Remove: return Remove(args, out, err);
+    case TagArgs::Action::Convert: return Convert(args, out, err);
     }
     return 2;
 }

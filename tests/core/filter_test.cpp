@@ -39,6 +39,14 @@ FilterRequest ByText(int operation, std::string text)
     return r;
 }
 
+FilterRequest NotUtf8(int operation)
+{
+    FilterRequest r;
+    r.operation = operation;
+    r.by = FilterBy::NotUtf8;
+    return r;
+}
+
 TEST(ListFilterTest, RemovesOrKeepsTheMatchingRows)
 {
     struct Case {
@@ -57,6 +65,9 @@ TEST(ListFilterTest, RemovesOrKeepsTheMatchingRows)
         {"a name ending in a dot has an empty extension", {"e.", "f.e"}, ByExtension(0, "e"),
          {"e."}},
         {"extension with a multi-byte character", {"a.歌", "b.歌曲"}, ByExtension(1, "歌"), {"a.歌"}},
+        {"keep the names that are not UTF-8", {"你好.mp3", "\xC4\xE3.mp3", "caf\xE9", "plain"}, NotUtf8(1),
+         {"\xC4\xE3.mp3", "caf\xE9"}},
+        {"remove them", {"你好.mp3", "\xC4\xE3.mp3", "plain"}, NotUtf8(0), {"你好.mp3", "plain"}},
         {"contained text ignores ASCII case", {"Song (live).mp3", "LiveSet.wav", "song.mp3"},
          ByText(0, "LIVE"), {"song.mp3"}},
         {"contained text includes the extension", {"x.mp3", "mp3list.txt", "y.wav"},

@@ -31,11 +31,20 @@ RuleChain RichChain()
     tags.pattern = "#4 - #2";
     tags.codePage = CodePage::ShiftJis;
     const DateNamingOptions dates{"#Y#M#D_#h#m#s_#c", DateSource::Capture, -(2 * 1440 + 90)};
+    ChineseScriptOptions chinese;
+    chinese.conversion = ChineseConversion::S2TWP;
+    chinese.changeExtension = true;
+    PinyinOptions pinyin;
+    pinyin.style = {PinyinTones::Initials, "_", PinyinCapitals::Word};
+    WidthOptions width;
+    width.style = {WidthDirection::ToFull, false, true};
+    width.changeName = false;
     RuleChain chain;
     chain.autoNumberConflicts = true;
     chain.steps = {{Rule{replace}}, {Rule{title}, false}, {Rule{number}}, {Rule{insert}}, {Rule{tags}},
                    {Rule{dates}}, {Rule{RemoveCharsOptions{2, 3, true}}}, {Rule{SpacesOptions{true, false}}},
-                   {Rule{WindowsSafeOptions{"-"}}}};
+                   {Rule{WindowsSafeOptions{"-"}}},
+                   {Rule{chinese}}, {Rule{pinyin}, false}, {Rule{width}}, {Rule{NameCodePageOptions{CodePage::Big5}}}};
     return chain;
 }
 

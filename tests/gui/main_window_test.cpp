@@ -9,10 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "main/RuleTab.h"
-
 #include "main/ListController.h"
 #include "gui/GuiTestUtil.h"
+#include "main/RuleTab.h"
 
 using guitest::WindowTest;
 

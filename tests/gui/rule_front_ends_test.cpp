@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include "CliArgs.h"
 #include "gui/GuiTestUtil.h"
@@ -16,6 +18,13 @@
 using guitest::WindowTest;
 
 namespace {
+
+// A control of a tab built in code, by its name.
+template <typename W>
+W* Find(Ui::MainWindow& u, const char* name)
+{
+    return u.选择夹->findChild<W*>(QString::fromUtf8(name));
+}
 
 struct FrontEndCase {
     const char* title;
@@ -116,6 +125,27 @@ const std::vector<FrontEndCase>& Cases()
          [](Ui::MainWindow& u) {
              u.选择夹->findChild<QLineEdit*>(QStringLiteral("日期命名规则编辑框"))->setText(QStringLiteral("#D.#M.#Y ##"));
          }},
+        {"simplified to traditional, everywhere", {"--chinese", "s2t", "--scope", "all"}, RuleTab::Chinese,
+         [](Ui::MainWindow& u) { Find<QRadioButton>(u, "中文全部单选框")->click(); }},
+        {"pinyin initials with a separator", {"--pinyin", "initials", "--separator", "_", "--capitalize", "word"},
+         RuleTab::Chinese,
+         [](Ui::MainWindow& u) {
+             Find<QRadioButton>(u, "拼音单选框")->click();
+             Find<QComboBox>(u, "拼音组合框")->setCurrentIndex(2);
+             Find<QComboBox>(u, "拼音分隔符组合框")->setCurrentIndex(2);
+             Find<QComboBox>(u, "拼音大小写组合框")->setCurrentIndex(2);
+         }},
+        {"to full width, spaces kept", {"--width", "full", "--keep-spaces"}, RuleTab::Chinese,
+         [](Ui::MainWindow& u) {
+             Find<QRadioButton>(u, "全角半角单选框")->click();
+             Find<QComboBox>(u, "全角半角组合框")->setCurrentIndex(1);
+             Find<QCheckBox>(u, "全角空格选择框")->setChecked(false);
+         }},
+        {"name repair", {"--name-codepage", "gbk"}, RuleTab::Chinese,
+         [](Ui::MainWindow& u) {
+             Find<QRadioButton>(u, "文件名编码单选框")->click();
+             Find<QComboBox>(u, "文件名编码组合框")->setCurrentIndex(1);
+         }},
     };
     return cases;
 }
@@ -125,7 +155,8 @@ class RuleFrontEndsTest : public WindowTest {};
 TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
 {
     testutil::TempDir data;
-    const std::vector<std::string> names{"Song.mp3", "v1.MP3", "b.TXT", "c.tar.gz", "日记.md", ".bashrc", "noext", "t."};
+    const std::vector<std::string> names{"Song.mp3", "v1.MP3", "b.TXT", "c.tar.gz", "日记.md", ".bashrc", "noext", "t.",
+                                         "头发 软件.发展", "\xC4\xE3\xBA\xC3.txt"};
     std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/mid3v2_v24_utf8.mp3", data.file("Song.mp3"));
     std::filesystem::copy_file(std::string(TQ_TEST_DATA) + "/id3v2_tool_v1only.mp3", data.file("v1.MP3"));
     for (std::size_t i = 2; i < names.size(); ++i)
@@ -158,30 +189,32 @@ TEST_F(RuleFrontEndsTest, WindowAndCommandLineGiveTheSameNames)
     }
 }
 
-// Each tab reads the rule whose description names that tab, so the help's "选项卡" words
-// and the window's pages cannot drift apart. The steps edited on the chain tab alone have
-// no tab of their own and come after the others; the chain tab reads the one its step panel
-// shows.
+// Each tab reads a rule whose description names that tab, so the help's "选项卡" words
+// and the window's pages cannot drift apart. Kinds that share a tab (the Chinese tools)
+// follow each other; the steps edited on the chain tab alone have no tab of their own and
+// come after the others; the chain tab edits a list of steps, not one kind.
 TEST_F(RuleFrontEndsTest, EachTabReadsTheRuleThatNamesIt)
 {
     const auto kinds = RuleKinds();
     std::size_t withTab = 0;
-    while (withTab < kinds.size() && !kinds[withTab]->chainOnly)
+    std::vector<std::string_view> captions;  // each tab's caption once, in kind order
+    while (withTab < kinds.size() && !kinds[withTab]->chainOnly) {
+        if (captions.empty() || captions.back() != kinds[withTab]->tabCaption)
+            captions.push_back(kinds[withTab]->tabCaption);
         ++withTab;
+    }
     for (std::size_t k = withTab; k < kinds.size(); ++k)
         EXPECT_TRUE(kinds[k]->chainOnly) << kinds[k]->title;
-    // Every page but the chain's (which edits a list of steps, not one kind) reads its kind,
-    // the kinds in the order of the pages.
-    std::size_t kind = 0;
+    std::vector<std::string_view> pageCaptions;
     for (int page = 0; page < ui().选择夹->count(); ++page) {
         const RuleTab tab = RuleTabOfPage(*ui().选择夹, page);
         if (tab == RuleTab::Chain)
             continue;
         const Rule rule = window->rulePanel().ReadRuleOfTab(tab);
-        EXPECT_EQ(rule.index(), kind++);
         EXPECT_EQ(ui().选择夹->tabText(page).toStdString(), KindOf(rule).tabCaption);
+        pageCaptions.push_back(KindOf(rule).tabCaption);
     }
-    EXPECT_EQ(kind, withTab);
+    EXPECT_EQ(pageCaptions, captions);
 }
 
 }  // namespace

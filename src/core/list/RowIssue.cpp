@@ -63,6 +63,11 @@ std::string ConflictText(const RowIssue& issue)
     case RowProblem::SystemError: return SystemMessage(issue.detail);
     case RowProblem::RegexTooComplex: return "正则表达式过于复杂";
     case RowProblem::NoCaptureDate: return "无拍摄时间";
+    case RowProblem::ConverterMissing:
+        return issue.detail == static_cast<int>(ConverterLibrary::Icu)
+                   ? "缺少 ICU 的转写数据，请安装 libicu72 软件包"
+                   : "缺少 OpenCC 的转换数据，请安装 libopencc-data 软件包";
+    case RowProblem::UndecodableName: return "文件名的字节不能按所选编码解读";
     }
     return {};
 }

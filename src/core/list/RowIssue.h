@@ -30,7 +30,12 @@ enum class RowProblem : std::uint8_t {
     SystemError,         // detail: the errno value
     RegexTooComplex,     // the rule's regular expression hit its match or depth limit on the name
     NoCaptureDate,       // the date naming rule found no date of the chosen kind for the file
+    ConverterMissing,    // the rule's converter cannot be opened; detail: a ConverterLibrary
+    UndecodableName,     // the name's bytes do not all decode in the chosen code page
 };
+
+// Which library a ConverterMissing row waits for.
+enum class ConverterLibrary : int { OpenCc = 0, Icu = 1 };
 
 struct RowIssue {
     RowProblem problem = RowProblem::None;

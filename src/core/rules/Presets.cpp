@@ -86,6 +86,40 @@ void Fields(DateNamingOptions& o, F&& field)
 }
 
 template <typename F>
+void Fields(ChineseScriptOptions& o, F&& field)
+{
+    field("conversion", o.conversion);
+    field("changeName", o.changeName);
+    field("changeExtension", o.changeExtension);
+}
+
+template <typename F>
+void Fields(PinyinOptions& o, F&& field)
+{
+    field("tones", o.style.tones);
+    field("separator", o.style.separator);
+    field("capitals", o.style.capitals);
+    field("changeName", o.changeName);
+    field("changeExtension", o.changeExtension);
+}
+
+template <typename F>
+void Fields(WidthOptions& o, F&& field)
+{
+    field("direction", o.style.direction);
+    field("spaces", o.style.spaces);
+    field("cjkPunctuation", o.style.cjkPunctuation);
+    field("changeName", o.changeName);
+    field("changeExtension", o.changeExtension);
+}
+
+template <typename F>
+void Fields(NameCodePageOptions& o, F&& field)
+{
+    field("codePage", o.page);
+}
+
+template <typename F>
 void Fields(RemoveCharsOptions& o, F&& field)
 {
     field("from", o.from);
@@ -108,6 +142,10 @@ void Fields(WindowsSafeOptions& o, F&& field)
 
 constexpr std::string_view kCaseWords[] = {"upper", "lower", "first-upper", "first-lower", "title"};
 constexpr std::string_view kInsertWords[] = {"position", "end", "none"};
+constexpr std::string_view kToneWords[] = {"tone", "plain", "initials"};
+constexpr std::string_view kCapitalWords[] = {"none", "syllable", "word"};
+constexpr std::string_view kWidthWords[] = {"half", "full"};
+constexpr std::string_view kConversionWords[] = {"s2t", "t2s", "s2tw", "s2twp", "s2hk", "tw2sp"};
 
 std::string Quote(std::string_view text)
 {
@@ -164,6 +202,13 @@ struct Writer {
     void operator()(std::string_view key, InsertMode& v) { Line(key, std::string(kInsertWords[static_cast<int>(v)])); }
     void operator()(std::string_view key, CodePage& v) { Line(key, Quote(CodePageName(v))); }
     void operator()(std::string_view key, DateSource& v) { Line(key, std::string(DateSourceWord(v))); }
+    void operator()(std::string_view key, PinyinTones& v) { Line(key, std::string(kToneWords[static_cast<int>(v)])); }
+    void operator()(std::string_view key, PinyinCapitals& v) { Line(key, std::string(kCapitalWords[static_cast<int>(v)])); }
+    void operator()(std::string_view key, WidthDirection& v) { Line(key, std::string(kWidthWords[static_cast<int>(v)])); }
+    void operator()(std::string_view key, ChineseConversion& v)
+    {
+        Line(key, std::string(kConversionWords[static_cast<int>(v)]));
+    }
 };
 
 // Reads the value of one key into the field of that name; `found` tells whether the key
@@ -219,6 +264,10 @@ struct Reader {
             v = *source;
         return source.has_value();
     }
+    bool Read(PinyinTones& v) { return ReadWord(v, kToneWords); }
+    bool Read(PinyinCapitals& v) { return ReadWord(v, kCapitalWords); }
+    bool Read(WidthDirection& v) { return ReadWord(v, kWidthWords); }
+    bool Read(ChineseConversion& v) { return ReadWord(v, kConversionWords); }
     bool Read(CodePage& v)
     {
         auto text = Unquote(value);

@@ -10,20 +10,25 @@
 
 #include "list/FileList.h"
 #include "rules/CaseRule.h"
+#include "rules/ChineseScriptRule.h"
 #include "rules/DateRule.h"
 #include "rules/InsertRule.h"
+#include "rules/NameCodePageRule.h"
 #include "rules/NumberingRule.h"
+#include "rules/PinyinRule.h"
 #include "rules/RemoveCharsRule.h"
 #include "rules/ReplaceRule.h"
 #include "rules/RuleContext.h"
 #include "rules/RuleKind.h"
 #include "rules/SpacesRule.h"
 #include "rules/TagNamingRule.h"
+#include "rules/WidthRule.h"
 #include "rules/WindowsSafeRule.h"
 
 // In the order of the window's tabs; then the steps the chain tab edits (RuleKindInfo::chainOnly).
 using Rule = std::variant<NumberingOptions, ReplaceOptions, InsertOptions, CaseOptions, TagNamingOptions,
-                          DateNamingOptions, RemoveCharsOptions, SpacesOptions, WindowsSafeOptions>;
+                          DateNamingOptions, ChineseScriptOptions, PinyinOptions, WidthOptions,
+                          NameCodePageOptions, RemoveCharsOptions, SpacesOptions, WindowsSafeOptions>;
 
 // Writes the new names that the rule gives (rows 0..context.rows-1, or every row for a
 // rule that names every row) and adds what it reports to the context.

@@ -104,6 +104,39 @@ std::string Summary(const DateNamingOptions& o)
     return out;
 }
 
+std::string Summary(const ChineseScriptOptions& o)
+{
+    return std::string("简繁转换：") + std::string(ChineseConversionCaption(o.conversion)) +
+           ScopeText(o.changeName, o.changeExtension);
+}
+
+std::string Summary(const PinyinOptions& o)
+{
+    static constexpr const char* kTones[] = {"带声调", "不带声调", "首字母"};
+    std::string out = std::string("汉字转拼音：") + kTones[static_cast<int>(o.style.tones)] + "，分隔符 " +
+                      Quoted(o.style.separator);
+    if (o.style.capitals == PinyinCapitals::Syllable)
+        out += "，每个音节首字母大写";
+    else if (o.style.capitals == PinyinCapitals::Word)
+        out += "，每个词首字母大写";
+    return out + ScopeText(o.changeName, o.changeExtension);
+}
+
+std::string Summary(const WidthOptions& o)
+{
+    std::string out = o.style.direction == WidthDirection::ToHalf ? "全角→半角" : "半角→全角";
+    if (!o.style.spaces)
+        out += "，空格不变";
+    if (o.style.cjkPunctuation)
+        out += "，中文标点转为英文标点";
+    return out + ScopeText(o.changeName, o.changeExtension);
+}
+
+std::string Summary(const NameCodePageOptions& o)
+{
+    return "文件名编码修复：" + std::string(CodePageName(o.page));
+}
+
 std::string Summary(const RemoveCharsOptions& o)
 {
     return std::string("删除字符：") + (o.fromEnd ? "从末尾数第 " : "从第 ") + Number(o.from) + " 个起 " +

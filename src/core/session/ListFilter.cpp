@@ -1,5 +1,7 @@
 #include "session/ListFilter.h"
 
+#include "text/Utf8.h"
+
 namespace {
 unsigned char UpperAscii(char c)
 {
@@ -54,9 +56,12 @@ std::vector<char> FilterRemovals(const FileList& files, const FilterRequest& req
         return remove;
     const bool keepMatches = request.operation == 1;
     for (std::size_t r = 0; r < files.names.size(); ++r) {
-        const bool matches = request.by == FilterBy::Extension
-                                 ? NameHasExtension(files.names[r], request.extension)
-                                 : NameContainsText(files.names[r], request.text);
+        bool matches = false;
+        switch (request.by) {
+        case FilterBy::Extension: matches = NameHasExtension(files.names[r], request.extension); break;
+        case FilterBy::Text: matches = NameContainsText(files.names[r], request.text); break;
+        case FilterBy::NotUtf8: matches = !IsValidUtf8(files.names[r]); break;
+        }
         remove[r] = matches != keepMatches;
     }
     return remove;

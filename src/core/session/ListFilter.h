@@ -8,7 +8,8 @@
 #include "session/AppState.h"
 #include "list/FileList.h"
 
-enum class FilterBy { Extension, Text };
+// NotUtf8: the names whose bytes are not valid UTF-8 (written in a local code page).
+enum class FilterBy { Extension, Text, NotUtf8 };
 
 struct FilterRequest {
     // The operation's index in its drop-down: 0 removes the matching rows, 1 keeps them and

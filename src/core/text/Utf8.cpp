@@ -89,3 +89,25 @@ bool IsValidUtf8(std::string_view text)
     }
     return true;
 }
+
+std::string ReadableName(std::string_view name)
+{
+    if (IsValidUtf8(name))
+        return std::string(name);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size() * 2);
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -41,7 +41,10 @@ void FilterWindow::FilterList()
     const bool chosen = operation->currentIndex() >= 0 &&
                         operation->currentText() == operation->itemText(operation->currentIndex());
     request.operation = chosen ? operation->currentIndex() : -1;
-    request.by = ui_->扩展名单选框->isChecked() ? FilterBy::Extension : FilterBy::Text;
+    request.by = ui_->扩展名单选框->isChecked()   ? FilterBy::Extension
+                 : ui_->包含内容单选框->isChecked() ? FilterBy::Text
+                 : ui_->非UTF8文件名单选框->isChecked() ? FilterBy::NotUtf8
+                                                         : FilterBy::Text;
     request.extension = QtToUtf8(ui_->扩展名组合框->currentText());
     request.text = QtToUtf8(ui_->包含内容编辑框->text());
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "list/RowIssue.h"
+#include "text/Utf8.h"
 #include "widgets/TextUi.h"
 
 namespace {
@@ -45,6 +46,16 @@ int FileListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : 5;
 }
 
+namespace {
+
+// A name as the list shows it: bytes that are not UTF-8 escaped, never as U+FFFD.
+QString ShownName(const std::string& name)
+{
+    return IsValidUtf8(name) ? Utf8ToQt(name) : Utf8ToQt(ReadableName(name));
+}
+
+}  // namespace
+
 QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     const int r = index.row();
@@ -53,13 +64,22 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     const auto row = static_cast<std::size_t>(r);
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case OldName: return Utf8ToQt(files_.names[row]);
-        case NewName: return Utf8ToQt(files_.ShownNewName(r));
-        case Folder: return Utf8ToQt(files_.folders[row]);
+        case OldName: return ShownName(files_.names[row]);
+        case NewName: return ShownName(files_.ShownNewName(r));
+        case Folder: return ShownName(files_.folders[row]);
         case RenameState: return QString::fromUtf8(TextOf(files_.renameStates[row]));
         case TagState: return QString::fromUtf8(TextOf(files_.tagStates[row]));
         default: return {};
         }
+    }
+    // A name whose bytes are not UTF-8 is marked: shown escaped, in the mark colour, with a
+    // tool tip that says what it is and which rule repairs it.
+    if (index.column() == OldName && (role == Qt::ForegroundRole || role == Qt::ToolTipRole) &&
+        !IsValidUtf8(files_.names[row])) {
+        if (role == Qt::ForegroundRole)
+            return markColour_;
+        return QString::fromUtf8("文件名不是有效的 UTF-8，按字节显示（\\xHH）；"
+                                 "可用“中文转换”选项卡的“文件名编码修复”改为 UTF-8 文件名");
     }
     // The row whose file keeps, or whose new name takes, the name that others collide with
     // names them, so that every party of a clash can be found.

@@ -11,6 +11,7 @@
 
 #include "filterwindow/FilterWindow.h"
 #include "main/ConvertTagsUi.h"
+#include "main/TagScriptConvertUi.h"
 #include "main/FileListModelUi.h"
 #include "main/ListColumnsUi.h"
 #include "main/ListOrderUi.h"
@@ -179,6 +180,19 @@ void ListController::ConnectMenu()
         if (ConvertTagsToUnicode(host_, std::move(rows)) > 0)
             Q_EMIT tagsRewritten();
     });
+    // Its sibling, made here rather than in the form: the menu's next action follows it.
+    tagScriptAction_ = new QAction(QString::fromUtf8("标签简繁转换…"), ui_.右键菜单);
+    tagScriptAction_->setObjectName(QStringLiteral("标签简繁转换动作"));
+    const QList<QAction*> menuActions = ui_.右键菜单->actions();
+    const auto sibling = menuActions.indexOf(ui_.批量转换动作);
+    ui_.右键菜单->insertAction(sibling + 1 < menuActions.size() ? menuActions[sibling + 1] : nullptr, tagScriptAction_);
+    connect(tagScriptAction_, &QAction::triggered, this, [this] {
+        std::vector<int> rows;
+        for (const auto& index : view()->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        if (ConvertTagScript(host_, std::move(rows)) > 0)
+            Q_EMIT tagsRewritten();
+    });
 
     auto addFolder = [this] { AddFolder({}, false); };
     auto addFiles = [this] { AddFilesByDialog(); };
@@ -217,6 +231,7 @@ void ListController::UpdateContextMenu()
     ui.批量转换动作->setEnabled(hasCurrent);
     order_->moveUpAction()->setEnabled(hasCurrent);
     order_->moveDownAction()->setEnabled(hasCurrent);
+    tagScriptAction_->setEnabled(hasCurrent);
     const bool hasRows = model_->shownRows() > 0;
     ui.清空列表动作->setEnabled(hasRows);
     ui.全选动作->setEnabled(hasRows);

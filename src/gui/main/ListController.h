@@ -5,6 +5,8 @@
 // happened to the rows by signals; previewing them and the toolbar's states belong to the
 // preview driver and the actions.
 #include <QObject>
+
+class QAction;
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,6 +120,7 @@ private:
     QCheckBox* subfolders_ = nullptr;
     ListOrder* order_ = nullptr;
     std::size_t longWorkRows_ = kAddInBlocksAbove;
+    QAction* tagScriptAction_ = nullptr;  // "标签简繁转换…", beside "批量转换为 Unicode"
 };
 
 // The local paths of a drop's URI list, percent-decoded to raw bytes.

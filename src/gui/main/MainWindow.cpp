@@ -14,6 +14,7 @@
 #include "main/Actions.h"
 #include "main/ApplySettingsUi.h"
 #include "main/ChainPage.h"
+#include "main/ChinesePage.h"
 #include "main/DatePage.h"
 #include "main/HelpUi.h"
 #include "main/HistoryMenuUi.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(AppState& state, Prompts& prompts, QWidget* parent)
     rulePanel_ = new RulePanel(*ui_, state_, this);
     auto* chainPage = new ChainPage(*this);
     rulePanel_->AddChainPage(chainPage, QString::fromUtf8("组合规则"));
+    rulePanel_->AddPage(new ChinesePage, QString::fromUtf8("中文转换"));
     tagTab_ = new TagTab(*ui_, state_, this);
     preview_ = new PreviewDriver(state_, *rulePanel_, *tagTab_, *list_, this);
     auto* datePage = new DatePage;
