@@ -561,7 +561,7 @@ TEST(JournalFile, IdentitiesOfAManyRowFolderMatchStat)
     moves.push_back({0, dir.folder(), "tmp0", "g0"});
     // Listed during the batch, listed ahead while the plan was made, or listed ahead in
     // the wrong folder: the same identities.
-    for (const std::string ahead : {std::string(), dir.folder(), small.folder()}) {
+    for (const std::string& ahead : {std::string(), dir.folder(), small.folder()}) {
         SCOPED_TRACE("listed ahead: " + ahead);
         JournalWriter writer(state.folder());
         if (!ahead.empty())

@@ -182,9 +182,11 @@ TEST(JournalUndo, ReplacedAndVanishedFilesAreSkippedAtEverySize)
         EXPECT_EQ(out.problems[1], dir.folder() + name('g', 5) + "：文件名已改变，跳过");
         EXPECT_EQ(ReadFile(dir.file(name('g', 3))), "other");
         EXPECT_FALSE(std::filesystem::exists(dir.file(name('f', 3))));
-        for (int i = 0; i < count; ++i)
-            if (i != 3 && i != 5)
+        for (int i = 0; i < count; ++i) {
+            if (i != 3 && i != 5) {
                 EXPECT_EQ(ReadFile(dir.file(name('f', i))), name('f', i));
+            }
+        }
 
         // The undo's journal carries each moved file's own identity.
         const auto all = ReadAllJournals(state.folder());

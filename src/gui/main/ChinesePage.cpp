@@ -47,11 +47,10 @@ constexpr const char* kWidthCaptions[] = {"全角→半角", "半角→全角"};
 ChinesePage::ChinesePage(QWidget* parent) : RulePage(RuleTab::Chinese, parent)
 {
     setObjectName(Text("中文转换页"));
-    // Three compact rows, as the other tabs' height allows: two tools a row, then the scope
-    // and the line that says why a tool cannot run.
+    // A row for each tool, then the scope and the line that says why a tool cannot run.
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 2);
-    grid->setVerticalSpacing(3);
+    grid->setContentsMargins(6, 2, 6, 0);
+    grid->setVerticalSpacing(0);
     tools_ = new QButtonGroup(this);
     const char* toolNames[] = {"简繁转换单选框", "拼音单选框", "全角半角单选框", "文件名编码单选框"};
     const char* toolCaptions[] = {"简繁转换", "汉字转拼音", "全角/半角", "文件名编码修复"};
@@ -99,14 +98,16 @@ ChinesePage::ChinesePage(QWidget* parent) : RulePage(RuleTab::Chinese, parent)
         line->addStretch(1);
         return line;
     };
+    // One tool a row: the page is then no wider than the other tabs, so the window's least
+    // width does not grow with it.
     grid->addWidget(toolButtons_[Script], 0, 0);
     grid->addLayout(row({script_}), 0, 1);
-    grid->addWidget(toolButtons_[Pinyin], 0, 2);
-    grid->addLayout(row({pinyin_, separator_, capitals_}), 0, 3);
-    grid->addWidget(toolButtons_[Width], 1, 0);
-    grid->addLayout(row({width_, spaces_, punctuation_}), 1, 1);
-    grid->addWidget(toolButtons_[NameCodePage], 1, 2);
-    grid->addLayout(row({codePage_}), 1, 3);
+    grid->addWidget(toolButtons_[Pinyin], 1, 0);
+    grid->addLayout(row({pinyin_, separator_, capitals_}), 1, 1);
+    grid->addWidget(toolButtons_[Width], 2, 0);
+    grid->addLayout(row({width_, spaces_, punctuation_}), 2, 1);
+    grid->addWidget(toolButtons_[NameCodePage], 3, 0);
+    grid->addLayout(row({codePage_}), 3, 1);
 
     auto* scopeLabel = Named(new QLabel(Text("范围："), this), "中文转换范围标签");
     scopeName_ = Named(new QRadioButton(Text("仅文件名"), this), "中文文件名单选框");
@@ -123,9 +124,9 @@ ChinesePage::ChinesePage(QWidget* parent) : RulePage(RuleTab::Chinese, parent)
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     status_->setPalette(red);
     auto* last = row({scopeLabel, scopeName_, scopeExt_, scopeAll_, status_});
-    grid->addLayout(last, 2, 0, 1, 4);
-    grid->setColumnStretch(3, 1);
-    grid->setRowStretch(3, 1);
+    grid->addLayout(last, 4, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(5, 1);
 
     connect(tools_, &QButtonGroup::idClicked, this, [this] { Changed(); });
     for (QComboBox* box : {script_, pinyin_, separator_, capitals_, width_, codePage_})
