@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "DatedMedia.h"
 #include "TestUtil.h"
 
 using testutil::TempDir;
@@ -39,20 +40,10 @@ std::vector<std::string> Names(const std::filesystem::path& root)
 
 class CliDates : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        media_ = new TempDir;
-        const std::string command = std::string(TQ_TEST_DATA) + "/make_dated_media.sh " + media_->folder();
-        made_ = std::system(command.c_str()) == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        delete media_;
-        media_ = nullptr;
-    }
+    static void SetUpTestSuite() { media_ = DatedMediaFolder(); }
     void SetUp() override
     {
-        ASSERT_TRUE(made_) << "tests/data/make_dated_media.sh failed";
+        ASSERT_NE(media_, nullptr) << "tests/data/make_dated_media.sh failed";
         // The command line inherits the zone: movie times are shown in it.
         if (const char* old = std::getenv("TZ"))
             oldZone_ = old;
@@ -66,12 +57,10 @@ protected:
             unsetenv("TZ");
     }
 
-    static TempDir* media_;
-    static bool made_;
+    static const TempDir* media_;
     std::optional<std::string> oldZone_;
 };
-TempDir* CliDates::media_ = nullptr;
-bool CliDates::made_ = false;
+const TempDir* CliDates::media_ = nullptr;
 
 struct Case {
     const char* title;

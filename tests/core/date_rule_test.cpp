@@ -11,6 +11,7 @@
 #include "session/AppState.h"
 #include "session/FolderListing.h"
 #include "session/Session.h"
+#include "DatedMedia.h"
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -248,18 +249,8 @@ TEST(MovieHeader, FindsTheCreationTimeAndRejectsBrokenBoxes)
 // Photos and movies stamped by other programs, made once for every test below.
 class DatedMedia : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        media_ = new TempDir;
-        const std::string command = std::string(TQ_TEST_DATA) + "/make_dated_media.sh " + media_->folder();
-        made_ = std::system(command.c_str()) == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        delete media_;
-        media_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(made_) << "tests/data/make_dated_media.sh failed"; }
+    static void SetUpTestSuite() { media_ = DatedMediaFolder(); }
+    void SetUp() override { ASSERT_NE(media_, nullptr) << "tests/data/make_dated_media.sh failed"; }
 
     static std::string File(const std::string& name) { return media_->file(name); }
     // A folder of its own holding copies of the named media files.
@@ -274,11 +265,9 @@ protected:
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
 
-    static TempDir* media_;
-    static bool made_;
+    static const TempDir* media_;
 };
-TempDir* DatedMedia::media_ = nullptr;
-bool DatedMedia::made_ = false;
+const TempDir* DatedMedia::media_ = nullptr;
 
 TEST_F(DatedMedia, ReadsCaptureTimesAndCamerasOfEachKind)
 {

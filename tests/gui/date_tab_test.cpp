@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "DatedMedia.h"
 #include "gui/GuiTestUtil.h"
 #include "main/RuleTab.h"
 
@@ -22,20 +23,10 @@ namespace {
 
 class DateTabTest : public WindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        media_ = new TempDir;
-        const std::string command = std::string(TQ_TEST_DATA) + "/make_dated_media.sh " + media_->folder();
-        made_ = std::system(command.c_str()) == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        delete media_;
-        media_ = nullptr;
-    }
+    static void SetUpTestSuite() { media_ = DatedMediaFolder(); }
     void SetUp() override
     {
-        ASSERT_TRUE(made_) << "tests/data/make_dated_media.sh failed";
+        ASSERT_NE(media_, nullptr) << "tests/data/make_dated_media.sh failed";
         setenv("TZ", "UTC0", 1);
         tzset();
         WindowTest::SetUp();
@@ -75,11 +66,9 @@ protected:
     }
     std::vector<std::string> NewNames() { return files().newNames; }
 
-    static TempDir* media_;
-    static bool made_;
+    static const TempDir* media_;
 };
-TempDir* DateTabTest::media_ = nullptr;
-bool DateTabTest::made_ = false;
+const TempDir* DateTabTest::media_ = nullptr;
 
 TEST_F(DateTabTest, TokenButtonsSchemesAndEcho)
 {

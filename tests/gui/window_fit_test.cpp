@@ -139,8 +139,9 @@ TEST_F(WindowFitTest, SavedGeometryComesBackInsideItsScreen)
         EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                             << frame.height();
         // A window that fits keeps its size.
-        if (c.saved.width() < screen.width() / 2)
+        if (c.saved.width() < screen.width() / 2) {
             EXPECT_EQ(window->size(), c.saved.size());
+        }
     }
 }
 
