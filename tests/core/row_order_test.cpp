@@ -113,6 +113,41 @@ TEST(RowOrder, SortingByPinyinGivesEveryRowItsOwnKey)
     }));
 }
 
+TEST(RowOrder, ALargeListSortedInPiecesMatchesOneWholeSort)
+{
+    // Above 65,536 rows the keys are made and sorted in pieces on the cores, then merged;
+    // the result must be the order of one sort of the whole list, ties and all, with the
+    // pinyin collation called from every thread at once.
+    AppState state;
+    const char* const words[] = {"上海", "北京", "Img", "img", "海南", "广州", "IMG", "會議"};
+    const int rows = 200003;
+    for (int i = 0; i < rows; ++i) {
+        const int k = static_cast<int>((static_cast<unsigned>(i) * 2654435761U) % 1000U);
+        AppendRow(state, std::string(words[k % 8]) + "_" + std::to_string(k % 97) + (k % 3 ? ".jpg" : ".JPG"), "/p/");
+        state.undo.names.push_back(std::to_string(i));
+    }
+    const TextCollation pinyin = LocaleCollation("zh");
+    for (const bool descending : {false, true}) {
+        const std::vector<std::uint32_t> order = SortOrder(state.files, SortColumn::OldName, descending, pinyin);
+        std::vector<std::uint32_t> expected(static_cast<std::size_t>(rows));
+        for (std::size_t r = 0; r < expected.size(); ++r)
+            expected[r] = static_cast<std::uint32_t>(r);
+        const Names& names = state.files.names;
+        std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = NaturalCompare(names[a], names[b], pinyin);
+            return descending ? c > 0 : c < 0;
+        });
+        EXPECT_EQ(order, expected) << (descending ? "descending" : "ascending");
+    }
+    AppState sorted = state;
+    const std::vector<std::uint32_t> order = SortOrder(sorted.files, SortColumn::OldName, false, pinyin);
+    ReorderRows(sorted, order);
+    for (std::size_t i = 0; i < order.size(); i += 997) {
+        ASSERT_EQ(sorted.files.names[i], state.files.names[order[i]]);
+        ASSERT_EQ(sorted.undo.names[i], state.undo.names[order[i]]);
+    }
+}
+
 TEST(RowOrder, SortingMovesEveryColumnAndTheUndoRecord)
 {
     AppState state = MakeState({"f10.txt", "f9.txt", "F1.txt"});

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/LargeTables.h"
+#include "platform/RowRanges.h"
 
 const char* TextOf(RenameState state)
 {
@@ -46,16 +47,6 @@ void Compact(std::vector<T>& v, const std::vector<char>& remove)
     v.resize(out);
 }
 
-// Puts one array in the order given: element i becomes the old element order[i].
-template <typename T>
-void Permute(std::vector<T>& v, const std::vector<std::uint32_t>& order)
-{
-    std::vector<T> out;
-    out.reserve(v.size());
-    for (const std::uint32_t from : order)
-        out.push_back(std::move(v[from]));
-    v = std::move(out);
-}
 }  // namespace
 
 FolderColumn::FolderColumn(const std::vector<std::string>& folders)
@@ -93,7 +84,7 @@ void FolderColumn::Compact(const std::vector<char>& remove)
 
 void FolderColumn::Permute(const std::vector<std::uint32_t>& order)
 {
-    ::Permute(ids_, order);
+    PermuteColumn(ids_, order);
 }
 
 FolderColumn::operator std::vector<std::string>() const
@@ -191,13 +182,13 @@ void FileList::PermuteRows(const std::vector<std::uint32_t>& order)
     std::vector<std::uint32_t> newPlaceOf(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         newPlaceOf[order[i]] = static_cast<std::uint32_t>(i);
-    Permute(names, order);
-    Permute(newNames, order);
+    PermuteColumn(names, order);
+    PermuteColumn(newNames, order);
     folders.Permute(order);
-    Permute(shownNew, order);
-    Permute(renameStates, order);
-    Permute(stateIcons, order);
-    Permute(tagStates, order);
+    PermuteColumn(shownNew, order);
+    PermuteColumn(renameStates, order);
+    PermuteColumn(stateIcons, order);
+    PermuteColumn(tagStates, order);
     conflicts.Permute(order, newPlaceOf);
     failures.Permute(order, newPlaceOf);
 }

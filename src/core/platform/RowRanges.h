@@ -3,7 +3,12 @@
 // contiguous pieces, one per core, and each piece is worked on its own thread. Lists too
 // small to gain from it are worked on the calling thread in one piece.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/LargeTables.h"
 
 // How many pieces ForEachRowRange cuts `count` rows into: 1 below `minimumPerPiece` rows per
 // piece, else up to the number of cores (at most 8).
@@ -16,3 +21,19 @@ unsigned RowRangePieces(std::size_t count, std::size_t minimumPerPiece = 32768);
 void ForEachRowRange(std::size_t count,
                      const std::function<void(std::size_t begin, std::size_t end, unsigned piece)>& work,
                      std::size_t minimumPerPiece = 32768);
+
+// Puts `column` in the order given, in pieces on the cores: element i becomes the old
+// element order[i] (a permutation of the column's places).
+template <typename T>
+void PermuteColumn(std::vector<T>& column, const std::vector<std::uint32_t>& order)
+{
+    std::vector<T> out;
+    out.reserve(order.size());
+    AdviseLargeBlock(out.data(), order.size() * sizeof(T));
+    out.resize(order.size());
+    ForEachRowRange(order.size(), [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i)
+            out[i] = std::move(column[order[i]]);
+    });
+    column = std::move(out);
+}

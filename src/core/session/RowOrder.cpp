@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/LargeTables.h"
+#include "platform/RowRanges.h"
+
 namespace {
 
 // Every row's key, back to back in one buffer: sorting a million rows then compares bytes
@@ -34,13 +37,14 @@ std::string_view TextOf(const FileList& files, SortColumn column, std::size_t r)
     return {};
 }
 
-Keys KeysOf(const FileList& files, SortColumn column, const TextCollation& collation)
+// Appends the keys of rows [begin, end) to `keys`.
+void AppendKeys(const FileList& files, SortColumn column, const TextCollation& collation, std::size_t begin,
+                std::size_t end, Keys& keys)
 {
-    Keys keys;
-    const std::size_t n = files.names.size();
-    keys.ends.reserve(n);
-    keys.blob.reserve(n * 24);
-    for (std::size_t r = 0; r < n; ++r) {
+    keys.ends.reserve(end - begin);
+    keys.blob.reserve((end - begin) * 24);
+    AdviseLargeBlock(keys.blob.data(), keys.blob.capacity());
+    for (std::size_t r = begin; r < end; ++r) {
         AppendNaturalKey(TextOf(files, column, r), keys.blob, collation);
         if (column == SortColumn::Folder) {
             keys.blob += '\x01';  // below every byte of a key: a shorter folder sorts first
@@ -48,47 +52,43 @@ Keys KeysOf(const FileList& files, SortColumn column, const TextCollation& colla
         }
         keys.ends.push_back(static_cast<std::uint32_t>(keys.blob.size()));
     }
-    return keys;
 }
+
+// A row in the sort: the first 16 bytes of its key sit beside its number, so that most
+// comparisons of a million rows stay inside one array instead of reaching into the keys'
+// buffer. A key shorter than 16 bytes is padded with 0x00, below every byte a key holds.
+struct Entry {
+    std::uint64_t head[2];
+    std::uint32_t row;
+    std::uint32_t piece;  // whose keys hold the row's whole key
+};
 
 }  // namespace
 
 std::vector<std::uint32_t> SortOrder(const FileList& files, SortColumn column, bool descending,
                                      const TextCollation& collation)
 {
-    const Keys keys = KeysOf(files, column, collation);
-    // The first 16 bytes of each key sit beside the row's number, so that most comparisons
-    // of a million rows stay inside one array instead of reaching into the keys' buffer.
-    // A key shorter than 16 bytes is padded with 0x00, below every byte a key holds.
-    struct Entry {
-        std::uint64_t head[2];
-        std::uint32_t row;
-    };
-    std::vector<Entry> entries(files.names.size());
-    for (std::size_t r = 0; r < entries.size(); ++r) {
-        const std::string_view key = keys[r];
-        Entry& e = entries[r];
-        e.row = static_cast<std::uint32_t>(r);
-        for (int half = 0; half < 2; ++half) {
-            std::uint64_t word = 0;
-            for (std::size_t i = 0; i < 8; ++i) {
-                const std::size_t at = static_cast<std::size_t>(half) * 8 + i;
-                word = (word << 8) | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0U);
-            }
-            e.head[half] = word;
-        }
-    }
+    // The rows are cut into one piece per core: each piece makes its keys and sorts its
+    // entries on its own thread, then the sorted pieces are merged.
+    const std::size_t n = files.names.size();
+    constexpr std::size_t kRowsPerPiece = 65536;
+    const unsigned pieces = RowRangePieces(n, kRowsPerPiece);
+    std::vector<Keys> keys(pieces);
+    std::vector<std::size_t> firstRow(pieces + 1, n);
+    LargeTable<Entry> entries(n);
+
+    const auto keyOf = [&](const Entry& e) { return keys[e.piece][e.row - firstRow[e.piece]]; };
     // Equal keys (names that differ in case or leading zeros only) fall back to the bytes of
     // the sorted text, then to the row's place: a total order, so the sort needs no
     // stability of its own and gives the same result every time.
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    const auto before = [&](const Entry& a, const Entry& b) {
         int c = 0;
         if (a.head[0] != b.head[0])
             c = a.head[0] < b.head[0] ? -1 : 1;
         else if (a.head[1] != b.head[1])
             c = a.head[1] < b.head[1] ? -1 : 1;
         else {
-            const std::string_view ka = keys[a.row], kb = keys[b.row];
+            const std::string_view ka = keyOf(a), kb = keyOf(b);
             c = ka.size() > 16 || kb.size() > 16 ? ka.compare(kb) : 0;
             if (c == 0)
                 c = TextOf(files, column, a.row).compare(TextOf(files, column, b.row));
@@ -96,9 +96,61 @@ std::vector<std::uint32_t> SortOrder(const FileList& files, SortColumn column, b
         if (c != 0)
             return descending ? c > 0 : c < 0;
         return a.row < b.row;
-    });
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    };
+
+    ForEachRowRange(
+        n,
+        [&](std::size_t begin, std::size_t end, unsigned piece) {
+            firstRow[piece] = begin;
+            AppendKeys(files, column, collation, begin, end, keys[piece]);
+            for (std::size_t r = begin; r < end; ++r) {
+                const std::string_view key = keys[piece][r - begin];
+                Entry& e = entries[r];
+                e.row = static_cast<std::uint32_t>(r);
+                e.piece = piece;
+                for (int half = 0; half < 2; ++half) {
+                    std::uint64_t word = 0;
+                    for (std::size_t i = 0; i < 8; ++i) {
+                        const std::size_t at = static_cast<std::size_t>(half) * 8 + i;
+                        word = (word << 8) | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0U);
+                    }
+                    e.head[half] = word;
+                }
+            }
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(begin),
+                      entries.begin() + static_cast<std::ptrdiff_t>(end), before);
+        },
+        kRowsPerPiece);
+
+    // Sorted runs, merged two by two (the pairs of a round at once) until one is left.
+    // runs[k] is where run k begins; the last element is the end of the rows.
+    std::vector<std::size_t> runs(firstRow.begin(), firstRow.end());
+    LargeTable<Entry> merged(runs.size() > 2 ? n : 0);
+    while (runs.size() > 2) {
+        const std::size_t count = runs.size() - 1;
+        const auto at = [&](std::size_t k) { return static_cast<std::ptrdiff_t>(runs[k]); };
+        ForEachRowRange(
+            count / 2,
+            [&](std::size_t first, std::size_t last, unsigned) {
+                for (std::size_t p = first; p < last; ++p)
+                    std::merge(entries.begin() + at(2 * p), entries.begin() + at(2 * p + 1),
+                               entries.begin() + at(2 * p + 1), entries.begin() + at(2 * p + 2),
+                               merged.begin() + at(2 * p), before);
+            },
+            1);
+        // A run left without a partner is carried over as it is.
+        if (count % 2 == 1)
+            std::copy(entries.begin() + at(count - 1), entries.end(), merged.begin() + at(count - 1));
+        entries.swap(merged);
+        std::vector<std::size_t> next;
+        for (std::size_t k = 0; k < count; k += 2)
+            next.push_back(runs[k]);
+        next.push_back(n);
+        runs = std::move(next);
+    }
+
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
         order[i] = entries[i].row;
     return order;
 }
@@ -110,11 +162,7 @@ void ReorderRows(AppState& state, const std::vector<std::uint32_t>& order)
     if (undo.empty())
         return;
     undo.resize(order.size());
-    std::vector<std::string> moved;
-    moved.reserve(order.size());
-    for (const std::uint32_t from : order)
-        moved.push_back(std::move(undo[from]));
-    undo = std::move(moved);
+    PermuteColumn(undo, order);
 }
 
 std::vector<int> MoveRows(AppState& state, const std::vector<int>& rows, bool up)

@@ -1,8 +1,12 @@
 #include "text/Collation.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <unicode/ucol.h>
@@ -80,16 +84,68 @@ void MakeKey(CollatorState& state, std::string_view run, std::string& key)
     }
 }
 
+
+// One collation as several threads use it: the sort builds its keys in pieces, one per
+// core. Each thread gets a clone of the collator with buffers and remembered runs of its
+// own; the clones live as long as the collation.
+class SharedCollation {
+public:
+    explicit SharedCollation(std::unique_ptr<UCollator, CollatorCloser> collator)
+        : collator_(std::move(collator)), id_(nextId_.fetch_add(1) + 1)
+    {
+    }
+
+    void AppendKey(std::string_view run, std::string& key)
+    {
+        // The thread's last collation is looked up without a lock; the id, never reused,
+        // keeps a later collation at the same address from taking this one's state.
+        thread_local std::uint64_t lastId = 0;
+        thread_local CollatorState* lastState = nullptr;
+        if (lastId != id_) {
+            lastState = StateOfThisThread();
+            lastId = lastState ? id_ : 0;
+        }
+        if (!lastState) {
+            key.append(run);
+            return;
+        }
+        ::AppendKey(*lastState, run, key);
+    }
+
+private:
+    CollatorState* StateOfThisThread()
+    {
+        const std::lock_guard<std::mutex> lock(lock_);
+        const auto self = std::this_thread::get_id();
+        for (auto& [thread, state] : states_)
+            if (thread == self)
+                return state.get();
+        UErrorCode status = U_ZERO_ERROR;
+        auto state = std::make_unique<CollatorState>();
+        state->collator.reset(ucol_clone(collator_.get(), &status));
+        if (U_FAILURE(status) || !state->collator)
+            return nullptr;
+        state->sortKey.resize(64);
+        states_.emplace_back(self, std::move(state));
+        return states_.back().second.get();
+    }
+
+    static inline std::atomic<std::uint64_t> nextId_{0};
+    const std::unique_ptr<UCollator, CollatorCloser> collator_;
+    const std::uint64_t id_;
+    std::mutex lock_;
+    std::vector<std::pair<std::thread::id, std::unique_ptr<CollatorState>>> states_;
+};
+
 }  // namespace
 
 TextCollation LocaleCollation(std::string_view locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    auto state = std::make_shared<CollatorState>();
-    state->collator.reset(ucol_open(std::string(locale).c_str(), &status));
-    if (U_FAILURE(status) || !state->collator)
+    std::unique_ptr<UCollator, CollatorCloser> collator(ucol_open(std::string(locale).c_str(), &status));
+    if (U_FAILURE(status) || !collator)
         return {};
-    ucol_setStrength(state->collator.get(), UCOL_PRIMARY);
-    state->sortKey.resize(64);
-    return [state](std::string_view run, std::string& key) { AppendKey(*state, run, key); };
+    ucol_setStrength(collator.get(), UCOL_PRIMARY);
+    auto shared = std::make_shared<SharedCollation>(std::move(collator));
+    return [shared](std::string_view run, std::string& key) { shared->AppendKey(run, key); };
 }

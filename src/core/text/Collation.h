@@ -8,5 +8,6 @@
 
 // A TextCollation by the ICU collator of `locale` ("zh" for pinyin) at primary strength, so
 // that accents and case do not separate names that the natural order's byte tie-break will
-// separate anyway. Empty (code point order) when ICU has no collator for it.
+// separate anyway. Empty (code point order) when ICU has no collator for it. The collation may
+// be called from several threads at once: each thread works with a clone of its own.
 TextCollation LocaleCollation(std::string_view locale);
