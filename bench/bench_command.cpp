@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -34,6 +37,7 @@
 #include "main/ListController.h"
 #include "main/MainWindow.h"
 #include "main/RulePanel.h"
+#include "main/RuleTab.h"
 #include "main/PreviewDriver.h"
 #include "main/Actions.h"
 #include "ui_MainWindow.h"
@@ -231,6 +235,50 @@ void BM_WindowPreviewKeystroke(benchmark::State& st)
     f.SetFind(QStringLiteral("f"));
 }
 
+// One change on the chain tab with three steps (replace "f" by "g", lower case, numbering):
+// the case step switched off and on in turn, each time the preview of every row through
+// the whole chain.
+void BM_WindowChainKeystroke(benchmark::State& st)
+{
+    auto& f = Shared();
+    if (f.state.files.count() != f.count) {
+        f.Clear();
+        f.Add();
+    }
+    auto& ui = f.window->ui();
+    auto* tabs = ui.选择夹;
+    auto* add = f.window->findChild<QPushButton*>(QStringLiteral("添加到规则链按钮"));
+    auto* steps = f.window->findChild<QListWidget*>(QStringLiteral("规则链列表框"));
+    if (!add || !steps) {
+        st.SkipWithError("no chain tab");
+        return;
+    }
+    f.state.settings.autoPreview = 0;  // the steps are gathered without a preview each
+    tabs->setCurrentIndex(PageOfRuleTab(*tabs, RuleTab::Replace));
+    add->click();
+    tabs->setCurrentIndex(PageOfRuleTab(*tabs, RuleTab::Case));
+    ui.文件名全部小写单选框->click();
+    add->click();
+    tabs->setCurrentIndex(PageOfRuleTab(*tabs, RuleTab::Numbering));
+    add->click();
+    tabs->setCurrentIndex(PageOfRuleTab(*tabs, RuleTab::Chain));
+    f.state.settings.autoPreview = 1;
+    QCoreApplication::processEvents();
+    Timer t;
+    bool off = false;
+    for (auto _ : st) {
+        off = !off;
+        t.Start();
+        steps->item(1)->setCheckState(off ? Qt::Unchecked : Qt::Checked);
+        QCoreApplication::processEvents();
+        { const double wall = t.Stop(); Record(st, "chain keystroke", wall, t.cpu); }
+    }
+    steps->item(1)->setCheckState(Qt::Checked);
+    f.window->findChild<QPushButton*>(QStringLiteral("清空规则链按钮"))->click();
+    tabs->setCurrentIndex(PageOfRuleTab(*tabs, RuleTab::Replace));
+    QCoreApplication::processEvents();
+}
+
 // The raw loop and the window's commands over the same names in turn, in every iteration,
 // so that the state of the machine and of the folder drifts alike for both: first
 // renameat2(RENAME_NOREPLACE) over every name in row order ("f…" → "g…") and back newest
@@ -316,6 +364,7 @@ BENCHMARK(BM_RawReaddir)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_WindowAddFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 BENCHMARK(BM_ResidentPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowPreviewKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
+BENCHMARK(BM_WindowChainKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 BENCHMARK(BM_RenameAndUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations());
 
 int main(int argc, char** argv)

@@ -117,27 +117,22 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
     const std::vector<std::string> before = files.names;
     state.journalFolder = CliJournalFolder();
     state.journalRequired = true;
-    const JournalledBatch batch = RenameAllJournalled(state, args.order);
+    JournalledBatch batch = RenameAllJournalled(state, args.order);
     if (!batch.started()) {
         err << "tavrel-quillon-cli: "
             << JournalRefusalText(BatchKind::Rename, state.journalFolder, batch.journalError) << '\n';
         return 1;
     }
-    int succeeded = batch.succeeded;
+    // A row no step could name was left under its name: it counts as failed, not as
+    // unchanged.
+    MarkRowsNoRuleCouldName(files, chain.issues, batch);
+    const int succeeded = batch.succeeded;
     RowPrinter printer(out, args.json, true, withSteps);
     for (int r = 0; r < files.count(); ++r) {
         const auto i = static_cast<std::size_t>(r);
-        bool ok = files.stateIcons[i] == StateIcon::Ok;
-        std::string reason = ok ? std::string() : FailureText(files.failures[i]);
-        if (ruleIssues[i]) {
-            // Left under its name: it counts as failed, not as unchanged.
-            succeeded -= ok ? 1 : 0;
-            ok = false;
-            reason = FailureText(ruleIssues[i]);
-        }
-        const std::string_view status =
-            args.json ? (ok ? "renamed" : "failed")
-                      : TextOf(ruleIssues[i] ? RenameState::RenameFailed : files.renameStates[i]);
+        const bool ok = files.stateIcons[i] == StateIcon::Ok;
+        const std::string reason = ok ? std::string() : FailureText(files.failures[i]);
+        const std::string_view status = args.json ? (ok ? "renamed" : "failed") : TextOf(files.renameStates[i]);
         printer.Row(files.folders[i], before[i], files.newNames[i], status, reason, chain.lastStep[i]);
     }
     printer.End();

@@ -413,6 +413,21 @@ TEST_F(ChainTabTest, ANameTooComplexForThePatternIsMarkedAndKeepsItsName)
     EXPECT_FALSE(files().conflicts[0]);
     EXPECT_EQ(files().newNames[1], files().names[1]);
     EXPECT_EQ(files().conflicts[1].problem, RowProblem::RegexTooComplex);
+
+    // Renamed anyway: the other row is renamed, this one keeps its name and is a failure
+    // with its reason, in the list and in the summary.
+    prompts.messages.clear();
+    guitest::ToolbarButton(*window, 5)->trigger();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("z.txt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file(std::string(30, 'a') + "b.txt")));
+    EXPECT_EQ(Cell(0, 3), QString::fromUtf8("更名成功"));
+    EXPECT_EQ(Cell(1, 3), QString::fromUtf8("更名失败"));
+    EXPECT_EQ(files().failures[1].problem, RowProblem::RegexTooComplex);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromUtf8("1 个文件更名失败")))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].details.contains(QString::fromUtf8("正则表达式过于复杂")))
+        << prompts.messages[0].details.toStdString();
 }
 
 TEST_F(ChainTabTest, SubfoldersComeWithTheFolderWhenAskedAndTheChoiceIsKept)

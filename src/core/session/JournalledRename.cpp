@@ -92,6 +92,23 @@ JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchPr
     return result;
 }
 
+void MarkRowsNoRuleCouldName(FileList& files, const std::vector<std::pair<int, RowIssue>>& issues,
+                             JournalledBatch& batch)
+{
+    if (!batch.started())
+        return;
+    for (const auto& [row, issue] : issues) {
+        if (row < 0 || row >= files.count() || !issue)
+            continue;
+        const auto r = static_cast<std::size_t>(row);
+        if (files.stateIcons[r] == StateIcon::Ok)
+            --batch.succeeded;
+        files.renameStates[r] = RenameState::RenameFailed;
+        files.stateIcons[r] = StateIcon::Failed;
+        files.failures.Set(r, issue);
+    }
+}
+
 JournalledBatch UndoLastRenameJournalled(AppState& state, const BatchProgress& progress,
                                          RenameCalls& calls, const BeforeBatchHook& beforeBatch)
 {

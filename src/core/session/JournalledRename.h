@@ -5,6 +5,8 @@
 // the undo record stay as they were.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "session/AppState.h"
 #include "platform/FileSystem.h"
@@ -32,6 +34,12 @@ using BeforeBatchHook = std::function<void()>;
 JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchProgress& progress = {},
                                     RenameCalls& calls = SystemRenameCalls(),
                                     const BeforeBatchHook& beforeBatch = {});
+
+// After a batch: the rows a rule could not name (the rule's issue for each, as the rules
+// gave them) kept their names, so each is marked failed with its reason and is no longer
+// counted among the rows renamed.
+void MarkRowsNoRuleCouldName(FileList& files, const std::vector<std::pair<int, RowIssue>>& issues,
+                             JournalledBatch& batch);
 
 // UndoLastRename, journalled as a batch that reverses the last one.
 JournalledBatch UndoLastRenameJournalled(AppState& state, const BatchProgress& progress = {},

@@ -134,6 +134,7 @@ int Actions::RenameAllRows()
             window.ShowCount(0, static_cast<std::size_t>(rows));
         }
         batch = RenameAllJournalled(state_, state_.settings.orderedRename == 1, progress);
+        MarkRowsNoRuleCouldName(state_.files, preview_.RuleIssues(), batch);
         window.hide();
         list_.ShowAllCells();
     }

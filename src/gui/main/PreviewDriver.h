@@ -30,6 +30,8 @@ public:
     void PreviewAllRows();
     // Runs the current chain for rows 0..n-1 (a rule that names every row: all rows).
     void ComputeNewNames(int n);
+    // The rows the last ComputeNewNames could not name, each with the rule's reason.
+    const std::vector<std::pair<int, RowIssue>>& RuleIssues() const { return ruleIssues_; }
     // Why the current chain cannot be applied, or nothing.
     std::optional<ChainError> CurrentRuleError() const;
     // How many steps the current chain has (1 for a tab's rule alone).
