@@ -26,6 +26,7 @@ import tempfile
 try:
     import mutagen
     import mutagen.apev2
+    import mutagen.id3
 except ImportError:
     print("python3-mutagen is not installed (setup.sh installs it)")
     sys.exit(77)
@@ -125,6 +126,35 @@ def values_of(found, keys):
     return None
 
 
+def check_adts(folder):
+    """An ADTS AAC stream carries ID3 as an MP3 does and is read and written by the same
+    code; an MP4 file named ".aac" is still an MP4 file."""
+    adts = os.path.join(folder, "adts")
+    os.makedirs(adts)
+    made = make_formats.make_adts(adts)
+    path = os.path.join(adts, "song.aac")
+    shown = show(path)
+    check(shown.get("format") == "AAC", f"song.aac: format {shown.get('format')}")
+    check((shown.get("v2") or {}).get("title") == make_formats.EXPECTED["title"], f"song.aac: read {shown}")
+    check(show(os.path.join(adts, "mp4.aac")).get("format") == made["mp4.aac"], "mp4.aac: not MP4")
+    before = mutagen.id3.ID3(path)
+    audio = audio_md5(path)
+    result = run("tags", "set", path, "--title", "New Title")
+    check(result.returncode == 0, f"song.aac: tags set failed: {result.stderr}")
+    after = mutagen.id3.ID3(path)
+    check(str(after["TIT2"]) == "New Title", f"song.aac: title {after.get('TIT2')}")
+    for frame in ("TPE1", "TALB", "TCOM", "COMM::eng"):
+        check(str(after.get(frame)) == str(before.get(frame)), f"song.aac: {frame} changed")
+    check(after.getall("APIC")[0].data == make_formats.PICTURE, "song.aac: picture changed")
+    check(audio_md5(path) == audio, "song.aac: audio changed")
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", path],
+                           capture_output=True, text=True)
+    check(probe.stdout.strip() == "aac", f"song.aac: ffprobe sees {probe.stdout.strip()}")
+    result = run("tags", "remove", "--v2", path)
+    check(result.returncode == 0 and show(path).get("v2") is None, f"song.aac: remove {result.stderr}")
+    check(audio_md5(path) == audio, "song.aac: audio changed by removal")
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="tq-formats-")
     global STATE
@@ -159,8 +189,19 @@ def main():
             unnamed = [r for r in rows if r[0] == name and not r[1]]
             check(len(unnamed) == 1, f"{name} untagged: {unnamed}")
 
+        # FLAC in Ogg is read but never written (TagLib would leave its comment unreadable):
+        # the write is refused and the file stays byte for byte.
+        path = os.path.join(folder, "w-song.oga")
+        shutil.copy(os.path.join(tagged, "song.oga"), path)
+        with open(path, "rb") as f:
+            original = f.read()
+        result = run("tags", "set", path, "--title", "New Title")
+        check(result.returncode == 1 and "无法安全写入" in result.stderr, f"song.oga: {result.returncode} {result.stderr}")
+        with open(path, "rb") as f:
+            check(f.read() == original, "song.oga: changed by a refused write")
+
         # A write of two fields: every other item, the pictures and the audio stay.
-        for name in formats:
+        for name in (n for n in formats if formats[n] != "OGG FLAC"):
             path = os.path.join(folder, "w-" + name)
             shutil.copy(os.path.join(tagged, name), path)
             before_items, before_pictures = items(path)
@@ -192,6 +233,8 @@ def main():
             check(after_pictures == before_pictures, f"{name}: pictures after removal {after_pictures}")
             check(before_audio == audio_md5(path), f"{name}: audio changed by removal")
             check(show(path).get("tag") is None, f"{name}: still shows a tag")
+
+        check_adts(folder)
 
         # Refusals: the file stays byte for byte.
         source = os.path.join(tagged, "song.flac")

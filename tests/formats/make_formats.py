@@ -20,6 +20,7 @@ from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import FLAC, Picture
 from mutagen.id3 import APIC, COMM, ID3, TALB, TCOM, TCON, TDRC, TIT2, TPE1, TRCK
 from mutagen.mp4 import MP4, MP4Cover
+from mutagen.oggflac import OggFLAC
 from mutagen.oggopus import OggOpus
 from mutagen.oggspeex import OggSpeex
 from mutagen.oggvorbis import OggVorbis
@@ -48,6 +49,9 @@ PICTURE = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4
 FORMATS = {
     "song.flac": ("FLAC", ["-c:a", "flac"]),
     "song.ogg": ("OGG", ["-c:a", "libvorbis"]),
+    "song.oga": ("OGG FLAC", ["-c:a", "flac", "-f", "ogg"]),
+    # Another codec behind the same extension: the first page decides.
+    "opus.ogg": ("OPUS", ["-ar", "48000", "-c:a", "libopus", "-f", "ogg"]),
     "song.opus": ("OPUS", ["-ar", "48000", "-c:a", "libopus"]),
     "song.spx": ("SPEEX", ["-c:a", "libspeex", "-f", "ogg"]),
     "song.m4a": ("MP4", ["-c:a", "aac"]),
@@ -136,17 +140,17 @@ def asf_picture():
     return ASFByteArrayAttribute(struct.pack("<bi", 3, len(PICTURE)) + mime + desc + PICTURE)
 
 
-def tag_file(path):
+def tag_file(path, format_name):
     name = os.path.basename(path)
     ext = name.rsplit(".", 1)[1]
-    if ext == "flac":
+    if format_name in ("OGG", "OGG FLAC", "OPUS", "SPEEX"):
+        f = {"OGG": OggVorbis, "OGG FLAC": OggFLAC, "OPUS": OggOpus, "SPEEX": OggSpeex}[format_name](path)
+        tag_xiph(f, True)
+        f.save()
+    elif ext == "flac":
         f = FLAC(path)
         tag_xiph(f, False)
         f.add_picture(picture_block())
-        f.save()
-    elif ext in ("ogg", "opus", "spx"):
-        f = {"ogg": OggVorbis, "opus": OggOpus, "spx": OggSpeex}[ext](path)
-        tag_xiph(f, True)
         f.save()
     elif ext == "m4a":
         f = MP4(path)
@@ -185,6 +189,19 @@ def tag_file(path):
         raise ValueError(name)
 
 
+def make_adts(folder, bare=False):
+    """An ADTS AAC stream "song.aac" (with the ID3v2 tag of tag_id3 unless bare) and an MP4
+    file under the same extension, "mp4.aac"; returns {file name: format name}."""
+    path = os.path.join(folder, "song.aac")
+    encode(path, ["-c:a", "aac", "-f", "adts"])
+    if not bare:
+        tags = ID3()
+        tag_id3(tags)
+        tags.save(path)
+    encode(os.path.join(folder, "mp4.aac"), ["-c:a", "aac", "-f", "mp4"])
+    return {"song.aac": "AAC", "mp4.aac": "MP4"}
+
+
 def make(folder, bare=False):
     """Makes every file in `folder`; returns {file name: format name}."""
     made = {}
@@ -196,7 +213,7 @@ def make(folder, bare=False):
         else:
             encode(path, args)
         if not bare:
-            tag_file(path)
+            tag_file(path, format_name)
         made[name] = format_name
     return made
 

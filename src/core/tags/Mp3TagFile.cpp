@@ -6,6 +6,7 @@
 #include "tags/GenreTable.h"
 #include "tags/Id3v1Reader.h"
 #include "tags/Id3v1Writer.h"
+#include "tags/Id3v2Frames.h"
 #include "tags/Id3v2Reader.h"
 #include "tags/Id3v2Writer.h"
 #include "tags/LegacyConvert.h"
@@ -18,14 +19,16 @@ constexpr std::size_t kHeaderSize = 10;
 // Bytes at the start of an untagged file in which its first MPEG frame is looked for.
 constexpr std::size_t kAudioProbe = 4096;
 
+// A file whose tags are ID3: an MP3, or an ADTS AAC stream, which carries its tags the same
+// way (an ID3v2 tag in front of the audio, an ID3v1 block behind it).
 class Mp3File final : public TagFile {
 public:
-    Mp3File(std::string path, std::unique_ptr<InputFile> file)
-        : TagFile(std::move(path)), file_(std::move(file))
+    Mp3File(std::string path, std::unique_ptr<InputFile> file, std::string_view formatName)
+        : TagFile(std::move(path)), file_(std::move(file)), formatName_(formatName)
     {
     }
 
-    std::string_view FormatName() const override { return "MP3"; }
+    std::string_view FormatName() const override { return formatName_; }
 
     const std::vector<TagKind>& Kinds() const override
     {
@@ -156,28 +159,13 @@ private:
     }
 
     std::unique_ptr<InputFile> file_;
+    std::string_view formatName_;
     std::array<Slot, kTagKindCount> slots_;
 };
 
-class Mp3FormatImpl final : public TagFormat {
+// The formats whose tags are ID3, read and written by the program's own code.
+class Id3Format : public TagFormat {
 public:
-    std::string_view Name() const override { return "MP3"; }
-
-    bool SupportsName(std::string_view name) const override { return HasExtension(name, "MP3"); }
-
-    bool SupportsContent(const InputFile& file) const override
-    {
-        // What the writers refuse as another format's file (a container's mark at the
-        // start or behind the leading ID3v2 tags) is no MP3.
-        if (!file.isOpen() || FileContainerFormat(file.descriptor(), file.size()))
-            return false;
-        std::string head;
-        file.readAt(0, kAudioProbe, head);
-        if (ParseId3v2Header(std::string_view(head).substr(0, kHeaderSize)))
-            return true;
-        return MpegFrameLength(head, 0) != 0 && FindMpegAudio(head, 0, 1) == 0;
-    }
-
     const std::vector<TagKind>& ReadOrder(bool legacyFirst) const override
     {
         static const std::vector<TagKind> v1First = {TagKind::Id3v1, TagKind::Id3v2};
@@ -195,7 +183,70 @@ public:
 
     std::unique_ptr<TagFile> Open(std::string path, std::unique_ptr<InputFile> file) const override
     {
-        return std::make_unique<Mp3File>(std::move(path), std::move(file));
+        return std::make_unique<Mp3File>(std::move(path), std::move(file), Name());
+    }
+};
+
+class Mp3FormatImpl final : public Id3Format {
+public:
+    std::string_view Name() const override { return "MP3"; }
+
+    bool SupportsName(std::string_view name) const override { return HasExtension(name, "MP3"); }
+
+    bool SupportsContent(const InputFile& file) const override
+    {
+        // What the writers refuse as another format's file (a container's mark at the
+        // start or behind the leading ID3v2 tags) is no MP3.
+        if (!file.isOpen() || FileContainerFormat(file.descriptor(), file.size()))
+            return false;
+        std::string head;
+        file.readAt(0, kAudioProbe, head);
+        if (ParseId3v2Header(std::string_view(head).substr(0, kHeaderSize)))
+            return true;
+        return MpegFrameLength(head, 0) != 0 && FindMpegAudio(head, 0, 1) == 0;
+    }
+};
+
+// The length of the ID3v2 tag at the start of `head` (its header, body and footer), or 0.
+std::size_t LeadingTagLength(std::string_view head)
+{
+    const auto header = ParseId3v2Header(head.substr(0, kHeaderSize));
+    return header ? static_cast<std::size_t>(Id3v2TagLength(*header)) : 0;
+}
+
+// Whether an ADTS frame header starts at `at`: the 12-bit sync, layer 0, a sampling rate
+// index in use and a frame at least as long as its header.
+bool AdtsFrameAt(std::string_view bytes, std::size_t at)
+{
+    if (bytes.size() < at + 7)
+        return false;
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    if (b(0) != 0xFF || (b(1) & 0xF6) != 0xF0)
+        return false;
+    if (((b(2) >> 2) & 0x0F) > 12)
+        return false;
+    const unsigned length = ((b(3) & 0x03U) << 11) | (b(4) << 3) | (b(5) >> 5);
+    return length >= 7;
+}
+
+class AdtsFormatImpl final : public Id3Format {
+public:
+    std::string_view Name() const override { return "AAC"; }
+
+    bool SupportsName(std::string_view name) const override { return HasExtension(name, "AAC"); }
+
+    bool SupportsContent(const InputFile& file) const override
+    {
+        // An MP4 file named ".aac" starts with its own box; an ADTS stream starts with a
+        // frame, or with an ID3v2 tag and the frame right behind it.
+        if (!file.isOpen() || FileContainerFormat(file.descriptor(), file.size()))
+            return false;
+        std::string head;
+        file.readAt(0, kHeaderSize, head);
+        const std::size_t at = LeadingTagLength(head);
+        head.clear();
+        file.readAt(at, 7, head);
+        return AdtsFrameAt(head, 0);
     }
 };
 
@@ -204,5 +255,11 @@ public:
 const TagFormat& Mp3Format()
 {
     static const Mp3FormatImpl format;
+    return format;
+}
+
+const TagFormat& AdtsFormat()
+{
+    static const AdtsFormatImpl format;
     return format;
 }

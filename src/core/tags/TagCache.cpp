@@ -73,12 +73,12 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
         }
         return true;
     };
-    // The format by the name costs nothing; only a name no format claims makes the file
-    // be opened to look at its content.
+    // The format by the name costs nothing; only a name no format claims, or one that
+    // several formats share, makes the file be opened to look at its content.
     if (!entry.formatKnown) {
         const TagFormat* format = TagFiles::FormatForName(*work.path);
-        if (!format && openFile())
-            format = TagFiles::FormatForContent(file);
+        if ((!format || TagFiles::NameIsShared(*work.path)) && openFile())
+            format = TagFiles::FormatFor(file, *work.path);
         if (!openFailed) {
             entry.format = format;
             entry.formatKnown = true;

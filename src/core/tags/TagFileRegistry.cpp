@@ -16,7 +16,7 @@ namespace {
 const std::vector<const TagFormat*>& Formats()
 {
     static const std::vector<const TagFormat*> formats = [] {
-        std::vector<const TagFormat*> all = {&Mp3Format()};
+        std::vector<const TagFormat*> all = {&Mp3Format(), &AdtsFormat()};
         for (const TagFormat* format : TaglibFormats())
             all.push_back(format);
         return all;
@@ -49,6 +49,15 @@ const TagFormat* FormatForName(std::string_view path)
     return nullptr;
 }
 
+bool NameIsShared(std::string_view path)
+{
+    const std::string_view name = NameOf(path);
+    int claims = 0;
+    for (const TagFormat* format : Formats())
+        claims += format->SupportsName(name) ? 1 : 0;
+    return claims > 1;
+}
+
 const TagFormat* FormatForContent(const InputFile& file)
 {
     for (const TagFormat* format : Formats())
@@ -59,9 +68,27 @@ const TagFormat* FormatForContent(const InputFile& file)
 
 const TagFormat* FormatFor(const InputFile& file, std::string_view path)
 {
-    if (const TagFormat* format = FormatForName(path))
-        return format;
-    return FormatForContent(file);
+    const std::string_view name = NameOf(path);
+    const TagFormat* first = nullptr;
+    bool shared = false;
+    for (const TagFormat* format : Formats()) {
+        if (!format->SupportsName(name))
+            continue;
+        if (first) {
+            shared = true;
+            break;
+        }
+        first = format;
+    }
+    if (!first)
+        return FormatForContent(file);
+    if (!shared)
+        return first;
+    for (const TagFormat* format : Formats())
+        if (format->SupportsName(name) && format->SupportsContent(file))
+            return format;
+    // None of them knows the bytes (a damaged file): the name's first format says why.
+    return first;
 }
 
 std::unique_ptr<TagFile> Open(const std::string& path, OpenFailure* why)

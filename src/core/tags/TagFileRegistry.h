@@ -19,13 +19,18 @@ enum class OpenFailure { None, Unreadable, NoFormat };
 // Whether a format claims files of this name.
 bool SupportsName(std::string_view name);
 
+// Whether more than one format claims files of this name (".aac" is an ADTS stream or an
+// MP4 file, ".ogg" holds Vorbis, Opus, Speex or FLAC): then the file's first bytes decide.
+bool NameIsShared(std::string_view path);
+
 // The format that claims files of this name (the path's last part counts), or nullptr.
 const TagFormat* FormatForName(std::string_view path);
 // The format that claims the open file by its first bytes, or nullptr.
 const TagFormat* FormatForContent(const InputFile& file);
 
-// The format for the file at `path`, open for reading as `file`: by the name, else by the
-// content; nullptr when none claims it.
+// The format for the file at `path`, open for reading as `file`: by the name, and among the
+// formats that share the name by the content; by the content alone for a name no format
+// claims; nullptr when none claims it.
 const TagFormat* FormatFor(const InputFile& file, std::string_view path);
 
 // Opens the file at `path` with its format; nullptr when it cannot be opened for reading

@@ -15,6 +15,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpcfile.h>
+#include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
 #include <taglib/tpropertymap.h>
@@ -33,7 +34,7 @@
 
 namespace {
 
-enum class Container { Flac, Vorbis, Opus, Speex, Mp4, Ape, WavPack, Mpc, Asf, Wav, Aiff, TrueAudio };
+enum class Container { Flac, OggFlac, Vorbis, Opus, Speex, Mp4, Ape, WavPack, Mpc, Asf, Wav, Aiff, TrueAudio };
 
 // The fields the formats' tags share, and TagLib's name for each in its property map.
 struct FieldKey {
@@ -64,6 +65,7 @@ std::unique_ptr<TagLib::File> OpenContainer(Container container, TagLib::IOStrea
     auto* frames = ID3v2::FrameFactory::instance();
     switch (container) {
     case Container::Flac: return std::make_unique<FLAC::File>(stream, frames, properties);
+    case Container::OggFlac: return std::make_unique<Ogg::FLAC::File>(stream, properties);
     case Container::Vorbis: return std::make_unique<Ogg::Vorbis::File>(stream, properties);
     case Container::Opus: return std::make_unique<Ogg::Opus::File>(stream, properties);
     case Container::Speex: return std::make_unique<Ogg::Speex::File>(stream, properties);
@@ -91,6 +93,7 @@ TagLib::Tag* TagOf(Container container, TagLib::File& file, bool create)
         auto& f = static_cast<FLAC::File&>(file);
         return create || f.hasXiphComment() ? f.xiphComment(create) : nullptr;
     }
+    case Container::OggFlac:
     case Container::Vorbis:
     case Container::Opus:
     case Container::Speex:
@@ -137,6 +140,7 @@ auto WithConcreteTag(Container container, TagLib::Tag& tag, Action action)
     using namespace TagLib;
     switch (container) {
     case Container::Flac:
+    case Container::OggFlac:
     case Container::Vorbis:
     case Container::Opus:
     case Container::Speex:
@@ -378,6 +382,7 @@ private:
         // Ogg streams name their codec in the first packet, behind the 28-byte page header.
         switch (container_) {
         case Container::Flac: return at(0, "fLaC");
+        case Container::OggFlac: return at(0, "OggS") && at(28, "\x7F" "FLAC");
         case Container::Vorbis: return at(0, "OggS") && at(28, "\x01vorbis");
         case Container::Opus: return at(0, "OggS") && at(28, "OpusHead");
         case Container::Speex: return at(0, "OggS") && at(28, "Speex   ");
@@ -426,6 +431,13 @@ const TagRecord* TaglibFile::Stored(TagKind kind)
 
 bool TaglibFile::Edit(const std::function<void(Container, TagLib::Tag&)>& change)
 {
+    // TagLib 1.13 writes the comment of FLAC in Ogg without the mark of the last metadata
+    // block when it is the last: players then find no comment, nor does TagLib itself. Such
+    // files are read, never written.
+    if (format_.container() == Container::OggFlac) {
+        NoteWriteFailure(WriteFailure::Unsupported);
+        return false;
+    }
     // What was read of the file no longer counts, whatever the outcome.
     file_->close();
     known_ = false;
@@ -472,9 +484,12 @@ bool TaglibFile::Edit(const std::function<void(Container, TagLib::Tag&)>& change
 std::span<const TagFormat* const> TaglibFormats()
 {
     static const TaglibFormat flac(Container::Flac, "FLAC", {"FLAC", "FLA"});
+    // An Ogg file may carry any of its codecs under ".ogg" or ".oga": the registry lets
+    // the first page decide among them.
     static const TaglibFormat vorbis(Container::Vorbis, "OGG", {"OGG", "OGA"});
-    static const TaglibFormat opus(Container::Opus, "OPUS", {"OPUS"});
-    static const TaglibFormat speex(Container::Speex, "SPEEX", {"SPX"});
+    static const TaglibFormat oggFlac(Container::OggFlac, "OGG FLAC", {"OGA", "OGG"});
+    static const TaglibFormat opus(Container::Opus, "OPUS", {"OPUS", "OGG", "OGA"});
+    static const TaglibFormat speex(Container::Speex, "SPEEX", {"SPX", "OGG", "OGA"});
     static const TaglibFormat mp4(Container::Mp4, "MP4", {"M4A", "M4B", "M4P", "M4R", "MP4", "AAC"});
     static const TaglibFormat ape(Container::Ape, "APE", {"APE"});
     static const TaglibFormat wavpack(Container::WavPack, "WAVPACK", {"WV"});
@@ -483,7 +498,7 @@ std::span<const TagFormat* const> TaglibFormats()
     static const TaglibFormat wav(Container::Wav, "WAV", {"WAV"});
     static const TaglibFormat aiff(Container::Aiff, "AIFF", {"AIF", "AIFF", "AIFC"});
     static const TaglibFormat tta(Container::TrueAudio, "TTA", {"TTA"});
-    static const std::array<const TagFormat*, 12> formats = {&flac, &vorbis, &opus, &speex, &mp4, &ape,
+    static const std::array<const TagFormat*, 13> formats = {&flac, &vorbis, &oggFlac, &opus, &speex, &mp4, &ape,
                                                              &wavpack, &mpc, &asf, &wav, &aiff, &tta};
     return formats;
 }
