@@ -142,8 +142,29 @@ bool ReadFileTail(const std::string& path, std::size_t size, std::string& out, b
 bool ReadWholeOpenFile(int fd, std::string& out)
 {
     out.clear();
+    // The size the file has now is read straight into the text, which then never moves as
+    // it grows (a journal of a large batch is megabytes); what the file gained meanwhile
+    // is appended after.
+    struct stat st{};
+    std::uint64_t at = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        while (at < out.size()) {
+            const ssize_t n = pread(fd, out.data() + at, out.size() - at, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                out.clear();
+                return false;
+            }
+            if (n == 0)
+                break;
+            at += static_cast<std::uint64_t>(n);
+        }
+        out.resize(static_cast<std::size_t>(at));
+    }
     char buffer[65536];
-    for (std::uint64_t at = 0;;) {
+    for (;;) {
         const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;

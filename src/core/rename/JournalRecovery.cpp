@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -23,7 +24,7 @@ namespace {
 struct RowPath {
     std::string folder;
     std::vector<std::string> names;
-    std::vector<std::size_t> moves;
+    std::span<const std::size_t> moves;  // into the batch's JournalRows, which outlive the row
     FileIdentity identity;
     int position = -1;  // index into names of where the file is; -1 when it is under none
     // A temporary name outside `names` that holds the file (a move through a temporary
@@ -31,14 +32,15 @@ struct RowPath {
     std::string stray;
     RowIssue issue;  // why the row's last move failed
     // Why the row is left as it is without a move (its file was replaced, or the journal
-    // cannot tell which file is the row's); empty when it may move.
-    std::string skip;
+    // cannot tell which file is the row's); null when it may move.
+    const char* skip = nullptr;
 
     bool located() const { return position >= 0 || !stray.empty(); }
     const std::string& current() const
     {
         return position >= 0 ? names[static_cast<std::size_t>(position)] : stray;
     }
+    std::string& current() { return position >= 0 ? names[static_cast<std::size_t>(position)] : stray; }
     int last() const { return static_cast<int>(names.size()) - 1; }
 };
 
@@ -46,12 +48,11 @@ constexpr const char* kReplaced = "文件已被替换，跳过";
 constexpr const char* kNoIdentity = "日志中没有这个文件的身份，跳过";
 
 // The rows of the batch whose moves could all be read (the others are named through the
-// journal's damage). The folders and names move out of the batch's moves, which keep
-// their rows, records and identities.
-std::vector<RowPath> RowPaths(JournalBatch& batch)
+// journal's damage), `rowMoves` its RowMoves(). The folders and names move out of the
+// batch's moves, which keep their rows, records and identities.
+std::vector<RowPath> RowPaths(JournalBatch& batch, const JournalRows& rowMoves)
 {
     std::vector<RowPath> rows;
-    const auto rowMoves = batch.RowMoves();
     rows.reserve(rowMoves.size());
     for (const auto& moves : rowMoves) {
         if (batch.RowUnreadable(moves))
@@ -60,7 +61,7 @@ std::vector<RowPath> RowPaths(JournalBatch& batch)
         row.folder = std::move(batch.moves[moves.front()].folder);
         row.identity = batch.identities[moves.front()];
         row.names.reserve(moves.size() + 1);
-        row.moves.assign(moves.begin(), moves.end());
+        row.moves = moves;
         row.names.push_back(std::move(batch.moves[moves.front()].from));
         for (std::size_t m : moves)
             row.names.push_back(std::move(batch.moves[m].to));
@@ -355,23 +356,37 @@ std::string Problem(const RowPath& row, const std::string& reason)
     return row.folder + row.names.front() + " → " + row.names.back() + "：" + reason;
 }
 
-// Where each row's file was before anything moved: its position and its name ("" when it
-// was under none of its names).
+// Where each row's file was before anything moved: its position among the row's names,
+// and the temporary name of a file found under none of them. The names themselves are the
+// rows' own (a row's names do not change once its file is located).
 struct Before {
     std::vector<int> positions;
-    std::vector<std::string> names;
+    std::unordered_map<std::size_t, std::string> strays;
 
     explicit Before(const std::vector<RowPath>& rows)
     {
-        for (const auto& row : rows) {
-            positions.push_back(row.position);
-            names.push_back(row.located() ? row.current() : std::string());
+        positions.reserve(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            positions.push_back(rows[r].position);
+            if (rows[r].position < 0 && !rows[r].stray.empty())
+                strays.emplace(r, rows[r].stray);
         }
+    }
+
+    // The row's name before anything moved; null when its file was under none.
+    std::string* NameOf(std::vector<RowPath>& rows, std::size_t r)
+    {
+        if (positions[r] >= 0)
+            return &rows[r].names[static_cast<std::size_t>(positions[r])];
+        const auto found = strays.find(r);
+        return found == strays.end() ? nullptr : &found->second;
     }
 };
 
 // Sums up the rows after a run that wanted every file at its new name or at its old one.
-void Tally(std::vector<RowPath>& rows, const Before& before, bool wantNew, JournalOutcome& out)
+// The changes take the rows' folders and names over: after it only the rows' positions
+// and name counts are left to read.
+void Tally(std::vector<RowPath>& rows, Before& before, bool wantNew, JournalOutcome& out)
 {
     out.changes.reserve(out.changes.size() + rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -379,7 +394,7 @@ void Tally(std::vector<RowPath>& rows, const Before& before, bool wantNew, Journ
         const int last = row.last();
         const int wanted = wantNew ? last : 0;
         ++out.rows;
-        if (!row.skip.empty()) {
+        if (row.skip) {
             ++out.skipped;
             out.problems.push_back(Problem(row, row.skip));
             continue;
@@ -400,8 +415,13 @@ void Tally(std::vector<RowPath>& rows, const Before& before, bool wantNew, Journ
         } else {
             ++out.moved;
         }
-        if (!before.names[r].empty() && before.names[r] != row.current())
-            out.changes.push_back({0, row.folder, before.names[r], row.current()});
+        std::string* was = before.NameOf(rows, r);
+        if (!was || *was == row.current())
+            continue;
+        // Distinct strings: the name before and the name now are different elements (or the
+        // one before is a temporary name kept apart).
+        std::string from = std::move(*was);
+        out.changes.push_back({0, std::move(row.folder), std::move(from), std::move(row.current())});
     }
 }
 
@@ -430,13 +450,14 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
     if (!batch.begun)
         writer.BeginRecords();
 
-    auto rows = RowPaths(batch);
+    const JournalRows rowMoves = batch.RowMoves();
+    auto rows = RowPaths(batch, rowMoves);
     const BatchNames names(rows);
     TemporaryNames temporaries;
     std::vector<char> recorded = batch.done;
     for (auto& row : rows) {
         Locate(row, batch.done, names, temporaries, calls);
-        if (!row.skip.empty() || !row.stray.empty())
+        if (row.skip || !row.stray.empty())
             continue;  // nothing known of its file, or under a name the journal does not know
         // Bring the records in line with the disk: a lost record, or a missing file.
         for (std::size_t j = 0; j < row.moves.size(); ++j) {
@@ -449,7 +470,7 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
             recorded[m] = isDone;
         }
     }
-    const Before before(rows);
+    Before before(rows);
 
     // Every row to the end asked for, as one plan; then a row that could not get there and
     // is left under a temporary name goes back to the name it had at the other end, so
@@ -459,7 +480,7 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const RowPath& row = rows[r];
         const int target = finish ? row.last() : 0;
-        if (row.skip.empty() && row.located() && row.position != target)
+        if (!row.skip && row.located() && row.position != target)
             wants.push_back({r, target});
     }
     RunWants(rows, wants, !finish, calls, writer, recorded);
@@ -496,7 +517,12 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     std::thread ahead;
     if (batch.moves.size() >= IdentityLookup::kListAtRows && !batch.moves.front().folder.empty())
         ahead = std::thread([&lookup, folder = batch.moves.front().folder] { lookup.ListAhead(folder, {}); });
-    std::vector<RowPath> rows = RowPaths(batch);
+    const JournalRows rowMoves = batch.RowMoves();
+    std::vector<RowPath> rows = RowPaths(batch, rowMoves);
+    // The batch's moves gave their folders and names to the rows: their vector, megabytes
+    // of memory already in use, holds the undo's changes instead of fresh memory.
+    out.changes = std::move(batch.moves);
+    out.changes.clear();
     std::unordered_map<std::string, std::size_t> rowsInFolder;
     std::erase_if(rows, [&](const RowPath& row) {
         if (!batch.RowDone(row.moves) || row.names.front() == row.names.back())
@@ -533,7 +559,7 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
         ++kept;
     }
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
-    const Before before(rows);
+    Before before(rows);
 
     // The undo is a batch of its own: every row from its new name back to its old one, as
     // one ordered plan taken from the last row, which puts chains and exchanged names back
