@@ -1,5 +1,5 @@
 // Any bytes through the tag-file registry: a name that says MP3 is always taken; under a
-// name no format claims the bytes decide, and a container file is never taken for MP3; the kinds a tag
+// name no format claims, or one several share, the bytes decide, and a container file is never taken for MP3; the kinds a tag
 // file reads are what the tag cache finds, whatever the name.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ std::optional<TagRecord> FirstKind(TagFile& file, bool legacyFirst)
 {
     std::vector<TagKind> order = legacyFirst ? std::vector{TagKind::Id3v1, TagKind::Id3v2}
                                              : std::vector{TagKind::Id3v2, TagKind::Id3v1};
-    if (file.FormatName() != "MP3")
+    if (file.Kinds().size() != 2)  // MP3 and AAC read in the order asked; the others have one kind
         order = file.Kinds();
     for (TagKind kind : order)
         if (std::optional<TagRead> read = file.Read(kind))
@@ -30,7 +30,9 @@ std::optional<TagRecord> FirstKind(TagFile& file, bool legacyFirst)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    for (const char* name : {"song.mp3", "song.dat"}) {
+    // Names several formats share (".aac", ".ogg") and the formats that keep their tag
+    // elsewhere (DSF) go through the same checks.
+    for (const char* name : {"song.mp3", "song.dat", "song.aac", "song.ogg", "song.dsf"}) {
         const std::string path = fuzz::ScratchFolder() + name;
         fuzz::WriteBytes(path, bytes);
         const std::unique_ptr<TagFile> file = TagFiles::Open(path);

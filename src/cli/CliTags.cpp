@@ -1,4 +1,5 @@
 // tags show / set / remove / convert: a file's tags through its tag format, one file at a time.
+#include <algorithm>
 #include <iostream>
 
 #include "CliCommands.h"
@@ -97,6 +98,24 @@ bool IsNative(TagFile& file)
 {
     const std::vector<TagKind>& kinds = file.Kinds();
     return kinds.size() == 1 && kinds.front() == TagKind::Native;
+}
+
+// Whether the file's format holds an ID3v1 block (MP3 and AAC do; DSF keeps ID3v2 only).
+bool HoldsId3v1(TagFile& file)
+{
+    const std::vector<TagKind>& kinds = file.Kinds();
+    return std::find(kinds.begin(), kinds.end(), TagKind::Id3v1) != kinds.end();
+}
+
+// The tag kinds an ID3 command touches in the file: those asked for (both by default)
+// that its format holds; --v1 alone on a format without ID3v1 is a usage error.
+std::pair<bool, bool> Id3KindsFor(const TagArgs& args, TagFile& file, const std::string& path)
+{
+    if (HoldsId3v1(file))
+        return {args.v1, args.v2};
+    if (args.kindChosen && !args.v2)
+        throw UsageError{"--v1 只用于有 ID3v1 标签的文件；" + std::string(file.FormatName()) + " 文件只有 ID3v2 标签：" + path};
+    return {false, true};
 }
 
 // The file through its tag format; the ID3v1 and ID3v2 tags of an MP3 file, the one tag
@@ -257,6 +276,7 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         return 1;
     if (tags.native)
         return SetNative(args, tags, out, err);
+    const auto [writeV1, writeV2] = Id3KindsFor(args, *tags.file, path);
     // Every value is checked before anything is written.
     TagRecord v1 = tags.v1;  // genre as a name here; turned back into its number below
     TagRecord v2 = tags.v2;
@@ -272,13 +292,13 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
                 if (kTagFieldMembers[i] == field.member)
                     given.set(i);
         }
-        if (key == "track" && args.v1 && !value.empty()) {
+        if (key == "track" && writeV1 && !value.empty()) {
             const auto n = value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 3
                                ? ParseDecimal(value) : -1;
             if (n < 0 || n > 255)
                 throw UsageError{"--track 的值在 ID3v1 中只能是 0 到 255 的数字：“" + value + "”"};
         }
-        if (key == "genre" && args.v1 && !value.empty() && GenreNumberOfName(value) < 0 &&
+        if (key == "genre" && writeV1 && !value.empty() && GenreNumberOfName(value) < 0 &&
             !(value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 3 &&
               ParseDecimal(value) <= 255))
             throw UsageError{"--genre 不是 ID3v1 流派表中的名称或编号：“" + value + "”"};
@@ -301,7 +321,7 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
     }
     ClearWriteFailure();
     TagFile& file = *tags.file;
-    if (args.v2 && !file.Write(TagKind::Id3v2, v2, TagWrite{given})) {
+    if (writeV2 && !file.Write(TagKind::Id3v2, v2, TagWrite{given})) {
         err << "tavrel-quillon-cli: 写入 ID3v2 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
         return 1;
     }
@@ -312,11 +332,11 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         stored.genre = tags.v1GenreNumber;
         v1Write.changed = ChangedFields(stored, v1);
     }
-    if (args.v1 && !file.Write(TagKind::Id3v1, v1, v1Write)) {
+    if (writeV1 && !file.Write(TagKind::Id3v1, v1, v1Write)) {
         const std::string reason = LastWriteFailureText();
         // No half-done update: the fields just written to the ID3v2 tag go back to what
         // they were.
-        if (args.v2) {
+        if (writeV2) {
             TagRecord before = tags.v2;
             before.genre = Id3v2GenreText(before.genre);
             tags.hasV2 ? file.Write(TagKind::Id3v2, before, TagWrite{given}) : file.Remove(TagKind::Id3v2);
@@ -324,7 +344,7 @@ int Set(const TagArgs& args, std::ostream& out, std::ostream& err)
         err << "tavrel-quillon-cli: 写入 ID3v1 标签失败（" << reason << "）：" << path << '\n';
         return 1;
     }
-    out << "已写入" << (args.v1 && args.v2 ? " ID3v1 和 ID3v2" : args.v1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
+    out << "已写入" << (writeV1 && writeV2 ? " ID3v1 和 ID3v2" : writeV1 ? " ID3v1" : " ID3v2") << " 标签：" << path << '\n';
     return 0;
 }
 
@@ -348,6 +368,18 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
             return 1;
         }
         out << "已删除 " << format << " 标签：" << path << '\n';
+        return 0;
+    }
+    if (!HoldsId3v1(file)) {
+        // One kind of tag: nothing to choose.
+        if (args.kindChosen && !args.v2)
+            throw UsageError{"--v1 只用于有 ID3v1 标签的文件；" + std::string(file.FormatName()) + " 文件只有 ID3v2 标签：" + path};
+        ClearWriteFailure();
+        if (!file.Remove(TagKind::Id3v2)) {
+            err << "tavrel-quillon-cli: 删除 ID3v2 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';
+            return 1;
+        }
+        out << "已删除 ID3v2 标签：" << path << '\n';
         return 0;
     }
     if (!args.kindChosen)

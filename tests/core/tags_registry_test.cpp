@@ -60,7 +60,8 @@ TEST(TagFileRegistry, SupportsNamesByExtension)
         {"a.opus", true},    {"a.spx", true},        {"a.ape", true},
         {"a.wv", true},      {"a.mpc", true},        {"a.wma", true},
         {"a.wav", true},     {"a.aiff", true},       {"a.aif", true},
-        {"a.mp4", true},     {"a.aac", true},        {"a.dsf", false},
+        {"a.mp4", true},     {"a.aac", true},        {"a.dsf", true},
+        {"a.oga", true},     {"a.dff", false},
         {"flac", false},     {"a.flac.bak", false},
     };
     for (const auto& [name, supported] : cases)
@@ -144,6 +145,71 @@ TEST(TagFileRegistry, PicksTheFormatByNameThenByContent)
     TagFiles::OpenFailure why = TagFiles::OpenFailure::None;
     EXPECT_EQ(TagFiles::Open(dir.file("missing.mp3"), &why), nullptr);
     EXPECT_EQ(why, TagFiles::OpenFailure::Unreadable);
+}
+
+// A DSF file's tag is where its header points, at its end. A pointer that does not point
+// at an ID3v2 tag inside the file (damage, or a writer's mistake) gives no tag, and a write
+// is refused rather than cutting the file at the pointer, which may lie in the audio.
+TEST(TagFileRegistry, DsfTagsFollowTheHeadersPointer)
+{
+    const std::string audio = "fmt " + std::string(48, '\1') + "data" + std::string(200, '\x55');
+    const auto dsf = [&](std::uint64_t pointer, const std::string& tail) {
+        std::string bytes = "DSD " + std::string(24, '\0') + audio + tail;
+        const auto put = [&](std::size_t at, std::uint64_t value) {
+            for (std::size_t i = 0; i < 8; ++i, value >>= 8)
+                bytes[at + i] = static_cast<char>(value & 0xFF);
+        };
+        put(4, 28);
+        put(12, bytes.size());
+        put(20, pointer);
+        return bytes;
+    };
+    const std::uint64_t end = 28 + audio.size();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> title;  // read
+        bool writable;
+    };
+    const Case cases[] = {
+        {"no tag", dsf(0, ""), std::nullopt, true},
+        {"a tag at the end", dsf(end, V2Tag("At the end")), "At the end", true},
+        {"pointer into the audio", dsf(40, ""), std::nullopt, false},
+        {"pointer into the header", dsf(8, V2Tag("Lost")), std::nullopt, false},
+        {"pointer past the end", dsf(end + 500, ""), std::nullopt, false},
+        {"no ID3 where it points", dsf(end, "not a tag at all"), std::nullopt, false},
+    };
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("song.dsf");
+        testutil::WriteFile(path, c.bytes);
+        std::unique_ptr<TagFile> file = TagFiles::Open(path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->FormatName(), "DSF");
+        const std::optional<TagRead> read = file->Read(TagKind::Id3v2);
+        EXPECT_EQ(read ? std::optional(read->record.title) : std::nullopt, c.title);
+
+        TagRecord record = Record("Written");
+        TagWrite write;
+        write.changed.reset();
+        write.changed.set(static_cast<std::size_t>(TagField::Title));
+        EXPECT_EQ(file->Write(TagKind::Id3v2, record, write), c.writable);
+        const std::string after = testutil::ReadFile(path);
+        if (!c.writable) {
+            EXPECT_EQ(after, c.bytes);
+            continue;
+        }
+        // The audio stays, the new tag is at the end, and the header says so.
+        EXPECT_EQ(after.substr(28, audio.size()), audio);
+        std::unique_ptr<TagFile> again = TagFiles::Open(path);
+        const std::optional<TagRead> reread = again->Read(TagKind::Id3v2);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->record.title, "Written");
+        EXPECT_EQ(reread->record.artist, "Artist");  // kept from the old tag, or a new tag's whole record
+        EXPECT_TRUE(again->Remove(TagKind::Id3v2));
+        EXPECT_EQ(testutil::ReadFile(path), dsf(0, ""));
+    }
 }
 
 // The naming rule goes by names alone: it does not open the files of a list to find MP3

@@ -19,6 +19,7 @@ import json
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,7 @@ import tempfile
 try:
     import mutagen
     import mutagen.apev2
+    import mutagen.dsf
     import mutagen.id3
 except ImportError:
     print("python3-mutagen is not installed (setup.sh installs it)")
@@ -155,6 +157,52 @@ def check_adts(folder):
     check(audio_md5(path) == audio, "song.aac: audio changed by removal")
 
 
+def check_dsf(folder):
+    """A DSF file keeps its ID3v2 tag at its end, where its header points: a write keeps the
+    audio and the other frames, and the header's size and pointer follow the new tag."""
+    dsf = os.path.join(folder, "dsf")
+    os.makedirs(os.path.join(dsf, "bare"))
+    path = make_formats.make_dsf(dsf)
+    audio = make_formats.dsf_bytes()[28:]
+
+    def layout(p):
+        with open(p, "rb") as f:
+            data = f.read()
+        total, pointer = struct.unpack("<QQ", data[12:28])
+        return data, total, pointer
+
+    shown = show(path)
+    check(shown.get("format") == "DSF", f"song.dsf: format {shown.get('format')}")
+    check((shown.get("v2") or {}).get("title") == make_formats.EXPECTED["title"], f"song.dsf: read {shown}")
+    before = mutagen.dsf.DSF(path).tags
+    result = run("tags", "set", path, "--title", "New Title")
+    check(result.returncode == 0, f"song.dsf: tags set failed: {result.stderr}")
+    after = mutagen.dsf.DSF(path).tags
+    check(str(after["TIT2"]) == "New Title", f"song.dsf: title {after.get('TIT2')}")
+    for frame in ("TPE1", "TALB", "TCOM", "COMM::eng"):
+        check(str(after.get(frame)) == str(before.get(frame)), f"song.dsf: {frame} changed")
+    check(after.getall("APIC")[0].data == make_formats.PICTURE, "song.dsf: picture changed")
+    data, total, pointer = layout(path)
+    check(data[28:28 + len(audio)] == audio, "song.dsf: audio changed")
+    check(total == len(data) and pointer == 28 + len(audio), f"song.dsf: header {total} {pointer} of {len(data)}")
+
+    result = run("tags", "set", path, "--v1", "--title", "X")
+    check(result.returncode == 2, f"song.dsf --v1: {result.returncode} {result.stderr}")
+    result = run("tags", "remove", path)
+    check(result.returncode == 0 and show(path).get("v2") is None, f"song.dsf: remove {result.stderr}")
+    data, total, pointer = layout(path)
+    check(data == make_formats.dsf_bytes(), "song.dsf: not the untagged file after removal")
+
+    bare = make_formats.make_dsf(os.path.join(dsf, "bare"), bare=True)
+    result = run("tags", "set", bare, "--title", "New Title", "--artist", "X; Y")
+    check(result.returncode == 0, f"bare.dsf: tags set failed: {result.stderr}")
+    tags = mutagen.dsf.DSF(bare).tags
+    check(tags is not None and str(tags["TIT2"]) == "New Title", f"bare.dsf: {tags}")
+    data, total, pointer = layout(bare)
+    check(data[28:28 + len(audio)] == audio and total == len(data) and pointer == 28 + len(audio),
+          f"bare.dsf: layout {total} {pointer} of {len(data)}")
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="tq-formats-")
     global STATE
@@ -235,6 +283,7 @@ def main():
             check(show(path).get("tag") is None, f"{name}: still shows a tag")
 
         check_adts(folder)
+        check_dsf(folder)
 
         # Refusals: the file stays byte for byte.
         source = os.path.join(tagged, "song.flac")

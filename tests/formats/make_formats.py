@@ -17,6 +17,7 @@ import sys
 
 from mutagen.apev2 import APEv2, APEValue, BINARY
 from mutagen.asf import ASF, ASFByteArrayAttribute
+from mutagen.dsf import DSF
 from mutagen.flac import FLAC, Picture
 from mutagen.id3 import APIC, COMM, ID3, TALB, TCOM, TCON, TDRC, TIT2, TPE1, TRCK
 from mutagen.mp4 import MP4, MP4Cover
@@ -200,6 +201,30 @@ def make_adts(folder, bare=False):
         tags.save(path)
     encode(os.path.join(folder, "mp4.aac"), ["-c:a", "aac", "-f", "mp4"])
     return {"song.aac": "AAC", "mp4.aac": "MP4"}
+
+
+def dsf_bytes():
+    """A DSF file of 2 channels with one block of DSD data each and no tag."""
+    channels, block = 2, 4096
+    data = bytes((i * 7) & 0xFF for i in range(channels * block))
+    fmt = b"fmt " + struct.pack("<QIIIIIIQI4x", 52, 1, 0, 2, channels, 2822400, 1, block * 8, block)
+    data_chunk = b"data" + struct.pack("<Q", 12 + len(data)) + data
+    total = 28 + len(fmt) + len(data_chunk)
+    return b"DSD " + struct.pack("<QQQ", 28, total, 0) + fmt + data_chunk
+
+
+def make_dsf(folder, bare=False):
+    """"song.dsf" with the ID3v2 tag of tag_id3 (mutagen puts it at the end and points the
+    header at it) unless bare; returns its path."""
+    path = os.path.join(folder, "song.dsf")
+    with open(path, "wb") as out:
+        out.write(dsf_bytes())
+    if not bare:
+        f = DSF(path)
+        f.add_tags()
+        tag_id3(f.tags)
+        f.save()
+    return path
 
 
 def make(folder, bare=False):

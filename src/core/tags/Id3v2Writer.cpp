@@ -220,6 +220,22 @@ bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFi
     return tag && Rewrite(path, ops, fd.get(), *tag, old.length, size);
 }
 
+std::optional<std::string> EditedId3v2TagBytes(std::string_view stored, const TagRecord& record,
+                                               const TagFieldSet& changed)
+{
+    if (stored.empty())
+        return BuildId3v2Tag(record);
+    OldTag old;
+    old.header = ParseId3v2Header(stored.substr(0, kHeaderSize));
+    if (!old.header)
+        return std::nullopt;
+    const std::uint64_t declared = Id3v2TagLength(*old.header);
+    old.length = std::min<std::uint64_t>(declared, stored.size());
+    old.body = std::string(stored.substr(kHeaderSize, static_cast<std::size_t>(old.length) - kHeaderSize));
+    old.frames = ParseId3v2Frames(*old.header, old.body);
+    return EditedTag(old, record, changed, nullptr, false);
+}
+
 bool RemoveId3v2Tag(const std::string& path, const FileOps& ops)
 {
     std::uint64_t size = 0;

@@ -44,6 +44,14 @@ using Id3v2FrameEdit = std::function<bool(Id3v2Frame& frame, int major)>;
 bool WriteId3v2Tag(const std::string& path, const TagRecord& record, const TagFieldSet& changed,
                    const Id3v2FrameEdit& edit, const FileOps& ops = SystemFileOps());
 
+// The tag `stored` (a whole ID3v2 tag as a file holds it, header on; empty for none) with
+// the fields in `changed` written as WriteId3v2Tag writes them into a file's tag: only the
+// changed fields' frames change, every other frame is kept byte for byte; without a tag,
+// BuildId3v2Tag of `record`. For formats that keep the tag elsewhere than at the file's
+// start (DSF, at its end). nullopt when the tag cannot be read or would not fit.
+std::optional<std::string> EditedId3v2TagBytes(std::string_view stored, const TagRecord& record,
+                                               const TagFieldSet& changed);
+
 // Cuts the ID3v2 tags (with their footers) off the start of the file: every tag that
 // follows the one before it, and the zero bytes behind a tag's declared size. A file
 // without one is left alone and counts as success; a container file (TagSurroundings.h)

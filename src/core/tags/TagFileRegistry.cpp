@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/InputFile.h"
+#include "tags/DsfTagFile.h"
 #include "tags/Mp3TagFile.h"
 #include "tags/TaglibTagFile.h"
 
@@ -16,7 +17,7 @@ namespace {
 const std::vector<const TagFormat*>& Formats()
 {
     static const std::vector<const TagFormat*> formats = [] {
-        std::vector<const TagFormat*> all = {&Mp3Format(), &AdtsFormat()};
+        std::vector<const TagFormat*> all = {&Mp3Format(), &AdtsFormat(), &DsfFormat()};
         for (const TagFormat* format : TaglibFormats())
             all.push_back(format);
         return all;
