@@ -381,6 +381,33 @@ TEST_F(DatedMedia, RuleNamesEachFileFromTheChosenDate)
     }
 }
 
+// A JPEG's metadata is read from its first 64 KB when it lies there; a photo whose EXIF
+// comes after larger segments (a long comment, an ICC profile) is read whole all the same.
+TEST_F(DatedMedia, ExifBehindLargeSegmentsIsStillFound)
+{
+    const ZoneScope zone(kUtc);
+    TempDir dir;
+    const std::string original = testutil::ReadFile(File("original.jpg"));
+    ASSERT_GT(original.size(), 2u);
+    std::string comments;
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t length = 40000;  // the segment's length counts its two length bytes
+        comments += "\xFF\xFE";
+        comments += static_cast<char>(length >> 8);
+        comments += static_cast<char>(length & 0xFF);
+        comments += std::string(length - 2, 'c');
+    }
+    testutil::WriteFile(dir.file("late.jpg"), original.substr(0, 2) + comments + original.substr(2));
+    testutil::WriteFile(dir.file("early.jpg"), original);
+    FileList files;
+    files.AppendRow("early.jpg", dir.folder());
+    files.AppendRow("late.jpg", dir.folder());
+    DateCache cache;
+    ApplyDateNamingRule({"#Y#M#D_#h#m#s #c", DateSource::Capture, 0}, files, cache);
+    EXPECT_EQ(files.newNames, (std::vector<std::string>{"20230501_102030 Canon EOS R5.jpg",
+                                                         "20230501_102030 Canon EOS R5.jpg"}));
+}
+
 TEST_F(DatedMedia, ARowNamedFromADateLosesItsNoDateMark)
 {
     const ZoneScope zone(kUtc);

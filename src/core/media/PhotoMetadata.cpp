@@ -2,6 +2,13 @@
 
 #include <exception>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+
+#include "platform/DescriptorIo.h"
+#include "platform/AtomicFile.h"
 
 // Exiv2 0.27's headers name std::auto_ptr, which the standard deprecated long ago.
 #pragma GCC diagnostic push
@@ -126,11 +133,52 @@ std::string ReadModel(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
 
 }  // namespace
 
+namespace {
+
+// A JPEG keeps its EXIF and XMP in segments near its start, each at most 64 KB: the first
+// bytes, read in one call, usually hold them, and the library then reads them from memory
+// instead of through its own file handling (a stdio stream, several reads and seeks).
+constexpr std::size_t kJpegHead = 64 * 1024;
+
+// The JPEG at `path` read from its first bytes; false when the file is no JPEG or those
+// bytes do not hold a date (the whole file is then read).
+bool ReadJpegHead(const std::string& path, PhotoMetadata& out)
+{
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return false;
+    // One buffer per thread, kept: the library reads the bytes where they lie.
+    thread_local std::vector<char> head(kJpegHead);
+    const std::size_t got = ReadAtInto(fd.get(), 0, head.data(), head.size());
+    if (got < 4 || static_cast<unsigned char>(head[0]) != 0xFF || static_cast<unsigned char>(head[1]) != 0xD8)
+        return false;
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(head.data()), static_cast<long>(got));
+    if (!image.get())
+        return false;
+    image->readMetadata();
+    PhotoMetadata read;
+    const Exiv2::ExifData& exif = image->exifData();
+    const Exiv2::XmpData& xmp = image->xmpData();
+    if (!ReadExifDate(exif, read) && !ReadXmpDate(xmp, read))
+        return false;
+    read.camera = ReadModel(exif, xmp);
+    out = std::move(read);
+    return true;
+}
+
+}  // namespace
+
 PhotoMetadata ReadPhotoMetadata(const std::string& path)
 {
     PhotoMetadata out;
     try {
         SetUpLibrary();
+        try {
+            if (ReadJpegHead(path, out))
+                return out;
+        } catch (const std::exception&) {
+            // The first bytes cut a segment short: the whole file is read below.
+        }
         auto image = Exiv2::ImageFactory::open(path);
         if (!image.get())
             return out;
