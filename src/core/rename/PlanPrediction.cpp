@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/LargeTables.h"
 #include "platform/RowRanges.h"
 #include "rename/LookAhead.h"
 
@@ -335,12 +336,12 @@ bool NothingConflicts(const FolderColumn& folders,
     const unsigned pieces = RowRangePieces(rows);
     const unsigned shares = pieces;
     std::vector<std::uint64_t> pieceSignatures(pieces);
-    std::vector<std::vector<std::uint64_t>> wantedHashes(static_cast<std::size_t>(pieces) * shares);
+    std::vector<LargeTable<std::uint64_t>> wantedHashes(static_cast<std::size_t>(pieces) * shares);
     std::atomic<bool> conflict{false};
     ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned piece) {
         // Filled here and handed over at the end: vectors of neighbouring pieces share a
         // cache line, which every push_back would otherwise pass between the cores.
-        std::vector<std::vector<std::uint64_t>> out(shares);
+        std::vector<LargeTable<std::uint64_t>> out(shares);
         for (unsigned share = 0; share < shares; ++share)
             out[share].reserve((end - begin) / shares + (end - begin) / 16 + 16);
         std::uint64_t signature = 0xcbf29ce484222325ULL;
