@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/LargeTables.h"
 
 bool MakeFolderPath(const std::string& folder, unsigned mode)
 {
@@ -148,6 +149,7 @@ bool ReadWholeOpenFile(int fd, std::string& out)
     struct stat st{};
     std::uint64_t at = 0;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        ReserveLarge(out, static_cast<std::size_t>(st.st_size));
         out.resize(static_cast<std::size_t>(st.st_size));
         while (at < out.size()) {
             const ssize_t n = pread(fd, out.data() + at, out.size() - at, static_cast<off_t>(at));

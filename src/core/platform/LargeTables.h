@@ -16,6 +16,17 @@ void FreeLargeTable(void* block, std::size_t bytes) noexcept;
 // instead of one per 4 KiB. Smaller blocks are left alone.
 void AdviseLargeBlock(const void* block, std::size_t bytes) noexcept;
 
+// v.reserve(n), and the room not yet written offered for huge pages (AdviseLargeBlock): a
+// vector of a million rows filled right after costs a few page faults instead of thousands.
+template <class Vector>
+void ReserveLarge(Vector& v, std::size_t n)
+{
+    const bool grows = n > v.capacity();
+    v.reserve(n);
+    if (grows)
+        AdviseLargeBlock(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(*v.data()));
+}
+
 template <class T>
 struct LargeTableAllocator {
     using value_type = T;

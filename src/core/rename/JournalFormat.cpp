@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/LargeTables.h"
+
 namespace {
 
 bool NeedsEscape(unsigned char c)
@@ -318,8 +320,8 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
     // Room for every line as a move: the vectors of a large plan are then filled in place,
     // never copied as they grow.
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    batch.moves.reserve(lines);
-    batch.identities.reserve(lines);
+    ReserveLarge(batch.moves, lines);
+    ReserveLarge(batch.identities, lines);
     batch.unreadable.reserve(lines);
     moveLine.reserve(lines);
 

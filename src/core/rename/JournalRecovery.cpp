@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/EntryStatus.h"
+#include "platform/LargeTables.h"
 #include "rename/FolderIdentities.h"
 #include "rename/JournalObserver.h"
 #include "rename/RenameExecutor.h"
@@ -53,7 +54,7 @@ constexpr const char* kNoIdentity = "日志中没有这个文件的身份，跳�
 std::vector<RowPath> RowPaths(JournalBatch& batch, const JournalRows& rowMoves)
 {
     std::vector<RowPath> rows;
-    rows.reserve(rowMoves.size());
+    ReserveLarge(rows, rowMoves.size());
     for (const auto& moves : rowMoves) {
         if (batch.RowUnreadable(moves))
             continue;
@@ -235,8 +236,8 @@ WantRows RowsOf(const std::vector<RowPath>& rows, const std::vector<Want>& wants
 {
     WantRows out;
     out.folders.reserve(wants.size());
-    out.names.reserve(wants.size());
-    out.targets.reserve(wants.size());
+    ReserveLarge(out.names, wants.size());
+    ReserveLarge(out.targets, wants.size());
     for (const Want& w : wants) {
         const RowPath& row = rows[w.row];
         out.folders.push_back(row.folder);

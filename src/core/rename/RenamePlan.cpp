@@ -5,6 +5,8 @@
 #include <random>
 #include <unordered_map>
 
+#include "platform/LargeTables.h"
+
 namespace {
 
 // Rows found by one of their names (current or new) within their folder: open addressing
@@ -235,7 +237,7 @@ void PlanOrdered(const FolderColumn& folders, const std::vector<std::string>& na
     builder.avoid1 = &wanted;
     builder.avoid2 = &holder;
     builder.folderIds = &fid;
-    plan.moves.reserve(static_cast<std::size_t>(planned));
+    ReserveLarge(plan.moves, static_cast<std::size_t>(planned));
     std::vector<char> done(count, 0);
     ForEachRow(planned, reverse, [&](int start) {
         if (plan.rows[static_cast<std::size_t>(start)] != RowPlan::Move ||
@@ -373,7 +375,7 @@ RenamePlan PlanRename(const FolderColumn& folders,
     // name it is must not rename what that row has put there.
     const std::vector<int> fid = FolderNumbers(folders);
     RowTable firstWanting(fid, targets, static_cast<std::size_t>(planned));
-    plan.moves.reserve(static_cast<std::size_t>(planned));
+    ReserveLarge(plan.moves, static_cast<std::size_t>(planned));
     ForEachRow(planned, options.reverse, [&](int r) {
         const auto i = static_cast<std::size_t>(r);
         if (plan.rows[i] != RowPlan::Move)
