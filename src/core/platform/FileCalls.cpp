@@ -140,7 +140,7 @@ bool ReadFileTail(const std::string& path, std::size_t size, std::string& out, b
     return true;
 }
 
-bool ReadWholeOpenFile(int fd, std::string& out)
+bool ReadWholeOpenFile(int fd, std::string& out, std::size_t extraRoom)
 {
     out.clear();
     // The size the file has now is read straight into the text, which then never moves as
@@ -149,34 +149,31 @@ bool ReadWholeOpenFile(int fd, std::string& out)
     struct stat st{};
     std::uint64_t at = 0;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        ReserveLarge(out, static_cast<std::size_t>(st.st_size));
+        ReserveLarge(out, static_cast<std::size_t>(st.st_size) + extraRoom);
         out.resize(static_cast<std::size_t>(st.st_size));
-        while (at < out.size()) {
-            const ssize_t n = pread(fd, out.data() + at, out.size() - at, static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                out.clear();
-                return false;
-            }
-            if (n == 0)
-                break;
-            at += static_cast<std::uint64_t>(n);
-        }
-        out.resize(static_cast<std::size_t>(at));
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
+        // Into the text while it has room, then through the buffer.
+        char* into = at < out.size() ? out.data() + at : buffer;
+        const std::size_t room = at < out.size() ? out.size() - at : sizeof buffer;
+        const ssize_t n = pread(fd, into, room, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            out.clear();
             return false;
+        }
         if (n == 0)
-            return true;
-        out.append(buffer, static_cast<std::size_t>(n));
+            break;
+        if (into == buffer) {
+            out.resize(static_cast<std::size_t>(at));
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
         at += static_cast<std::uint64_t>(n);
     }
+    out.resize(static_cast<std::size_t>(at));
+    return true;
 }
 
 void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t size)

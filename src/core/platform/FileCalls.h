@@ -46,8 +46,10 @@ bool ReadFileHead(const std::string& path, std::size_t size, std::string& out);
 // The last `size` bytes of the file at `path` (all of it when shorter), and whether they
 // begin the file; false when it cannot be opened.
 bool ReadFileTail(const std::string& path, std::size_t size, std::string& out, bool& fromStart);
-// Every byte of the open file from the start.
-bool ReadWholeOpenFile(int fd, std::string& out);
+// Every byte of the open file from the start, with `extraRoom` bytes reserved behind them
+// (for a caller that adds a few lines before writing the text back). False on a read
+// error; `out` is then empty.
+bool ReadWholeOpenFile(int fd, std::string& out, std::size_t extraRoom = 0);
 // Starts writing the given stretch of the file to the disk without waiting for it.
 void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t size);
 // Flushes the file's data to the disk (fdatasync).

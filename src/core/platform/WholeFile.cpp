@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileCalls.h"
 
 namespace {
 constexpr std::size_t kEditRoom = 64 * 1024;
@@ -23,32 +24,7 @@ bool ReadRegularFile(const std::string& path, std::string& out)
         return false;
     // One allocation of the file's size, with a little room for the few lines a settings
     // save adds, so that editing a huge file does not copy it again.
-    const auto size = static_cast<std::size_t>(st.st_size);
-    out.reserve(size + kEditRoom);
-    out.resize(size);
-    std::size_t got = 0;
-    char probe[4096];
-    for (;;) {
-        // Past the size fstat gave, a file that grows meanwhile is read to its end.
-        char* into = got < out.size() ? out.data() + got : probe;
-        const std::size_t room = got < out.size() ? out.size() - got : sizeof probe;
-        const ssize_t n = ::read(fd.get(), into, room);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            out.clear();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (into == probe) {
-            out.resize(got);
-            out.append(probe, static_cast<std::size_t>(n));
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    out.resize(got);
-    return true;
+    return ReadWholeOpenFile(fd.get(), out, kEditRoom);
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, const FileOps& ops)
