@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <mutex>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -135,33 +137,66 @@ std::string ReadModel(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
 
 namespace {
 
-// A JPEG keeps its EXIF and XMP in segments near its start, each at most 64 KB: the first
-// bytes, read in one call, usually hold them, and the library then reads them from memory
-// instead of through its own file handling (a stdio stream, several reads and seeks).
+// A JPEG keeps its EXIF in an APP1 segment near its start, at most 64 KB long: the first
+// bytes, read in one call, usually hold it, and the library then decodes just that block
+// from memory instead of opening the file through its own handling (a stdio stream, a
+// probe of every image type, every segment read and parsed).
 constexpr std::size_t kJpegHead = 64 * 1024;
 
-// The JPEG at `path` read from its first bytes; false when the file is no JPEG or those
-// bytes do not hold a date (the whole file is then read).
+// The EXIF block (the TIFF data behind "Exif\0\0") of the APP1 segment among the JPEG's
+// first bytes; empty when those bytes hold none before the image data starts.
+std::string_view ExifBlockOfJpeg(std::string_view jpeg)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(jpeg[at]); };
+    if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return {};
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        if (byte(at) != 0xFF)
+            return {};  // not a marker where one must be: damaged
+        const unsigned char marker = byte(at + 1);
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;  // markers without a length
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return {};  // the image data or the end: no EXIF before them
+        const std::size_t length = (static_cast<std::size_t>(byte(at + 2)) << 8) | byte(at + 3);
+        if (length < 2 || at + 2 + length > jpeg.size())
+            return {};
+        const std::string_view payload = jpeg.substr(at + 4, length - 2);
+        if (marker == 0xE1 && payload.size() > 6 && payload.substr(0, 6) == std::string_view("Exif\0\0", 6))
+            return payload.substr(6);
+        at += 2 + length;
+    }
+    return {};
+}
+
+// The JPEG at `path` read from the EXIF block among its first bytes; false when the file
+// is no JPEG or that block is not there or holds no date (the whole file is then read,
+// which also finds a date kept in XMP).
 bool ReadJpegHead(const std::string& path, PhotoMetadata& out)
 {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         return false;
-    // One buffer per thread, kept: the library reads the bytes where they lie.
+    // One buffer per thread, kept: the library decodes the block where it lies.
     thread_local std::vector<char> head(kJpegHead);
     const std::size_t got = ReadAtInto(fd.get(), 0, head.data(), head.size());
-    if (got < 4 || static_cast<unsigned char>(head[0]) != 0xFF || static_cast<unsigned char>(head[1]) != 0xD8)
+    const std::string_view block = ExifBlockOfJpeg(std::string_view(head.data(), got));
+    if (block.empty())
         return false;
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(head.data()), static_cast<long>(got));
-    if (!image.get())
-        return false;
-    image->readMetadata();
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                              static_cast<std::uint32_t>(block.size()));
     PhotoMetadata read;
-    const Exiv2::ExifData& exif = image->exifData();
-    const Exiv2::XmpData& xmp = image->xmpData();
-    if (!ReadExifDate(exif, read) && !ReadXmpDate(xmp, read))
+    if (!ReadExifDate(exif, read))
         return false;
-    read.camera = ReadModel(exif, xmp);
+    read.camera = ReadModel(exif, Exiv2::XmpData());
     out = std::move(read);
     return true;
 }
