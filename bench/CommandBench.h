@@ -15,9 +15,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "widgets/Prompts.h"
 
@@ -133,6 +136,43 @@ int RunWindowBenchmarks(int argc, char** argv, void (*ratios)())
     benchmark::Shutdown();
     ratios();
     SharedSlot<F>().reset();
+    return 0;
+}
+
+// A console reporter that keeps each benchmark's real time per iteration by name and at
+// the end hands them to `ratios`, which prints the comparisons the benchmark is about.
+class TimesReporter : public benchmark::ConsoleReporter {
+public:
+    using Ratios = std::function<void(const std::map<std::string, double>& times)>;
+    explicit TimesReporter(Ratios ratios) : ratios_(std::move(ratios)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        ratios_(times_);
+    }
+
+private:
+    Ratios ratios_;
+    std::map<std::string, double> times_;
+};
+
+// Every benchmark the command line asks for, reported through a TimesReporter.
+inline int RunWithRatios(int argc, char** argv, TimesReporter::Ratios ratios)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TimesReporter reporter(std::move(ratios));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CommandBench.h"
 #include "list/FileList.h"
 #include "rules/RuleChain.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 int Rows()
 {
-    const char* n = std::getenv("TQ_BENCH_ROWS");
-    return n ? std::atoi(n) : 1000000;
+    return benchkit::EnvCount("TQ_BENCH_ROWS", 1000000);
 }
 
 FileList& Files()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CommandBench.h"
 #include "list/FileList.h"
 #include "rules/Rule.h"
 #include "text/CodePage.h"
@@ -16,8 +17,7 @@ namespace {
 
 int Rows()
 {
-    const char* n = std::getenv("TQ_BENCH_ROWS");
-    return n ? std::atoi(n) : 1000000;
+    return benchkit::EnvCount("TQ_BENCH_ROWS", 1000000);
 }
 
 FileList& Files()

@@ -169,42 +169,19 @@ BENCHMARK(BM_RuleColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurCliPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Kid3Cli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return benchkit::RunWithRatios(argc, argv, [](const std::map<std::string, double>& times) {
         auto ratio = [&](const char* a, const char* b) {
-            const auto x = times_.find(a);
-            const auto y = times_.find(b);
-            if (x != times_.end() && y != times_.end() && y->second > 0)
+            const auto x = times.find(a);
+            const auto y = times.find(b);
+            if (x != times.end() && y != times.end() && y->second > 0)
                 std::printf("  %s / %s: %.2f\n", a, b, x->second / y->second);
         };
         std::printf("\nRatios (wall time per iteration):\n");
         ratio("BM_RuleColdCache", "BM_RawMetadata");
         ratio("BM_Kid3Cli/iterations:3/real_time", "BM_OurCliPreview/real_time");
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandBench.h"
 #include "session/AppState.h"
 #include "session/RowOrder.h"
 #include "text/Collation.h"
@@ -22,8 +23,7 @@ namespace {
 
 int Rows()
 {
-    const char* text = std::getenv("TQ_BENCH_ROWS");
-    return text ? std::max(1, std::atoi(text)) : 1000000;
+    return benchkit::EnvCount("TQ_BENCH_ROWS", 1000000);
 }
 
 const AppState& Listed()

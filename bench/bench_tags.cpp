@@ -142,39 +142,17 @@ BENCHMARK(BM_RuleWarmCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond);
 
 // Shows each run's time per iteration as a multiple of the raw system calls' time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto raw = times_.find("BM_RawOpenRead");
-        if (raw == times_.end() || raw->second <= 0)
-            return;
-        std::printf("\nRatio to BM_RawOpenRead (open + read header, tag and last 128 bytes + close):\n");
-        for (const auto& [name, time] : times_)
-            std::printf("  %-20s %6.2f\n", name.c_str(), time / raw->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchkit::RunWithRatios(argc, argv, [](const std::map<std::string, double>& times) {
+        const auto raw = times.find("BM_RawOpenRead");
+        if (raw == times.end() || raw->second <= 0)
+            return;
+        std::printf("\nRatio to BM_RawOpenRead (open + read header, tag and last 128 bytes + close):\n");
+        for (const auto& [name, time] : times)
+            std::printf("  %-20s %6.2f\n", name.c_str(), time / raw->second);
+    });
 }

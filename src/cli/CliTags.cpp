@@ -371,9 +371,8 @@ int Remove(const TagArgs& args, std::ostream& out, std::ostream& err)
         return 0;
     }
     if (!HoldsId3v1(file)) {
-        // One kind of tag: nothing to choose.
-        if (args.kindChosen && !args.v2)
-            throw UsageError{"--v1 只用于有 ID3v1 标签的文件；" + std::string(file.FormatName()) + " 文件只有 ID3v2 标签：" + path};
+        // One kind of tag: nothing to choose (Id3KindsFor refuses --v1 alone).
+        Id3KindsFor(args, file, path);
         ClearWriteFailure();
         if (!file.Remove(TagKind::Id3v2)) {
             err << "tavrel-quillon-cli: 删除 ID3v2 标签失败（" << LastWriteFailureText() << "）：" << path << '\n';

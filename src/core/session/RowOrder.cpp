@@ -42,8 +42,7 @@ void AppendKeys(const FileList& files, SortColumn column, const TextCollation& c
                 std::size_t end, Keys& keys)
 {
     keys.ends.reserve(end - begin);
-    keys.blob.reserve((end - begin) * 24);
-    AdviseLargeBlock(keys.blob.data(), keys.blob.capacity());
+    ReserveLarge(keys.blob, (end - begin) * 24);
     for (std::size_t r = begin; r < end; ++r) {
         AppendNaturalKey(TextOf(files, column, r), keys.blob, collation);
         if (column == SortColumn::Folder) {

@@ -76,8 +76,9 @@ void TagCache::Resolve(Work& work, bool preferV1, CodePage page)
     // The format by the name costs nothing; only a name no format claims, or one that
     // several formats share, makes the file be opened to look at its content.
     if (!entry.formatKnown) {
-        const TagFormat* format = TagFiles::FormatForName(*work.path);
-        if ((!format || TagFiles::NameIsShared(*work.path)) && openFile())
+        bool shared = false;
+        const TagFormat* format = TagFiles::FormatForName(*work.path, &shared);
+        if ((!format || shared) && openFile())
             format = TagFiles::FormatFor(file, *work.path);
         if (!openFailed) {
             entry.format = format;

@@ -41,22 +41,23 @@ bool SupportsName(std::string_view name)
     return false;
 }
 
-const TagFormat* FormatForName(std::string_view path)
+const TagFormat* FormatForName(std::string_view path, bool* shared)
 {
     const std::string_view name = NameOf(path);
-    for (const TagFormat* format : Formats())
-        if (format->SupportsName(name))
-            return format;
-    return nullptr;
-}
-
-bool NameIsShared(std::string_view path)
-{
-    const std::string_view name = NameOf(path);
-    int claims = 0;
-    for (const TagFormat* format : Formats())
-        claims += format->SupportsName(name) ? 1 : 0;
-    return claims > 1;
+    const TagFormat* first = nullptr;
+    for (const TagFormat* format : Formats()) {
+        if (!format->SupportsName(name))
+            continue;
+        if (first) {
+            if (shared)
+                *shared = true;
+            return first;
+        }
+        first = format;
+    }
+    if (shared)
+        *shared = false;
+    return first;
 }
 
 const TagFormat* FormatForContent(const InputFile& file)
@@ -69,22 +70,13 @@ const TagFormat* FormatForContent(const InputFile& file)
 
 const TagFormat* FormatFor(const InputFile& file, std::string_view path)
 {
-    const std::string_view name = NameOf(path);
-    const TagFormat* first = nullptr;
     bool shared = false;
-    for (const TagFormat* format : Formats()) {
-        if (!format->SupportsName(name))
-            continue;
-        if (first) {
-            shared = true;
-            break;
-        }
-        first = format;
-    }
+    const TagFormat* first = FormatForName(path, &shared);
     if (!first)
         return FormatForContent(file);
     if (!shared)
         return first;
+    const std::string_view name = NameOf(path);
     for (const TagFormat* format : Formats())
         if (format->SupportsName(name) && format->SupportsContent(file))
             return format;

@@ -19,12 +19,11 @@ enum class OpenFailure { None, Unreadable, NoFormat };
 // Whether a format claims files of this name.
 bool SupportsName(std::string_view name);
 
-// Whether more than one format claims files of this name (".aac" is an ADTS stream or an
-// MP4 file, ".ogg" holds Vorbis, Opus, Speex or FLAC): then the file's first bytes decide.
-bool NameIsShared(std::string_view path);
-
-// The format that claims files of this name (the path's last part counts), or nullptr.
-const TagFormat* FormatForName(std::string_view path);
+// The format that claims files of this name (the path's last part counts), or nullptr;
+// `shared`, when given, tells whether another format claims the name too (".aac" is an
+// ADTS stream or an MP4 file, ".ogg" holds Vorbis, Opus, Speex or FLAC): then the file's
+// first bytes decide (FormatFor).
+const TagFormat* FormatForName(std::string_view path, bool* shared = nullptr);
 // The format that claims the open file by its first bytes, or nullptr.
 const TagFormat* FormatForContent(const InputFile& file);
 
