@@ -6,6 +6,8 @@
 #include "media/DateCache.h"
 #include "media/MediaInfo.h"
 #include "media/MovieHeader.h"
+#include "media/ExifBlock.h"
+#include "media/PhotoMetadata.h"
 #include "rules/DateRule.h"
 #include "rules/RuleChain.h"
 #include "session/AppState.h"
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -208,6 +211,102 @@ std::optional<std::int64_t> CreationOf(const std::string& bytes)
             out[n] = static_cast<unsigned char>(bytes[offset + n]);
         return n;
     });
+}
+
+// A TIFF block as a camera writes its EXIF: a first directory and, when it has entries, an
+// EXIF directory it points to. Values longer than four bytes go after the directories.
+struct TiffEntry {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::string value;         // the bytes of the value (ASCII texts with their NUL)
+    std::uint32_t count = 0;   // 0: the value's length
+    bool photo = false;        // in the EXIF directory
+};
+
+std::string TiffBlock(bool little, const std::vector<TiffEntry>& entries, std::optional<std::uint32_t> exifPointer = {})
+{
+    auto u16 = [&](std::uint16_t v) {
+        return little ? std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}
+                      : std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+    };
+    auto u32 = [&](std::uint32_t v) {
+        return little ? u16(static_cast<std::uint16_t>(v & 0xFFFF)) + u16(static_cast<std::uint16_t>(v >> 16))
+                      : u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v & 0xFFFF));
+    };
+    std::vector<TiffEntry> image, photo;
+    for (const TiffEntry& e : entries)
+        (e.photo ? photo : image).push_back(e);
+    const bool pointer = !photo.empty() || exifPointer;
+    const std::size_t imageCount = image.size() + (pointer ? 1 : 0);
+    const std::uint32_t imageAt = 8;
+    const std::uint32_t photoAt = imageAt + 2 + static_cast<std::uint32_t>(imageCount) * 12 + 4;
+    std::uint32_t dataAt = photoAt + (photo.empty() ? 0 : 2 + static_cast<std::uint32_t>(photo.size()) * 12 + 4);
+    std::string data;
+    auto directory = [&](const std::vector<TiffEntry>& list, bool withPointer) {
+        std::string out = u16(static_cast<std::uint16_t>(list.size() + (withPointer ? 1 : 0)));
+        std::vector<TiffEntry> sorted = list;
+        if (withPointer)
+            sorted.push_back({0x8769, 4, u32(exifPointer.value_or(photoAt)), 1});
+        std::sort(sorted.begin(), sorted.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+        for (const TiffEntry& e : sorted) {
+            const auto count = e.count ? e.count : static_cast<std::uint32_t>(e.value.size());
+            out += u16(e.tag) + u16(e.type) + u32(count);
+            if (e.value.size() <= 4) {
+                out += e.value + std::string(4 - e.value.size(), '\0');
+            } else {
+                out += u32(dataAt + static_cast<std::uint32_t>(data.size()));
+                data += e.value;
+            }
+        }
+        return out + u32(0);
+    };
+    std::string block = (little ? std::string("II*\0", 4) : std::string("MM\0*", 4)) + u32(imageAt);
+    block += directory(image, pointer);
+    if (!photo.empty())
+        block += directory(photo, false);
+    return block + data;
+}
+
+// The plain EXIF reader: what it reads is what the metadata library reads, and a block it
+// is not sure of is left to the library.
+TEST(ExifBlock, PlainBlocksReadAsTheLibraryReadsThem)
+{
+    const std::string date = "2023:05:01 10:20:30"s + '\0';
+    const TiffEntry original{0x9003, 2, date, 0, true};
+    const TiffEntry model{0x0110, 2, "Canon EOS R5"s + '\0'};
+    const TiffEntry offset{0x9011, 2, "+09:00"s + '\0', 0, true};
+    struct Case {
+        const char* what;
+        std::string block;
+        bool plain;  // whether the plain reader answers
+        std::optional<std::string> original, model, offset;
+    };
+    const Case cases[] = {
+        {"little-endian", TiffBlock(true, {original, model, offset}), true, "2023:05:01 10:20:30", "Canon EOS R5",
+         "+09:00"},
+        {"big-endian", TiffBlock(false, {original, model, offset}), true, "2023:05:01 10:20:30", "Canon EOS R5",
+         "+09:00"},
+        {"a short model kept in its entry", TiffBlock(true, {original, {0x0110, 2, "X5\0"s}}), true,
+         "2023:05:01 10:20:30", "X5", {}},
+        {"text after a NUL", TiffBlock(true, {{0x0110, 2, "Pixel\0junk"s}}), true, {}, "Pixel", {}},
+        {"no EXIF directory", TiffBlock(true, {model}), true, {}, "Canon EOS R5", {}},
+        {"a date stored as bytes", TiffBlock(true, {{0x9003, 7, date, 0, true}}), false, {}, {}, {}},
+        {"a date stored twice", TiffBlock(true, {original, original}), false, {}, {}, {}},
+        {"a text running past the block", TiffBlock(true, {{0x9003, 2, date, 400, true}}), false, {}, {}, {}},
+        {"an EXIF pointer to the first directory", TiffBlock(true, {model}, 8), false, {}, {}, {}},
+        {"an EXIF pointer past the block", TiffBlock(true, {model}, 5000), false, {}, {}, {}},
+        {"no TIFF header", "JUNK" + TiffBlock(true, {model}).substr(4), false, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto plain = ReadPlainExifBlock(c.block);
+        ASSERT_EQ(plain.has_value(), c.plain) << c.what;
+        if (!plain)
+            continue;
+        EXPECT_EQ((*plain)[0], c.original) << c.what;
+        EXPECT_EQ((*plain)[6], c.model) << c.what;
+        EXPECT_EQ((*plain)[4], c.offset) << c.what;
+        EXPECT_EQ(*plain, LibraryExifTexts(c.block)) << c.what;
+    }
 }
 
 TEST(MovieHeader, FindsTheCreationTimeAndRejectsBrokenBoxes)
@@ -406,6 +505,49 @@ TEST_F(DatedMedia, ExifBehindLargeSegmentsIsStillFound)
     ApplyDateNamingRule({"#Y#M#D_#h#m#s #c", DateSource::Capture, 0}, files, cache);
     EXPECT_EQ(files.newNames, (std::vector<std::string>{"20230501_102030 Canon EOS R5.jpg",
                                                          "20230501_102030 Canon EOS R5.jpg"}));
+}
+
+// The photos exiftool stamped, as a camera writes them: read by the plain reader, and read
+// as the library reads them.
+TEST_F(DatedMedia, StampedPhotosReadPlainlyAsTheLibraryReadsThem)
+{
+    for (const char* name : {"original.jpg", "create_only.jpg", "both.jpg", "offset_tokyo.jpg", "offset_newyork.jpg",
+                             "no_date.jpg", "zero_date.jpg"}) {
+        const std::string bytes = testutil::ReadFile(File(name));
+        const std::string_view block = ExifBlockOfJpeg(bytes);
+        ASSERT_FALSE(block.empty()) << name;
+        const auto plain = ReadPlainExifBlock(block);
+        ASSERT_TRUE(plain.has_value()) << name;
+        EXPECT_EQ(*plain, LibraryExifTexts(block)) << name;
+    }
+}
+
+// A file the cache has not seen is stamped from the read itself: each path is read once
+// however many rows name it, and a path that is no regular file, or none at all, is
+// unreadable and leaves nothing in the cache.
+TEST_F(DatedMedia, NewFilesAreReadOnceAndWhatIsNoFileIsNotKept)
+{
+    const ZoneScope zone(kUtc);
+    TempDir dir;
+    CopyInto(dir, {"original.jpg", "no_date.jpg"});
+    std::filesystem::create_directory(dir.file("folder.jpg"));
+    SetModified(dir.file("no_date.jpg"), Time(2019, 1, 2, 3, 4, 5));
+    FileList files;
+    for (const char* name : {"original.jpg", "folder.jpg", "original.jpg", "gone.jpg", "no_date.jpg"})
+        files.AppendRow(name, dir.folder());
+    DateCache cache;
+    ApplyDateNamingRule({"#Y#M#D_#h#m#s", DateSource::CaptureOrModified, 0}, files, cache);
+    EXPECT_EQ(files.newNames, (std::vector<std::string>{"20230501_102030.jpg", "folder.jpg", "20230501_102030.jpg",
+                                                         "gone.jpg", "20190102_030405.jpg"}));
+    EXPECT_EQ(cache.filesRead(), 2u);
+    EXPECT_EQ(cache.size(), 2u);
+
+    // Once the folder's place holds a photo, it is read like any other.
+    std::filesystem::remove(dir.file("folder.jpg"));
+    std::filesystem::copy_file(File("create_only.jpg"), dir.file("folder.jpg"));
+    ApplyDateNamingRule({"#Y#M#D_#h#m#s", DateSource::CaptureOrModified, 0}, files, cache);
+    EXPECT_EQ(files.newNames[1], "20210228_235959.jpg");
+    EXPECT_EQ(cache.filesRead(), 3u);
 }
 
 TEST_F(DatedMedia, ARowNamedFromADateLosesItsNoDateMark)

@@ -1,5 +1,8 @@
 #include "media/DateCache.h"
 
+#include <optional>
+#include <unordered_set>
+
 #include "platform/RowRanges.h"
 
 namespace {
@@ -16,13 +19,18 @@ void DateCache::ReadMany(std::size_t count, const std::function<void(std::size_t
     lookups.assign(count, Lookup{});
     std::vector<std::string> paths(count);
     std::vector<FileStamp> stamps(count);
-    std::vector<char> stamped(count, 0);
+    // 1: stat'ed; 2: not known to the cache and to be read, stamped by the read itself (the
+    // stamp of the file opened for reading costs no second look-up of its path).
+    std::vector<char> state(count, 0);
     ForEachRowRange(
         count,
         [&](std::size_t begin, std::size_t end, unsigned) {
             for (std::size_t k = begin; k < end; ++k) {
                 pathOf(k, paths[k]);
-                stamped[k] = StampFile(paths[k], stamps[k]) ? 1 : 0;
+                if (readMedia && entries_.find(paths[k]) == entries_.end())
+                    state[k] = 2;
+                else
+                    state[k] = StampFile(paths[k], stamps[k]) ? 1 : 0;
             }
         },
         1024);
@@ -31,15 +39,15 @@ void DateCache::ReadMany(std::size_t count, const std::function<void(std::size_t
     std::vector<Entry*> entryOf(count, nullptr);
     std::vector<std::size_t> toRead;  // items whose entry must be read
     for (std::size_t k = 0; k < count; ++k) {
-        if (!stamped[k])
+        if (!state[k])
             continue;  // what the cache knows of the path stays; a new stamp will replace it
         auto [it, fresh] = entries_.try_emplace(paths[k]);
         Entry& entry = it->second;
-        if (!fresh && !(entry.stamp == stamps[k])) {
+        if (state[k] == 1 && !fresh && !(entry.stamp == stamps[k])) {
             entry = Entry{};
             fresh = true;
         }
-        if (fresh)
+        if (fresh && state[k] == 1)
             entry.stamp = stamps[k];
         if (readMedia && !entry.mediaRead) {
             entry.mediaRead = true;  // taken: a second item of the same path is not read again
@@ -48,16 +56,41 @@ void DateCache::ReadMany(std::size_t count, const std::function<void(std::size_t
         entryOf[k] = &entry;
     }
     std::vector<MediaInfo> media(toRead.size());
+    std::vector<std::optional<FileStamp>> readStamps(toRead.size());
     ForEachRowRange(
         toRead.size(),
         [&](std::size_t begin, std::size_t end, unsigned) {
             for (std::size_t j = begin; j < end; ++j)
-                media[j] = ReadMediaInfo(paths[toRead[j]]);
+                media[j] = ReadMediaInfo(paths[toRead[j]], state[toRead[j]] == 2 ? &readStamps[j] : nullptr);
         },
         kFilesPerPiece);
-    for (std::size_t j = 0; j < toRead.size(); ++j)
-        entryOf[toRead[j]]->media = std::move(media[j]);
+    std::vector<const std::string*> gone;  // new paths that are no regular file after all
+    for (std::size_t j = 0; j < toRead.size(); ++j) {
+        const std::size_t k = toRead[j];
+        Entry& entry = *entryOf[k];
+        entry.media = std::move(media[j]);
+        if (state[k] != 2)
+            continue;
+        if (readStamps[j]) {
+            entry.stamp = *readStamps[j];
+        } else if (!StampFile(paths[k], entry.stamp)) {
+            gone.push_back(&paths[k]);
+        }
+        // A file that is there but could not be opened (no read permission) keeps the
+        // stamp of its path and an empty record, as a file of no known kind does.
+    }
     read_ += toRead.size();
+    if (!gone.empty()) {
+        std::unordered_set<const Entry*> goneEntries;
+        for (const std::string* path : gone)
+            goneEntries.insert(&entries_.at(*path));
+        for (std::size_t k = 0; k < count; ++k)
+            if (goneEntries.count(entryOf[k]))
+                entryOf[k] = nullptr;
+        for (const std::string* path : gone)
+            entries_.erase(*path);
+        read_ -= gone.size();
+    }
 
     for (std::size_t k = 0; k < count; ++k) {
         const Entry* entry = entryOf[k];

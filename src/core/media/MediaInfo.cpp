@@ -30,15 +30,21 @@ bool IsMovieName(std::string_view name)
     return false;
 }
 
-MediaInfo ReadMediaInfo(const std::string& path)
+MediaInfo ReadMediaInfo(const std::string& path, std::optional<FileStamp>* stamp)
 {
     MediaInfo out;
+    InputFile file;
+    const bool opened = file.open(path);
+    if (stamp)
+        *stamp = opened ? std::optional<FileStamp>(file.stamp()) : std::nullopt;
+    if (!opened)
+        return out;
     if (IsMovieName(path)) {
-        if (const auto created = MovieCreationTimeOfFile(path))
+        if (const auto created = MovieCreationTimeOfDescriptor(file.descriptor(), file.size()))
             out.captured = LocalClockAt(*created);
         return out;
     }
-    const PhotoMetadata photo = ReadPhotoMetadata(path);
+    const PhotoMetadata photo = ReadPhotoMetadata(path, file.descriptor());
     out.camera = photo.camera;
     if (photo.captured) {
         const ClockSeconds camera = SecondsOf(*photo.captured);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "media/CivilTime.h"
+#include "platform/InputFile.h"
 
 struct MediaInfo {
     // When the picture was taken, on the clock it is named by: the computer's clock where
@@ -22,5 +23,7 @@ struct MediaInfo {
 bool IsMovieName(std::string_view name);
 
 // Reads the file at `path`. Never throws: a damaged file or one of no known kind gives an
-// empty record.
-MediaInfo ReadMediaInfo(const std::string& path);
+// empty record. `stamp`, when given, gets the stamp of the file that was opened and read
+// (taken from the open file, so it belongs to what was read), or nothing when the path
+// could not be opened as a regular file.
+MediaInfo ReadMediaInfo(const std::string& path, std::optional<FileStamp>* stamp = nullptr);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/DescriptorIo.h"
 #include "platform/InputFile.h"
 
 namespace {
@@ -116,16 +117,17 @@ std::optional<std::int64_t> MovieCreationTime(std::uint64_t size, const ReadByte
     return static_cast<std::int64_t>(created) - kSeconds1904To1970;
 }
 
+std::optional<std::int64_t> MovieCreationTimeOfDescriptor(int fd, std::uint64_t size)
+{
+    return MovieCreationTime(size, [fd](std::uint64_t offset, std::size_t count, unsigned char* out) {
+        return ReadAtInto(fd, offset, reinterpret_cast<char*>(out), count);
+    });
+}
+
 std::optional<std::int64_t> MovieCreationTimeOfFile(const std::string& path)
 {
     InputFile file;
     if (!file.open(path))
         return std::nullopt;
-    std::string buffer;
-    return MovieCreationTime(file.size(), [&](std::uint64_t offset, std::size_t count, unsigned char* out) {
-        const std::size_t got = file.readAt(offset, count, buffer);
-        for (std::size_t i = 0; i < got; ++i)
-            out[i] = static_cast<unsigned char>(buffer[i]);
-        return got;
-    });
+    return MovieCreationTimeOfDescriptor(file.descriptor(), file.size());
 }

@@ -19,3 +19,5 @@ std::optional<std::int64_t> MovieCreationTime(std::uint64_t size, const ReadByte
 
 // The same for the file at `path`; nothing also when it cannot be opened.
 std::optional<std::int64_t> MovieCreationTimeOfFile(const std::string& path);
+// The same for the open file `fd` of `size` bytes.
+std::optional<std::int64_t> MovieCreationTimeOfDescriptor(int fd, std::uint64_t size);

@@ -1,14 +1,17 @@
 #include "media/PhotoMetadata.h"
 
+#include <array>
 #include <exception>
 #include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 
+#include "media/ExifBlock.h"
 #include "platform/DescriptorIo.h"
 #include "platform/AtomicFile.h"
 
@@ -44,53 +47,60 @@ std::string Trimmed(std::string text)
     return text.substr(first);
 }
 
-const Exiv2::Exifdatum* FindExif(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
+// The library's key of each field of kExifDateFields. Making a key looks its name up in
+// the library's tag tables, which costs more than finding it in a photo's few dozen
+// entries: the keys are made once and only read afterwards.
+const std::array<Exiv2::ExifKey, kExifDateFields.size()>& Keys()
 {
-    const auto it = exif.findKey(key);
-    return it == exif.end() ? nullptr : &*it;
-}
-
-// The EXIF capture date: DateTimeOriginal, then DateTimeDigitized (which exiftool calls
-// CreateDate), each with the offset recorded for it, or the general OffsetTime.
-struct DateKeys {
-    Exiv2::ExifKey date;
-    Exiv2::ExifKey offset;
-};
-
-// Making a key looks its name up in the library's tag tables, which costs more than finding
-// it in a photo's few dozen entries: the keys are made once and only read afterwards.
-struct ExifKeys {
-    DateKeys dates[3] = {
-        {Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"), Exiv2::ExifKey(0x9011, "Photo")},
-        {Exiv2::ExifKey("Exif.Photo.DateTimeDigitized"), Exiv2::ExifKey(0x9012, "Photo")},
-        // Some TIFF-based raw files keep it in the first IFD.
-        {Exiv2::ExifKey(0x9003, "Image"), Exiv2::ExifKey(0x9011, "Photo")},
-    };
-    Exiv2::ExifKey generalOffset{0x9010, "Photo"};
-    Exiv2::ExifKey model{"Exif.Image.Model"};
-};
-
-const ExifKeys& Keys()
-{
-    static const ExifKeys keys;
+    static const auto keys = [] {
+        const auto key = [](std::size_t i) {
+            const ExifField& f = kExifDateFields[i];
+            return Exiv2::ExifKey(f.tag, f.directory == ExifField::Image ? "Image" : "Photo");
+        };
+        return std::array<Exiv2::ExifKey, kExifDateFields.size()>{key(0), key(1), key(2), key(3),
+                                                                  key(4), key(5), key(6)};
+    }();
     return keys;
 }
 
-bool ReadExifDate(const Exiv2::ExifData& exif, PhotoMetadata& out)
+// The fields of kExifDateFields as the library decoded them. Each is found by its tag's
+// number and directory: the library's own look-up by key builds every entry's key text to
+// compare it, which costs more than decoding the entry.
+ExifTexts TextsOf(const Exiv2::ExifData& exif)
 {
-    const ExifKeys& keys = Keys();
-    const Exiv2::ExifKey& general = keys.generalOffset;
-    for (const DateKeys& c : keys.dates) {
-        const Exiv2::Exifdatum* date = FindExif(exif, c.date);
-        if (!date)
+    ExifTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const Exiv2::ExifKey& key = Keys()[i];
+        for (const Exiv2::Exifdatum& datum : exif) {
+            if (datum.tag() == key.tag() && datum.ifdId() == key.ifdId()) {
+                texts[i] = datum.toString();
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
+// Where each field sits in kExifDateFields.
+enum : std::size_t { kOriginal, kDigitized, kImageOriginal, kOffset, kOffsetOriginal, kOffsetDigitized, kModel };
+
+// The EXIF capture date: DateTimeOriginal, then DateTimeDigitized (which exiftool calls
+// CreateDate), then the first directory's DateTimeOriginal that some TIFF-based raw files
+// keep, each with the offset recorded for it, or the general OffsetTime.
+bool DateOfTexts(const ExifTexts& texts, PhotoMetadata& out)
+{
+    constexpr std::pair<std::size_t, std::size_t> kDates[] = {
+        {kOriginal, kOffsetOriginal}, {kDigitized, kOffsetDigitized}, {kImageOriginal, kOffsetOriginal}};
+    for (const auto& [date, offset] : kDates) {
+        if (!texts[date])
             continue;
-        const auto time = ParseExifDateTime(date->toString());
+        const auto time = ParseExifDateTime(*texts[date]);
         if (!time)
             continue;
         out.captured = time;
-        for (const Exiv2::ExifKey* key : {&c.offset, &general}) {
-            if (const Exiv2::Exifdatum* offset = FindExif(exif, *key)) {
-                out.utcOffsetMinutes = ParseUtcOffset(offset->toString());
+        for (const std::size_t key : {offset, std::size_t{kOffset}}) {
+            if (texts[key]) {
+                out.utcOffsetMinutes = ParseUtcOffset(*texts[key]);
                 if (out.utcOffsetMinutes)
                     break;
             }
@@ -125,10 +135,10 @@ bool ReadXmpDate(const Exiv2::XmpData& xmp, PhotoMetadata& out)
     return false;
 }
 
-std::string ReadModel(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
+std::string ModelOf(const ExifTexts& texts, const Exiv2::XmpData& xmp)
 {
-    if (const Exiv2::Exifdatum* model = FindExif(exif, Keys().model))
-        return Trimmed(model->toString());
+    if (texts[kModel])
+        return Trimmed(*texts[kModel]);
     const auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Model"));
     return it == xmp.end() ? std::string() : Trimmed(it->toString());
 }
@@ -143,73 +153,60 @@ namespace {
 // probe of every image type, every segment read and parsed).
 constexpr std::size_t kJpegHead = 64 * 1024;
 
-// The EXIF block (the TIFF data behind "Exif\0\0") of the APP1 segment among the JPEG's
-// first bytes; empty when those bytes hold none before the image data starts.
-std::string_view ExifBlockOfJpeg(std::string_view jpeg)
-{
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(jpeg[at]); };
-    if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
-        return {};
-    std::size_t at = 2;
-    while (at + 4 <= jpeg.size()) {
-        if (byte(at) != 0xFF)
-            return {};  // not a marker where one must be: damaged
-        const unsigned char marker = byte(at + 1);
-        if (marker == 0xFF) {
-            ++at;  // fill byte
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;  // markers without a length
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            return {};  // the image data or the end: no EXIF before them
-        const std::size_t length = (static_cast<std::size_t>(byte(at + 2)) << 8) | byte(at + 3);
-        if (length < 2 || at + 2 + length > jpeg.size())
-            return {};
-        const std::string_view payload = jpeg.substr(at + 4, length - 2);
-        if (marker == 0xE1 && payload.size() > 6 && payload.substr(0, 6) == std::string_view("Exif\0\0", 6))
-            return payload.substr(6);
-        at += 2 + length;
-    }
-    return {};
-}
-
 // The JPEG at `path` read from the EXIF block among its first bytes; false when the file
 // is no JPEG or that block is not there or holds no date (the whole file is then read,
 // which also finds a date kept in XMP).
-bool ReadJpegHead(const std::string& path, PhotoMetadata& out)
+bool ReadJpegHead(const std::string& path, int openFd, PhotoMetadata& out)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0)
-        return false;
+    const UniqueFd opened(openFd < 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
+    if (openFd < 0) {
+        if (opened.get() < 0)
+            return false;
+        openFd = opened.get();
+    }
     // One buffer per thread, kept: the library decodes the block where it lies.
     thread_local std::vector<char> head(kJpegHead);
-    const std::size_t got = ReadAtInto(fd.get(), 0, head.data(), head.size());
+    const std::size_t got = ReadAtInto(openFd, 0, head.data(), head.size());
     const std::string_view block = ExifBlockOfJpeg(std::string_view(head.data(), got));
     if (block.empty())
         return false;
-    Exiv2::ExifData exif;
-    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
-                              static_cast<std::uint32_t>(block.size()));
+    std::optional<ExifTexts> texts = ReadPlainExifBlock(block);
+    if (!texts) {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                                  static_cast<std::uint32_t>(block.size()));
+        texts = TextsOf(exif);
+    }
     PhotoMetadata read;
-    if (!ReadExifDate(exif, read))
+    if (!DateOfTexts(*texts, read))
         return false;
-    read.camera = ReadModel(exif, Exiv2::XmpData());
+    read.camera = ModelOf(*texts, Exiv2::XmpData());
     out = std::move(read);
     return true;
 }
 
 }  // namespace
 
-PhotoMetadata ReadPhotoMetadata(const std::string& path)
+ExifTexts LibraryExifTexts(std::string_view tiff)
+{
+    try {
+        SetUpLibrary();
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff.data()),
+                                  static_cast<std::uint32_t>(tiff.size()));
+        return TextsOf(exif);
+    } catch (...) {
+        return {};
+    }
+}
+
+PhotoMetadata ReadPhotoMetadata(const std::string& path, int fd)
 {
     PhotoMetadata out;
     try {
         SetUpLibrary();
         try {
-            if (ReadJpegHead(path, out))
+            if (ReadJpegHead(path, fd, out))
                 return out;
         } catch (const std::exception&) {
             // The first bytes cut a segment short: the whole file is read below.
@@ -218,11 +215,11 @@ PhotoMetadata ReadPhotoMetadata(const std::string& path)
         if (!image.get())
             return out;
         image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
+        const ExifTexts texts = TextsOf(image->exifData());
         const Exiv2::XmpData& xmp = image->xmpData();
-        if (!ReadExifDate(exif, out))
+        if (!DateOfTexts(texts, out))
             ReadXmpDate(xmp, out);
-        out.camera = ReadModel(exif, xmp);
+        out.camera = ModelOf(texts, xmp);
     } catch (const std::exception&) {
         // A damaged file, or one of no format the library knows: whatever was read so far
         // stands, which for most is nothing.

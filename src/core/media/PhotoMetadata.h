@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/CivilTime.h"
+#include "media/ExifBlock.h"
 
 struct PhotoMetadata {
     std::optional<CivilTime> captured;
@@ -16,5 +17,10 @@ struct PhotoMetadata {
 
 // The metadata of the file at `path`: JPEG, TIFF, PNG, WebP, HEIC/AVIF, the raw formats
 // the library reads (CR2, CR3, NEF, ARW, DNG, ORF, RW2, ...). A file it cannot open or
-// parse gives an empty record. Safe to call from several threads at once.
-PhotoMetadata ReadPhotoMetadata(const std::string& path);
+// parse gives an empty record. Safe to call from several threads at once. `fd`, when not
+// -1, is the same file already open for reading: its first bytes are read through it.
+PhotoMetadata ReadPhotoMetadata(const std::string& path, int fd = -1);
+
+// The fields of kExifDateFields of the EXIF block `tiff` as the library decodes it: what
+// ReadPlainExifBlock must agree with wherever it gives an answer.
+ExifTexts LibraryExifTexts(std::string_view tiff);
