@@ -1,8 +1,9 @@
-// Naming 2,000 FLAC and M4A files from their tags (1,000 of each, every file with its own
-// title), in one run: our command line's preview and kid3-cli's "filename from tag"
+// Naming 2,000 FLAC and M4A files from their tags (1,000 of each, TQ_BENCH_FILES to change
+// it; every file with its own title), in one run: our command line's preview and kid3-cli's "filename from tag"
 // (reverted, so that neither program renames), as whole processes; in the process, the
 // naming rule with a cold cache against a raw pass that opens each file and reads its
 // metadata (the FLAC blocks before the audio, the first 64 KB of an M4A). The files are
+// The same two for the FLAC files alone. The files are
 // made by tests/formats/make_formats.py (ffmpeg and mutagen) and retitled by mutagen.
 // Ratios are printed at the end. The folder is made under TQ_BENCH_DIR (default the
 // temporary folder).
@@ -25,7 +26,11 @@
 
 namespace {
 
-constexpr int kEachFormat = 1000;
+int EachFormat()
+{
+    static const int count = benchkit::EnvCount("TQ_BENCH_FILES", 1000);
+    return count;
+}
 
 std::filesystem::path SourceRoot()
 {
@@ -67,14 +72,18 @@ for ext, key in (("flac", "title"), ("m4a", "\xa9nam")):
         f = mutagen.File(path)
         f[key] = "Title %d" % i
         f.save()
-)") + " " + Quoted(made.string()) + " " + Quoted((dir_ / "files").string()) + " " + std::to_string(kEachFormat);
+)") + " " + Quoted(made.string()) + " " + Quoted((dir_ / "files").string()) + " " + std::to_string(EachFormat());
         std::filesystem::create_directories(dir_ / "files");
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "could not make the files (ffmpeg, python3-mutagen)\n");
             std::exit(1);
         }
-        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "files"))
-            files_.AppendRow(entry.path().filename().string(), (dir_ / "files").string() + "/");
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "files")) {
+            const std::string name = entry.path().filename().string();
+            files_.AppendRow(name, (dir_ / "files").string() + "/");
+            if (name.ends_with(".flac"))
+                flac_.AppendRow(name, (dir_ / "files").string() + "/");
+        }
     }
     ~Corpus()
     {
@@ -82,11 +91,13 @@ for ext, key in (("flac", "title"), ("m4a", "\xa9nam")):
         std::filesystem::remove_all(dir_, ec);
     }
     FileList& files() { return files_; }
+    FileList& flac() { return flac_; }
     std::string folder() const { return (dir_ / "files").string(); }
 
 private:
     std::filesystem::path dir_;
     FileList files_;
+    FileList flac_;
 };
 
 Corpus& TheCorpus()
@@ -121,9 +132,8 @@ void ReadMetadata(const std::string& path, std::string& buffer)
     ::close(fd);
 }
 
-void BM_RawMetadata(benchmark::State& state)
+void RawMetadata(benchmark::State& state, FileList& files)
 {
-    FileList& files = TheCorpus().files();
     std::string buffer;
     for (auto _ : state)
         for (int r = 0; r < files.count(); ++r)
@@ -131,15 +141,31 @@ void BM_RawMetadata(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * files.count());
 }
 
-void BM_RuleColdCache(benchmark::State& state)
+void RuleColdCache(benchmark::State& state, FileList& files)
 {
-    FileList& files = TheCorpus().files();
     for (auto _ : state) {
         TagCache cache;
         ApplyTagNamingRule({"#1 - #2", false}, files, cache);
         benchmark::DoNotOptimize(files.newNames.data());
     }
     state.SetItemsProcessed(state.iterations() * files.count());
+}
+
+void BM_RawMetadata(benchmark::State& state)
+{
+    RawMetadata(state, TheCorpus().files());
+}
+void BM_RuleColdCache(benchmark::State& state)
+{
+    RuleColdCache(state, TheCorpus().files());
+}
+void BM_RawFlacMetadata(benchmark::State& state)
+{
+    RawMetadata(state, TheCorpus().flac());
+}
+void BM_FlacRuleColdCache(benchmark::State& state)
+{
+    RuleColdCache(state, TheCorpus().flac());
 }
 
 void RunCommand(benchmark::State& state, const std::string& command)
@@ -166,6 +192,8 @@ void BM_Kid3Cli(benchmark::State& state)
 
 BENCHMARK(BM_RawMetadata)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleColdCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFlacMetadata)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlacRuleColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurCliPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Kid3Cli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -182,6 +210,7 @@ int main(int argc, char** argv)
         };
         std::printf("\nRatios (wall time per iteration):\n");
         ratio("BM_RuleColdCache", "BM_RawMetadata");
+        ratio("BM_FlacRuleColdCache", "BM_RawFlacMetadata");
         ratio("BM_Kid3Cli/iterations:3/real_time", "BM_OurCliPreview/real_time");
     });
 }

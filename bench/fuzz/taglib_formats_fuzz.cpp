@@ -2,13 +2,15 @@
 // them, else the one the first byte picks): reading never fails the process;
 // the format's reading of an open file and the tag file agree on what the file holds; a
 // write of a field on a file that has a tag leaves a file whose tag reads back with the
-// new text, and a failed write leaves the bytes as they were.
+// new text, and a failed write leaves the bytes as they were. Where the plain FLAC reader
+// answers for the bytes, TagLib reads them the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzFiles.h"
 #include "platform/InputFile.h"
+#include "tags/FlacComments.h"
 #include "tags/TaglibTagFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -30,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TagRecord direct;
     const bool found = format.ReadKind(*input, TagKind::Native, CodePage::Auto, direct, nullptr);
+    // Any bytes as FLAC: where the plain reader answers, TagLib reads the same.
+    TagRecord plain;
+    const PlainFlacRead plainRead = ReadPlainFlacComments(input->descriptor(), plain);
+    if (plainRead != PlainFlacRead::Unsure) {
+        TagRecord taglib;
+        const bool taglibFound = ReadFlacThroughTaglib(input->descriptor(), taglib);
+        fuzz::Check(taglibFound == (plainRead == PlainFlacRead::Tag), "the plain FLAC reader and TagLib disagree on a tag");
+        fuzz::Check(!taglibFound || taglib == plain, "the plain FLAC reader and TagLib read other fields");
+    }
     const std::unique_ptr<TagFile> file = format.Open(path, std::move(input));
     const std::optional<TagRead> read = file->Read(TagKind::Native);
     fuzz::Check(read.has_value() == found && file->Has(TagKind::Native) == found,

@@ -1,11 +1,14 @@
 // The tag-file registry: which format a file gets by its name and by its content, and a
 // file's tags read, written and removed through that format.
 #include "list/FileList.h"
+#include "platform/InputFile.h"
+#include "tags/FlacComments.h"
 #include "tags/GenreTable.h"
 #include "tags/Id3v1Writer.h"
 #include "tags/Id3v2Writer.h"
 #include "tags/TagCache.h"
 #include "tags/TagFileRegistry.h"
+#include "tags/TaglibTagFile.h"
 #include "rules/TagNamingRule.h"
 #include "TestUtil.h"
 
@@ -316,6 +319,64 @@ std::string Flac(const std::vector<std::string>& comments)
 }
 
 }  // namespace
+
+// The plain FLAC reader answers for files of plain form, as TagLib reads them, and leaves
+// every other file to TagLib.
+TEST(TagFileRegistry, PlainFlacReadsAsTaglibOrLeavesItToTaglib)
+{
+    const std::string plain = Flac({"TITLE=T", "artist=A", "Artist=B", "DATE=2001", "COMPOSER=C", "DESCRIPTION=D"});
+    const std::string comment = plain.substr(42);  // the comment block with its header, then the audio
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PlainFlacRead expected;
+    };
+    const Case cases[] = {
+        {"a plain file", plain, PlainFlacRead::Tag},
+        {"values of several languages", Flac({"TITLE=北京; x", "GENRE=Ελληνικά", "COMMENT="}), PlainFlacRead::Tag},
+        {"no comment block", Flac({}), PlainFlacRead::NoTag},
+        {"comments without the fields", Flac({"COMPOSER=C"}), PlainFlacRead::NoTag},
+        {"an ID3 tag in front", "ID3\x03\0\0\0\0\0\0" + plain, PlainFlacRead::Unsure},
+        {"a second comment block",
+         plain.substr(0, 42) + std::string("\x04", 1) + comment.substr(1, comment.size() - 64 - 1) + comment,
+         PlainFlacRead::Unsure},
+        {"a value that is no UTF-8", Flac({"TITLE=\xC4\xE3"}), PlainFlacRead::Unsure},
+        {"an entry without '='", Flac({"TITLE"}), PlainFlacRead::Unsure},
+        {"a key with a byte above 7D", Flac({"TI\x7ETLE=T"}), PlainFlacRead::Unsure},
+        {"a block running past the end", plain.substr(0, 60), PlainFlacRead::Unsure},
+        {"no audio after the blocks", plain.substr(0, plain.size() - 64), PlainFlacRead::Unsure},
+        {"a first block that is not STREAMINFO", "fLaC" + comment, PlainFlacRead::Unsure},
+    };
+    testutil::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("song.flac");
+        testutil::WriteFile(path, c.bytes);
+        InputFile file;
+        ASSERT_TRUE(file.open(path)) << c.what;
+        TagRecord read;
+        const PlainFlacRead got = ReadPlainFlacComments(file.descriptor(), read);
+        EXPECT_EQ(got, c.expected) << c.what;
+        if (got == PlainFlacRead::Unsure)
+            continue;
+        TagRecord taglib;
+        EXPECT_EQ(ReadFlacThroughTaglib(file.descriptor(), taglib), got == PlainFlacRead::Tag) << c.what;
+        if (got == PlainFlacRead::Tag)
+            EXPECT_EQ(read, taglib) << c.what;
+    }
+    // What the plain file reads: values of one key in any case joined, DATE as the year,
+    // the fields the program does not name left out.
+    const std::string path = dir.file("song.flac");
+    testutil::WriteFile(path, plain);
+    InputFile file;
+    ASSERT_TRUE(file.open(path));
+    TagRecord read;
+    ASSERT_EQ(ReadPlainFlacComments(file.descriptor(), read), PlainFlacRead::Tag);
+    TagRecord expected;
+    expected.title = "T";
+    expected.artist = "A; B";
+    expected.year = "2001";
+    EXPECT_EQ(read, expected);
+}
 
 // Another format's files are named from their one tag, with their own extension in lower
 // case and a field's values joined by "; "; a file of such a format without a tag is marked

@@ -29,6 +29,7 @@
 #include "platform/InputFile.h"
 #include "platform/RegularFile.h"
 #include "platform/WriteFailure.h"
+#include "tags/FlacComments.h"
 #include "tags/GenreTable.h"
 #include "tags/TaglibStream.h"
 
@@ -228,7 +229,7 @@ bool SingleValued(Container container, TagField field)
 // Reads the tag of the file open as `fd`: true with `record` filled when it has one that
 // holds any of the fields. A damaged file reads as one without a tag: nothing TagLib
 // throws (it allocates from sizes it read) leaves here.
-bool ReadNative(Container container, int fd, const std::string& name, TagRecord& record)
+bool ReadThroughTaglib(Container container, int fd, const std::string& name, TagRecord& record)
 {
     try {
         TaglibStream stream(fd, name, false);
@@ -251,6 +252,17 @@ bool ReadNative(Container container, int fd, const std::string& name, TagRecord&
         record = {};
         return false;
     }
+}
+
+// The FLAC files of plain form are read without TagLib (FlacComments.h).
+bool ReadNative(Container container, int fd, const std::string& name, TagRecord& record)
+{
+    if (container == Container::Flac) {
+        const PlainFlacRead plain = ReadPlainFlacComments(fd, record);
+        if (plain != PlainFlacRead::Unsure)
+            return plain == PlainFlacRead::Tag;
+    }
+    return ReadThroughTaglib(container, fd, name, record);
 }
 
 class TaglibFormat;
@@ -501,4 +513,9 @@ std::span<const TagFormat* const> TaglibFormats()
     static const std::array<const TagFormat*, 13> formats = {&flac, &vorbis, &oggFlac, &opus, &speex, &mp4, &ape,
                                                              &wavpack, &mpc, &asf, &wav, &aiff, &tta};
     return formats;
+}
+
+bool ReadFlacThroughTaglib(int fd, TagRecord& record)
+{
+    return ReadThroughTaglib(Container::Flac, fd, {}, record);
 }

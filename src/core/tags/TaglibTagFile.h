@@ -15,3 +15,7 @@ std::span<const TagFormat* const> TaglibFormats();
 
 // The separator of the values of one field in a text.
 inline constexpr std::string_view kValueSeparator = "; ";
+
+// The fields of the FLAC file open as `fd` as TagLib reads them, whatever its form: what
+// the plain reader of FlacComments.h must agree with wherever it answers.
+bool ReadFlacThroughTaglib(int fd, TagRecord& record);
