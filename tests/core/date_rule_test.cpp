@@ -345,6 +345,109 @@ TEST(MovieHeader, FindsTheCreationTimeAndRejectsBrokenBoxes)
         EXPECT_EQ(CreationOf(c.bytes), c.expected) << c.title;
 }
 
+std::string Be16(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A HEIF file: 'ftyp', a 'meta' box whose item table names a picture (ID 1) and an EXIF
+// item (ID 2) and whose location table places both, then the item data in 'mdat' (or the
+// EXIF item in the 'meta' box's 'idat' when `inIdat`).
+struct HeifShape {
+    unsigned infeVersion = 2;  // 3: 32-bit item IDs
+    unsigned ilocVersion = 1;  // 2: 32-bit item IDs
+    bool inIdat = false;
+    bool exifItem = true;      // the item table names an EXIF item
+    bool exifLocated = true;   // the location table places it
+    unsigned extents = 1;
+    std::uint32_t lengthExtra = 0;  // added to the EXIF item's stated length
+    std::uint32_t tiffOffset = 6;   // the item's offset of its TIFF header ("Exif\0\0")
+};
+const std::string kHeifTiff = "II*\0"s + std::string(40, 'T');
+
+std::pair<std::string, std::optional<FileRange>> Heif(const HeifShape& shape)
+{
+    const std::string exifData = Be32(shape.tiffOffset) + "Exif\0\0"s + kHeifTiff;
+    const std::string picture(20, 'P');
+    const auto id = [&](std::uint32_t n, unsigned version32) { return version32 ? Be32(n) : Be16(n); };
+    std::string iinf = "\0\0\0\0"s + Be16(shape.exifItem ? 2 : 1);
+    const auto infe = [&](std::uint32_t n, const char* type) {
+        const bool wide = shape.infeVersion == 3;
+        return BoxOf("infe", std::string(1, static_cast<char>(shape.infeVersion)) + "\0\0\0"s + id(n, wide) +
+                                 Be16(0) + type + "\0"s);
+    };
+    iinf += infe(1, "hvc1");
+    if (shape.exifItem)
+        iinf += infe(2, "Exif");
+    const auto build = [&](std::uint32_t pictureAt, std::uint32_t exifAt) {
+        const bool wide = shape.ilocVersion == 2;
+        std::string iloc = std::string(1, static_cast<char>(shape.ilocVersion)) + "\0\0\0"s + "\x44\x00"s;
+        iloc += id(shape.exifLocated ? 2 : 1, wide);
+        const auto item = [&](std::uint32_t n, unsigned method, std::uint32_t at, std::uint32_t length,
+                              unsigned extents) {
+            std::string out = id(n, wide) + (shape.ilocVersion > 0 ? Be16(method) : ""s) + Be16(0) + Be16(extents);
+            for (unsigned e = 0; e < extents; ++e)
+                out += Be32(at) + Be32(length);
+            return out;
+        };
+        iloc += item(1, 0, pictureAt, static_cast<std::uint32_t>(picture.size()), 1);
+        if (shape.exifLocated)
+            iloc += item(2, shape.inIdat ? 1 : 0, exifAt,
+                         static_cast<std::uint32_t>(exifData.size()) + shape.lengthExtra, shape.extents);
+        std::string meta = "\0\0\0\0"s + BoxOf("hdlr", std::string(25, '\0')) + BoxOf("iinf", iinf) + BoxOf("iloc", iloc);
+        if (shape.inIdat)
+            meta += BoxOf("idat", exifData);
+        return BoxOf("ftyp", "heic\0\0\0\0mif1heic"s) + BoxOf("meta", meta);
+    };
+    const std::size_t head = build(0, 0).size();
+    const auto pictureAt = static_cast<std::uint32_t>(head + 8);
+    const auto exifAt = static_cast<std::uint32_t>(shape.inIdat ? 0 : head + 8 + picture.size());
+    const std::string file = build(pictureAt, exifAt) + BoxOf("mdat", picture + (shape.inIdat ? ""s : exifData));
+    const std::uint64_t tiffAt = shape.inIdat ? file.find(exifData) + 10 : exifAt + 10;
+    return {file, FileRange{tiffAt, kHeifTiff.size()}};
+}
+
+std::optional<FileRange> HeifExifOf(const std::string& bytes)
+{
+    return HeifExifBlock(bytes.size(), [&](std::uint64_t offset, std::size_t count, unsigned char* out) {
+        std::size_t n = 0;
+        for (; n < count && offset + n < bytes.size(); ++n)
+            out[n] = static_cast<unsigned char>(bytes[offset + n]);
+        return n;
+    });
+}
+
+TEST(MovieHeader, FindsTheExifItemOfHeifImages)
+{
+    const struct {
+        const char* title;
+        HeifShape shape;
+        bool found;
+    } cases[] = {
+        {"in the media data", {}, true},
+        {"in the meta box's data", {.inIdat = true}, true},
+        {"32-bit item IDs", {.infeVersion = 3, .ilocVersion = 2}, true},
+        {"a version 0 location table", {.ilocVersion = 0}, true},
+        {"no EXIF item", {.exifItem = false}, false},
+        {"an EXIF item not located", {.exifLocated = false}, false},
+        {"in two pieces", {.extents = 2}, false},
+        {"running past the file", {.lengthExtra = 1000}, false},
+        {"running past the meta box's data", {.inIdat = true, .lengthExtra = 1}, false},
+        {"a TIFF offset past the item", {.tiffOffset = 100}, false},
+    };
+    for (const auto& c : cases) {
+        const auto [bytes, expected] = Heif(c.shape);
+        const auto found = HeifExifOf(bytes);
+        ASSERT_EQ(found.has_value(), c.found) << c.title;
+        if (found) {
+            EXPECT_EQ(*found, *expected) << c.title;
+            EXPECT_EQ(bytes.substr(found->offset, found->length), kHeifTiff) << c.title;
+        }
+    }
+    EXPECT_FALSE(HeifExifOf("").has_value());
+    EXPECT_FALSE(HeifExifOf(Heif({}).first.substr(0, 60)).has_value());
+}
+
 // Photos and movies stamped by other programs, made once for every test below.
 class DatedMedia : public ::testing::Test {
 protected:
@@ -381,6 +484,14 @@ TEST_F(DatedMedia, ReadsCaptureTimesAndCamerasOfEachKind)
         {"original.tif", "2023-05-01 10:20:30", "Canon EOS R5"},
         {"original.png", "2023-05-01 10:20:30", "Canon EOS R5"},
         {"original.webp", "2023-05-01 10:20:30", "Canon EOS R5"},
+        {"original.heic", "2023-05-01 10:20:30", "Canon EOS R5"},
+        {"original.avif", "2023-05-01 10:20:30", "Canon EOS R5"},
+        {"original.dng", "2023-05-01 10:20:30", "Canon EOS R5"},
+        {"original.nef", "2023-05-01 10:20:30", "NIKON Z 6"},
+        {"original.arw", "2023-05-01 10:20:30", "ILCE-7M4"},
+        {"original.orf", "2023-05-01 10:20:30", "Canon EOS R5"},
+        {"original.rw2", "2023-05-01 10:20:30", "Canon EOS R5"},
+        {"original.cr2", "2023-05-01 10:20:30", "Canon EOS 5D Mark IV"},
         {"create_only.jpg", "2021-02-28 23:59:59", "NIKON Z 6"},
         {"both.jpg", "2020-01-01 00:00:00", ""},
         // Recorded with their offsets: 23:15 and 00:15 UTC, shown at UTC+8.

@@ -1,6 +1,7 @@
 #include "media/MovieHeader.h"
 
 #include <array>
+#include <cstdint>
 
 #include "platform/DescriptorIo.h"
 #include "platform/InputFile.h"
@@ -81,7 +82,145 @@ std::optional<Box> FindBox(std::uint64_t from, std::uint64_t limit, const char (
     return std::nullopt;
 }
 
+// Big-endian unsigned fields of the sizes the location table declares (0, 4 or 8 bytes).
+class FieldReader {
+public:
+    FieldReader(const ReadBytesAt& read, std::uint64_t at, std::uint64_t end) : read_(read), at_(at), end_(end) {}
+
+    bool Read(unsigned bytes, std::uint64_t& value)
+    {
+        value = 0;
+        if (bytes == 0)
+            return true;
+        unsigned char field[8];
+        if (bytes > 8 || end_ - at_ < bytes || read_(at_, bytes, field) < bytes)
+            return false;
+        at_ += bytes;
+        for (unsigned i = 0; i < bytes; ++i)
+            value = (value << 8) | field[i];
+        return true;
+    }
+
+private:
+    const ReadBytesAt& read_;
+    std::uint64_t at_;
+    std::uint64_t end_;
+};
+
+// The item ID of the first 'Exif' entry of the item table 'iinf'.
+std::optional<std::uint32_t> ExifItemId(const Box& iinf, const ReadBytesAt& read)
+{
+    unsigned char head[4];
+    if (iinf.end - iinf.payload < 6 || read(iinf.payload, 4, head) < 4)
+        return std::nullopt;
+    // version 0: a 16-bit entry count, else 32 bits; the entries are 'infe' boxes.
+    std::uint64_t at = iinf.payload + 4 + (head[0] == 0 ? 2 : 4);
+    for (int n = 0; n < kMaxBoxes; ++n) {
+        const auto infe = BoxAt(at, iinf.end, read);
+        if (!infe)
+            return std::nullopt;
+        at = infe->end;
+        if (!IsType(*infe, "infe"))
+            continue;
+        // Versions 2 and 3 name the item's type: version, flags, ID (16 or 32 bits),
+        // protection index (16 bits), type.
+        unsigned char entry[14];
+        const std::uint64_t available = infe->end - infe->payload;
+        if (available < 12 || read(infe->payload, available < 14 ? 12 : 14, entry) < 12)
+            continue;
+        const unsigned version = entry[0];
+        if (version == 2 && entry[8] == 'E' && entry[9] == 'x' && entry[10] == 'i' && entry[11] == 'f')
+            return (std::uint32_t{entry[4]} << 8) | entry[5];
+        if (version == 3 && available >= 14 && entry[10] == 'E' && entry[11] == 'x' && entry[12] == 'i' &&
+            entry[13] == 'f')
+            return Be32(entry + 4);
+    }
+    return std::nullopt;
+}
+
+// The one extent of item `id` in the location table 'iloc': its file range, or its range
+// inside 'idat' with `inIdat` set.
+std::optional<FileRange> ItemExtent(const Box& iloc, std::uint32_t id, bool& inIdat, const ReadBytesAt& read)
+{
+    unsigned char head[6];
+    if (iloc.end - iloc.payload < 6 || read(iloc.payload, 6, head) < 6)
+        return std::nullopt;
+    const unsigned version = head[0];
+    if (version > 2)
+        return std::nullopt;
+    const unsigned offsetSize = head[4] >> 4;
+    const unsigned lengthSize = head[4] & 0x0F;
+    const unsigned baseSize = head[5] >> 4;
+    const unsigned indexSize = version == 0 ? 0 : head[5] & 0x0F;
+    FieldReader fields(read, iloc.payload + 6, iloc.end);
+    const unsigned idSize = version < 2 ? 2 : 4;
+    std::uint64_t items = 0;
+    if (!fields.Read(idSize, items))
+        return std::nullopt;
+    for (std::uint64_t i = 0; i < items && i < static_cast<std::uint64_t>(kMaxBoxes); ++i) {
+        std::uint64_t itemId = 0, method = 0, reference = 0, base = 0, extents = 0;
+        if (!fields.Read(idSize, itemId) || (version > 0 && !fields.Read(2, method)) || !fields.Read(2, reference) ||
+            !fields.Read(baseSize, base) || !fields.Read(2, extents))
+            return std::nullopt;
+        std::optional<FileRange> range;
+        for (std::uint64_t e = 0; e < extents; ++e) {
+            std::uint64_t index = 0, offset = 0, length = 0;
+            if (!fields.Read(indexSize, index) || !fields.Read(offsetSize, offset) || !fields.Read(lengthSize, length))
+                return std::nullopt;
+            if (e == 0 && offset <= UINT64_MAX - base)
+                range = FileRange{base + offset, length};
+        }
+        if (itemId != id)
+            continue;
+        // In this file (no other data reference), in one piece, of a known length.
+        if (extents != 1 || reference != 0 || (method & 0x0F) > 1 || !range || range->length == 0)
+            return std::nullopt;
+        inIdat = (method & 0x0F) == 1;
+        return range;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<FileRange> HeifExifBlock(std::uint64_t size, const ReadBytesAt& read)
+{
+    const auto meta = FindBox(0, size, "meta", read);
+    // 'meta' is a full box: its children follow the version and flags.
+    if (!meta || meta->end - meta->payload < 4)
+        return std::nullopt;
+    const std::uint64_t children = meta->payload + 4;
+    const auto iinf = FindBox(children, meta->end, "iinf", read);
+    const auto iloc = FindBox(children, meta->end, "iloc", read);
+    if (!iinf || !iloc)
+        return std::nullopt;
+    const auto id = ExifItemId(*iinf, read);
+    if (!id)
+        return std::nullopt;
+    bool inIdat = false;
+    auto item = ItemExtent(*iloc, *id, inIdat, read);
+    if (!item)
+        return std::nullopt;
+    std::uint64_t limit = size;
+    if (inIdat) {
+        const auto idat = FindBox(children, meta->end, "idat", read);
+        if (!idat || item->offset > UINT64_MAX - idat->payload)
+            return std::nullopt;
+        item->offset += idat->payload;
+        limit = idat->end;
+    }
+    if (item->offset > limit || item->length > limit - item->offset || item->length < 4)
+        return std::nullopt;
+    // The item starts with the 32-bit offset of the TIFF header from the field's end
+    // (past "Exif\0\0" as a rule).
+    unsigned char skip[4];
+    if (read(item->offset, 4, skip) < 4)
+        return std::nullopt;
+    const std::uint64_t header = Be32(skip);
+    if (header > item->length - 4)
+        return std::nullopt;
+    return FileRange{item->offset + 4 + header, item->length - 4 - header};
+}
 
 std::optional<std::int64_t> MovieCreationTime(std::uint64_t size, const ReadBytesAt& read)
 {

@@ -19,5 +19,16 @@ std::optional<std::int64_t> MovieCreationTime(std::uint64_t size, const ReadByte
 
 // The same for the file at `path`; nothing also when it cannot be opened.
 std::optional<std::int64_t> MovieCreationTimeOfFile(const std::string& path);
+// Where a HEIF image (HEIC, AVIF) keeps its EXIF block: the file range of the TIFF data of
+// the 'Exif' item that the 'meta' box's item table names and its location table places
+// (in the file or in the 'meta' box's own 'idat' data, in one piece). Nothing when the file
+// has no such item or any box or field on the way is cut short or out of bounds.
+struct FileRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    bool operator==(const FileRange&) const = default;
+};
+std::optional<FileRange> HeifExifBlock(std::uint64_t size, const ReadBytesAt& read);
+
 // The same for the open file `fd` of `size` bytes.
 std::optional<std::int64_t> MovieCreationTimeOfDescriptor(int fd, std::uint64_t size);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include "media/ExifBlock.h"
+#include "media/MovieHeader.h"
 #include "platform/DescriptorIo.h"
 #include "platform/AtomicFile.h"
 
@@ -66,6 +67,8 @@ const std::array<Exiv2::ExifKey, kExifDateFields.size()>& Keys()
 // The fields of kExifDateFields as the library decoded them. Each is found by its tag's
 // number and directory: the library's own look-up by key builds every entry's key text to
 // compare it, which costs more than decoding the entry.
+constexpr std::size_t kModelField = kExifDateFields.size() - 1;
+
 ExifTexts TextsOf(const Exiv2::ExifData& exif)
 {
     ExifTexts texts;
@@ -77,6 +80,13 @@ ExifTexts TextsOf(const Exiv2::ExifData& exif)
                 break;
             }
         }
+    }
+    // A Panasonic RW2 file's first directory is a group of its own.
+    if (!texts[kModelField]) {
+        static const Exiv2::ExifKey panasonicModel("Exif.PanasonicRaw.Model");
+        const auto it = exif.findKey(panasonicModel);
+        if (it != exif.end())
+            texts[kModelField] = it->toString();
     }
     return texts;
 }
@@ -153,34 +163,56 @@ namespace {
 // probe of every image type, every segment read and parsed).
 constexpr std::size_t kJpegHead = 64 * 1024;
 
-// The JPEG at `path` read from the EXIF block among its first bytes; false when the file
-// is no JPEG or that block is not there or holds no date (the whole file is then read,
-// which also finds a date kept in XMP).
-bool ReadJpegHead(const std::string& path, int openFd, PhotoMetadata& out)
+// The fields of an EXIF block: read plainly where it is plainly formed, else decoded by
+// the library where the block lies.
+ExifTexts TextsOfBlock(std::string_view block)
 {
-    const UniqueFd opened(openFd < 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
-    if (openFd < 0) {
-        if (opened.get() < 0)
-            return false;
-        openFd = opened.get();
-    }
-    // One buffer per thread, kept: the library decodes the block where it lies.
+    if (auto texts = ReadPlainExifBlock(block))
+        return std::move(*texts);
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                              static_cast<std::uint32_t>(block.size()));
+    return TextsOf(exif);
+}
+
+// An EXIF block larger than this is no camera's: such a HEIF file is left to the library.
+constexpr std::uint64_t kMaxHeifExif = 16 * 1024 * 1024;
+
+// Reads the photo open as `fd` from its EXIF block alone where that is enough: a JPEG whose
+// block lies among its first bytes and holds a date, or a HEIF image (HEIC, AVIF), whose
+// block its item tables place (the library reads neither HEIF's EXIF). False leaves the
+// file to the library's whole reading, which also finds a date kept in XMP.
+bool ReadExifBlockOnly(int fd, PhotoMetadata& out)
+{
+    // One buffer per thread, kept: the block is read where it lies.
     thread_local std::vector<char> head(kJpegHead);
-    const std::size_t got = ReadAtInto(openFd, 0, head.data(), head.size());
-    const std::string_view block = ExifBlockOfJpeg(std::string_view(head.data(), got));
-    if (block.empty())
-        return false;
-    std::optional<ExifTexts> texts = ReadPlainExifBlock(block);
-    if (!texts) {
-        Exiv2::ExifData exif;
-        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
-                                  static_cast<std::uint32_t>(block.size()));
-        texts = TextsOf(exif);
-    }
+    const std::size_t got = ReadAtInto(fd, 0, head.data(), head.size());
+    const std::string_view first(head.data(), got);
     PhotoMetadata read;
-    if (!DateOfTexts(*texts, read))
+    if (const std::string_view block = ExifBlockOfJpeg(first); !block.empty()) {
+        const ExifTexts texts = TextsOfBlock(block);
+        if (!DateOfTexts(texts, read))
+            return false;
+        read.camera = ModelOf(texts, Exiv2::XmpData());
+        out = std::move(read);
+        return true;
+    }
+    if (first.size() < 8 || first.substr(4, 4) != "ftyp")
         return false;
-    read.camera = ModelOf(*texts, Exiv2::XmpData());
+    const std::int64_t size = DescriptorLength(fd);
+    const auto range = HeifExifBlock(size < 0 ? 0 : static_cast<std::uint64_t>(size),
+                                     [fd](std::uint64_t offset, std::size_t count, unsigned char* to) {
+                                         return ReadAtInto(fd, offset, reinterpret_cast<char*>(to), count);
+                                     });
+    if (!range || range->length > kMaxHeifExif)
+        return false;
+    thread_local std::string block;
+    block.resize(static_cast<std::size_t>(range->length));
+    if (ReadAtInto(fd, range->offset, block.data(), block.size()) != block.size())
+        return false;
+    const ExifTexts texts = TextsOfBlock(block);
+    DateOfTexts(texts, read);
+    read.camera = ModelOf(texts, Exiv2::XmpData());
     out = std::move(read);
     return true;
 }
@@ -205,11 +237,14 @@ PhotoMetadata ReadPhotoMetadata(const std::string& path, int fd)
     PhotoMetadata out;
     try {
         SetUpLibrary();
+        const UniqueFd opened(fd < 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
+        if (fd < 0)
+            fd = opened.get();
         try {
-            if (ReadJpegHead(path, fd, out))
+            if (fd >= 0 && ReadExifBlockOnly(fd, out))
                 return out;
         } catch (const std::exception&) {
-            // The first bytes cut a segment short: the whole file is read below.
+            // The library found the block damaged: the whole file is read below.
         }
         auto image = Exiv2::ImageFactory::open(path);
         if (!image.get())
