@@ -1,6 +1,7 @@
 // preview and rename: the files of the given paths, the new names of one rule, and either
 // the table of what would happen or the batch itself.
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "CliCommands.h"
@@ -10,9 +11,11 @@
 #include "session/FolderListing.h"
 #include "platform/FileSystem.h"
 #include "rename/Journal.h"
+#include "rename/JournalObserver.h"
 #include "rename/RenameBatch.h"
 #include "rules/Rule.h"
 #include "rules/RuleChain.h"
+#include "session/JournalledRename.h"
 #include "session/Session.h"
 
 namespace {
@@ -85,6 +88,20 @@ std::string CliJournalFolder()
 int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& err)
 {
     AppState state;
+    // A rename's journal lists the folder of the first row to note each file's identity.
+    // When the first path is a folder, that listing runs on its own thread from here, while
+    // the rows are added and named, instead of after.
+    std::optional<JournalObserver> journal;
+    if (args.rename) {
+        state.journalFolder = CliJournalFolder();
+        state.journalRequired = true;
+        if (!state.journalFolder.empty()) {
+            journal.emplace(state.journalFolder, JournalKind::Rename);
+            const std::string first = args.paths.empty() ? std::string() : Absolute(args.paths.front());
+            if (!first.empty() && KindOfPath(first) == PathKind::Folder)
+                journal->ListAhead(WithTrailingSlash(first), IdentityOfFolder(first));
+        }
+    }
     AddPaths(state, args.paths, args.recursive, err);
     FileList& files = state.files;
     const bool withSteps = args.chain.steps.size() > 1;
@@ -115,9 +132,8 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
     }
 
     const std::vector<std::string> before = files.names;
-    state.journalFolder = CliJournalFolder();
-    state.journalRequired = true;
-    JournalledBatch batch = RenameAllJournalled(state, args.order);
+    JournalledBatch batch =
+        journal ? RenameAllWithJournal(state, *journal, args.order) : RenameAllJournalled(state, args.order);
     if (!batch.started()) {
         err << "tavrel-quillon-cli: "
             << JournalRefusalText(BatchKind::Rename, state.journalFolder, batch.journalError) << '\n';

@@ -80,10 +80,20 @@ JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchPr
     JournalledBatch result;
     if (JournalMissing(state, result))
         return result;
-    FileList& files = state.files;
     JournalObserver journal(state.journalFolder, JournalKind::Rename);
     // The plan starts from the first row: its folder is listed while the plan is made.
     ListRowFolderAhead(journal, state, 0);
+    return RenameAllWithJournal(state, journal, ordered, progress, calls, beforeBatch);
+}
+
+JournalledBatch RenameAllWithJournal(AppState& state, JournalObserver& journal, bool ordered,
+                                     const BatchProgress& progress, RenameCalls& calls,
+                                     const BeforeBatchHook& beforeBatch)
+{
+    JournalledBatch result;
+    if (JournalMissing(state, result))
+        return result;
+    FileList& files = state.files;
     RenamePlan plan = PlanForRows(files, files.count(), ordered);
     if (!BeginJournal(journal, plan, beforeBatch, result))
         return result;

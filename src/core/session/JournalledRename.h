@@ -35,6 +35,14 @@ JournalledBatch RenameAllJournalled(AppState& state, bool ordered, const BatchPr
                                     RenameCalls& calls = SystemRenameCalls(),
                                     const BeforeBatchHook& beforeBatch = {});
 
+// The same with a journal the caller made, having already started the listing of the first
+// row's folder (JournalObserver::ListAhead) while it was still adding the rows: the command
+// line knows the folder before it lists it.
+class JournalObserver;
+JournalledBatch RenameAllWithJournal(AppState& state, JournalObserver& journal, bool ordered,
+                                     const BatchProgress& progress = {}, RenameCalls& calls = SystemRenameCalls(),
+                                     const BeforeBatchHook& beforeBatch = {});
+
 // After a batch: the rows a rule could not name (the rule's issue for each, as the rules
 // gave them) kept their names, so each is marked failed with its reason and is no longer
 // counted among the rows renamed.
