@@ -131,7 +131,6 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
         return marked == 0 ? 0 : 1;
     }
 
-    const std::vector<std::string> before = files.names;
     JournalledBatch batch =
         journal ? RenameAllWithJournal(state, *journal, args.order) : RenameAllJournalled(state, args.order);
     if (!batch.started()) {
@@ -149,7 +148,9 @@ int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& er
         const bool ok = files.stateIcons[i] == StateIcon::Ok;
         const std::string reason = ok ? std::string() : FailureText(files.failures[i]);
         const std::string_view status = args.json ? (ok ? "renamed" : "failed") : TextOf(files.renameStates[i]);
-        printer.Row(files.folders[i], before[i], files.newNames[i], status, reason, chain.lastStep[i]);
+        // A row renamed (or left as it was) handed its old name to the undo record.
+        const std::string& before = state.undo.names[i].empty() ? files.names[i] : state.undo.names[i];
+        printer.Row(files.folders[i], before, files.newNames[i], status, reason, chain.lastStep[i]);
     }
     printer.End();
     if (!args.json) {
