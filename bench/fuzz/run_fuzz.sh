@@ -30,9 +30,14 @@ for name in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts"
     seeds=(bench/fuzz/regressions/$name)
     [ "$name" != id3v1 ] && seeds+=(tests/data)
+    # A damaged WMA input of the regressions takes TagLib about 25 s under the sanitizers
+    # (its allocations of sizes read from the file go through ASan's allocator); 0.1 s in a
+    # normal build. Anything slower than this is still reported as a hang.
+    timeout=10
+    [ "$name" = taglib_formats ] && timeout=60
     echo "== $name: ${seconds}s"
     if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        "build-fuzz/bench/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        "build-fuzz/bench/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
         -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" "${seeds[@]}"; then
         echo "== $name FAILED: see $artifacts"
         status=1
