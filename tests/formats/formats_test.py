@@ -10,8 +10,9 @@ Makes the files with make_formats.py (ffmpeg and mutagen) in a temporary folder,
   - tags set changes the given fields only: mutagen finds every other item, the picture
     and the decoded audio as they were, and a field given as "X; Y" holds two values;
   - tags remove takes the fields and leaves the picture and the audio;
-  - a file with a second hard link, a file of another owner (when run as root) and
-    --v1 on a FLAC file are refused, the file unchanged.
+  - a file with a second hard link, a file of another owner (when run as root),
+    --v1 on a FLAC file and an M4A whose padding atom runs past its parent are refused,
+    the file unchanged.
 Exits 77 (skipped) when mutagen or ffmpeg is missing.
 """
 import hashlib
@@ -157,6 +158,31 @@ def check_adts(folder):
     check(audio_md5(path) == audio, "song.aac: audio changed by removal")
 
 
+def last_child(data, path):
+    """The offset of the last child atom of the atom reached by the types in `path` from
+    the file's top level ('meta' children follow its version and flags), or None."""
+    start, end = 0, len(data)
+    for depth, kind in enumerate(path):
+        at, found = start, None
+        while at + 8 <= end:
+            size, name = struct.unpack(">I4s", bytes(data[at:at + 8]))
+            if size < 8:
+                return None
+            if name == kind:
+                found = at, at + size
+            at += size
+        if found is None:
+            return None
+        start, end = found[0] + 8 + (4 if kind == b"meta" else 0), found[1]
+    at, last = start, None
+    while at + 8 <= end:
+        size = struct.unpack(">I", bytes(data[at:at + 4]))[0]
+        if size < 8:
+            return None
+        last, at = at, at + size
+    return last
+
+
 def check_dsf(folder):
     """A DSF file keeps its ID3v2 tag at its end, where its header points: a write keeps the
     audio and the other frames, and the header's size and pointer follow the new tag."""
@@ -247,6 +273,25 @@ def main():
         check(result.returncode == 1 and "无法安全写入" in result.stderr, f"song.oga: {result.returncode} {result.stderr}")
         with open(path, "rb") as f:
             check(f.read() == original, "song.oga: changed by a refused write")
+
+        # An M4A whose padding atom beside the tag claims more than its parent holds (a
+        # damaged file): TagLib would pad the tag out to the claimed 1.8 GB. It is read,
+        # and its write refused at once, the file byte for byte as it was.
+        path = os.path.join(folder, "w-damaged.m4a")
+        with open(os.path.join(tagged, "song.m4a"), "rb") as f:
+            data = bytearray(f.read())
+        padding = last_child(data, [b"moov", b"udta", b"meta"])
+        check(padding is not None and data[padding + 4:padding + 8] == b"free", f"song.m4a: no padding atom {padding}")
+        if padding is not None:
+            data[padding:padding + 4] = struct.pack(">I", 0x70000000)
+            with open(path, "wb") as f:
+                f.write(data)
+            check(show(path).get("tag") is not None, "damaged.m4a: not read")
+            result = run("tags", "set", path, "--title", "New Title")
+            check(result.returncode == 1 and "无法安全写入" in result.stderr,
+                  f"damaged.m4a: {result.returncode} {result.stderr}")
+            with open(path, "rb") as f:
+                check(f.read() == data, "damaged.m4a: changed by a refused write")
 
         # A write of two fields: every other item, the pictures and the audio stay.
         for name in (n for n in formats if formats[n] != "OGG FLAC"):

@@ -247,7 +247,10 @@ PhotoMetadata ReadPhotoMetadata(const std::string& path, int fd)
             // The library found the block damaged: the whole file is read below.
         }
         auto image = Exiv2::ImageFactory::open(path);
-        if (!image.get())
+        // Movies are read by our own reader of their header. The library's readers of
+        // video (QuickTime, RIFF, Matroska, ASF) are no photo's, and its QuickTime reader
+        // loops without end on some damaged files.
+        if (!image.get() || image->mimeType().rfind("video/", 0) == 0)
             return out;
         image->readMetadata();
         const ExifTexts texts = TextsOf(image->exifData());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
@@ -26,6 +27,7 @@
 #include <taglib/xiphcomment.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/DescriptorIo.h"
 #include "platform/InputFile.h"
 #include "platform/RegularFile.h"
 #include "platform/WriteFailure.h"
@@ -265,6 +267,56 @@ bool ReadNative(Container container, int fd, const std::string& name, TagRecord&
     return ReadThroughTaglib(container, fd, name, record);
 }
 
+// Whether every atom of an MP4 file, down through the atoms TagLib descends into, lies
+// inside its parent. TagLib 1.13 takes a 'free' atom beside the tag for padding at the size
+// it declares: a damaged file whose free atom claims 2 GB grew to 2 GB of zeros on a title
+// edit (after half a minute and 4 GB of memory). Such a file is read, never written.
+bool Mp4AtomsFit(int fd, std::uint64_t start, std::uint64_t end, int depth, int& budget)
+{
+    static constexpr std::array<const char*, 10> kContainers = {"moov", "udta", "meta", "ilst", "trak",
+                                                                "mdia", "minf", "stbl", "moof", "traf"};
+    for (std::uint64_t at = start; at < end;) {
+        if (--budget < 0 || end - at < 8)
+            return false;
+        unsigned char header[16];
+        const std::size_t want = end - at >= 16 ? 16 : 8;
+        if (ReadAtInto(fd, at, reinterpret_cast<char*>(header), want) != want)
+            return false;
+        std::uint64_t size = (std::uint64_t{header[0]} << 24) | (std::uint64_t{header[1]} << 16) |
+                             (std::uint64_t{header[2]} << 8) | header[3];
+        std::uint64_t headerSize = 8;
+        if (size == 1) {
+            if (want < 16)
+                return false;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | header[i];
+            headerSize = 16;
+        } else if (size == 0) {
+            size = end - at;  // to the end of its parent
+        }
+        if (size < headerSize || size > end - at)
+            return false;
+        const std::string_view type(reinterpret_cast<const char*>(header) + 4, 4);
+        for (const char* container : kContainers) {
+            if (type != container)
+                continue;
+            // 'meta' is a full box: its children follow its version and flags.
+            const std::uint64_t children = at + headerSize + (type == "meta" ? 4 : 0);
+            if (depth >= 16 || children > at + size || !Mp4AtomsFit(fd, children, at + size, depth + 1, budget))
+                return false;
+        }
+        at += size;
+    }
+    return true;
+}
+
+bool WritableAsItStands(Container container, int fd, std::uint64_t size)
+{
+    int budget = 100000;
+    return container != Container::Mp4 || Mp4AtomsFit(fd, 0, size, 0, budget);
+}
+
 class TaglibFormat;
 
 class TaglibFile final : public TagFile {
@@ -459,6 +511,10 @@ bool TaglibFile::Edit(const std::function<void(Container, TagLib::Tag&)>& change
     const UniqueFd source(OpenRegularForEdit(path(), size));
     if (source.get() < 0)
         return false;
+    if (!WritableAsItStands(format_.container(), source.get(), size)) {
+        NoteWriteFailure(WriteFailure::Unsupported);
+        return false;
+    }
     AtomicReplacement out(path());
     if (!out.CopyRange(source.get(), 0, size))
         return false;
