@@ -346,6 +346,10 @@ TEST(TagFileRegistry, PlainFlacReadsAsTaglibOrLeavesItToTaglib)
         {"a block running past the end", plain.substr(0, 60), PlainFlacRead::Unsure},
         {"no audio after the blocks", plain.substr(0, plain.size() - 64), PlainFlacRead::Unsure},
         {"a first block that is not STREAMINFO", "fLaC" + comment, PlainFlacRead::Unsure},
+        {"an empty block other than padding",
+         plain.substr(0, 42) + std::string("\x84\0\0\0", 4) + plain.substr(plain.size() - 64), PlainFlacRead::Unsure},
+        {"a block of a reserved type", plain.substr(0, 42) + std::string("\x3A\0\0\x01x", 5) + comment,
+         PlainFlacRead::Unsure},
     };
     testutil::TempDir dir;
     for (const Case& c : cases) {

@@ -328,31 +328,53 @@ bool NothingConflicts(const FolderColumn& folders,
         }
     }
 
-    // One pass over the rows: every new name is valid, fits and is not listed; the hash of
-    // each new name that differs from the row's name, mixed with its folder's number, goes
-    // to the share of its top bits (one share per thread) for the next step; and a
-    // signature of the rows' sources, their names and the listings they were found in, is
-    // taken piece by piece and then over the pieces in order.
+    // No two rows may want the same name in the same folder: the hash of each new name that
+    // differs from the row's name, mixed with its folder's number, goes into one table
+    // shared by the threads, as a 32-bit fingerprint in open addressing (the slot gives
+    // further bits of the hash) put in place by compare-and-swap. The same fingerprint met
+    // again is taken as a second row wanting the same name; rarely it is two names that
+    // merely share it, and then the plan decides, so the shortcut never clears a conflict.
+    // The table holds at most half as many fingerprints as slots, and goes back at the end,
+    // so it costs no memory between previews.
+    std::size_t capacity = 64;
+    while (capacity < 2 * rows + 64)
+        capacity <<= 1;
+    const std::size_t mask = capacity - 1;
+    LargeTable<std::uint32_t> wanted(capacity, 0);
+    std::uint32_t* const table = wanted.data();
+    const auto claim = [table, mask](std::uint64_t h) {
+        const std::uint32_t print = static_cast<std::uint32_t>(h >> 32) | 1;
+        for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
+            std::atomic_ref<std::uint32_t> cell(table[slot]);
+            std::uint32_t held = cell.load(std::memory_order_relaxed);
+            if (held == 0 && cell.compare_exchange_strong(held, print, std::memory_order_relaxed))
+                return true;
+            if (held == print)
+                return false;
+        }
+    };
+    const auto mixed = [](std::uint64_t hash, std::uint32_t id) {
+        return hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
+    };
+
+    // One pass over the rows in pieces: every new name is valid, fits, is not listed and is
+    // wanted by no other row; and a signature of the rows' sources, their names and the
+    // listings they were found in, is taken piece by piece and then over the pieces in order.
     const unsigned pieces = RowRangePieces(rows);
-    const unsigned shares = pieces;
     std::vector<std::uint64_t> pieceSignatures(pieces);
-    std::vector<LargeTable<std::uint64_t>> wantedHashes(static_cast<std::size_t>(pieces) * shares);
     std::atomic<bool> conflict{false};
     ForEachRowRange(rows, [&](std::size_t begin, std::size_t end, unsigned piece) {
-        // Filled here and handed over at the end: vectors of neighbouring pieces share a
-        // cache line, which every push_back would otherwise pass between the cores.
-        std::vector<LargeTable<std::uint64_t>> out(shares);
-        for (unsigned share = 0; share < shares; ++share)
-            out[share].reserve((end - begin) / shares + (end - begin) / 16 + 16);
         std::uint64_t signature = 0xcbf29ce484222325ULL;
         std::uint32_t lastFolder = UINT32_MAX;
-        // The hash of each row's new name is taken, and its listing's filter fetched, a few
-        // rows before the row is checked.
+        // The hash of each row's new name is taken, and its listing's filter and its slot in
+        // the table fetched, a few rows before the row is checked.
         const bool clear = WithLookAhead(
             begin, end,
             [&](std::size_t i) {
                 const std::uint64_t hash = EntryTable::HashOf(targets[i]);
-                listing[folders.IdOf(i)]->entries.Prefetch(hash);
+                const std::uint32_t id = folders.IdOf(i);
+                listing[id]->entries.Prefetch(hash);
+                __builtin_prefetch(table + (mixed(hash, id) & mask), 1);
                 return hash;
             },
             [&](std::size_t i, std::uint64_t hash) {
@@ -371,19 +393,15 @@ bool NothingConflicts(const FolderColumn& folders,
                 if (to == from)
                     return true;
                 if (NameIssue(to) || static_cast<long>(to.size()) > folder.nameMax ||
-                    (folder.entries.MayHold(hash) && folder.entries.IndexOf(to, hash) >= 0)) {
+                    (folder.entries.MayHold(hash) && folder.entries.IndexOf(to, hash) >= 0) ||
+                    !claim(mixed(hash, id))) {
                     conflict.store(true, std::memory_order_relaxed);
                     return false;
                 }
-                const std::uint64_t h = hash ^ (std::uint64_t{id} * 0x9e3779b97f4a7c15ULL);
-                out[((h >> 40) * shares) >> 24].push_back(h);
                 return true;
             });
-        if (!clear)
-            return;
-        for (unsigned share = 0; share < shares; ++share)
-            wantedHashes[static_cast<std::size_t>(piece) * shares + share] = std::move(out[share]);
-        pieceSignatures[piece] = signature;
+        if (clear)
+            pieceSignatures[piece] = signature;
     });
     if (conflict.load())
         return false;
@@ -414,49 +432,5 @@ bool NothingConflicts(const FolderColumn& folders,
             return false;
         snapshots.verifiedSources = signature;
     }
-
-    // No two rows want the same name in the same folder. Each thread puts one share of the
-    // hashes into a table of its own, as 32-bit fingerprints in open addressing (the slot
-    // gives further bits of the hash): the same fingerprint met again is taken as a second
-    // row wanting the same name. Rarely it is two names that merely share it; then the
-    // plan decides, so the shortcut never clears a conflict. The tables go back at the
-    // end, so they cost no memory between previews.
-    std::size_t capacity = 64;
-    while (capacity < 2 * rows / shares + 64)
-        capacity <<= 1;
-    ForEachRowRange(
-        shares,
-        [&](std::size_t share, std::size_t, unsigned) {
-            LargeTable<std::uint32_t> wanted(capacity, 0);
-            const std::size_t mask = capacity - 1;
-            std::size_t filled = 0;
-            auto insert = [&](std::uint64_t h) {
-                const std::uint32_t print = static_cast<std::uint32_t>(h >> 32) | 1;
-                std::size_t slot = h & mask;
-                for (; wanted[slot] != 0; slot = (slot + 1) & mask)
-                    if (wanted[slot] == print)
-                        return false;
-                wanted[slot] = print;
-                return ++filled * 4 < capacity * 3;  // a share far over its part: give up
-            };
-            for (unsigned piece = 0; piece < pieces; ++piece) {
-                const auto& hashes = wantedHashes[static_cast<std::size_t>(piece) * shares + share];
-                const std::uint32_t* table = wanted.data();
-                const bool clear = WithLookAhead(
-                    0, hashes.size(),
-                    [&](std::size_t k) {
-                        __builtin_prefetch(table + (hashes[k] & mask), 1);
-                        return hashes[k];
-                    },
-                    [&](std::size_t, std::uint64_t h) { return insert(h); });
-                if (!clear) {
-                    conflict.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                if (conflict.load(std::memory_order_relaxed))
-                    return;
-            }
-        },
-        1);
     return !conflict.load();
 }

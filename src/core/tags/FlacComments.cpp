@@ -12,8 +12,9 @@
 namespace {
 
 constexpr unsigned kStreamInfo = 0;
+constexpr unsigned kPadding = 1;
 constexpr unsigned kVorbisComment = 4;
-constexpr unsigned kInvalidType = 127;
+constexpr unsigned kLastKnownType = 6;  // PICTURE; 7 to 126 are reserved, 127 invalid
 constexpr std::size_t kStreamInfoLength = 34;
 // Files have a handful of blocks; one claiming thousands is left to TagLib.
 constexpr int kMaxBlocks = 1024;
@@ -160,8 +161,10 @@ PlainFlacRead ReadPlainFlacComments(int fd, TagRecord& record)
         const std::size_t blockLength = (std::size_t{static_cast<unsigned char>(header[1])} << 16) |
                                         (std::size_t{static_cast<unsigned char>(header[2])} << 8) |
                                         static_cast<unsigned char>(header[3]);
-        if (type == kInvalidType || (n == 0) != (type == kStreamInfo) ||
-            (type == kStreamInfo && blockLength != kStreamInfoLength) || blockLength > size - at - 4)
+        // TagLib takes a file with an empty block other than padding for a damaged one.
+        if (type > kLastKnownType || (n == 0) != (type == kStreamInfo) ||
+            (type == kStreamInfo && blockLength != kStreamInfoLength) || blockLength > size - at - 4 ||
+            (blockLength == 0 && type != kPadding))
             return PlainFlacRead::Unsure;
         if (type == kVorbisComment) {
             if (comment)
