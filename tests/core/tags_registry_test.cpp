@@ -347,7 +347,7 @@ TEST(TagFileRegistry, PlainFlacReadsAsTaglibOrLeavesItToTaglib)
         {"no audio after the blocks", plain.substr(0, plain.size() - 64), PlainFlacRead::Unsure},
         {"a first block that is not STREAMINFO", "fLaC" + comment, PlainFlacRead::Unsure},
         {"an empty block other than padding",
-         plain.substr(0, 42) + std::string("\x84\0\0\0", 4) + plain.substr(plain.size() - 64), PlainFlacRead::Unsure},
+         plain.substr(0, 42) + std::string("\x86\0\0\0", 4) + plain.substr(plain.size() - 64), PlainFlacRead::Unsure},
         {"a block of a reserved type", plain.substr(0, 42) + std::string("\x3A\0\0\x01x", 5) + comment,
          PlainFlacRead::Unsure},
     };
