@@ -173,9 +173,11 @@ void Timed(benchmark::State& st, const char* name, Work work)
 void BM_CommandLineRenameAndUndo(benchmark::State& st)
 {
     auto& f = Shared<Fixture>();
-    for (auto _ : st) {
+    const auto raw = [&] {
         Timed(st, "raw f->g", [&] { f.RawPass('f', 'g', false); });
         Timed(st, "raw g->f", [&] { f.RawPass('g', 'f', true); });
+    };
+    const auto cli = [&] {
         f.OldJournalsOnly();
         Timed(st, "cli rename", [&] {
             if (f.Run({"rename", "--replace", "f", "--with", "g", f.folder.string()}) != 0)
@@ -186,6 +188,19 @@ void BM_CommandLineRenameAndUndo(benchmark::State& st)
             if (f.Run({"undo"}) != 0)
                 std::abort();
         });
+    };
+    // A folder's renames cost more or less with what was renamed in it before, so the raw
+    // passes and the command's come first in turn.
+    bool rawFirst = true;
+    for (auto _ : st) {
+        if (rawFirst) {
+            raw();
+            cli();
+        } else {
+            cli();
+            raw();
+        }
+        rawFirst = !rawFirst;
     }
 }
 
