@@ -2,30 +2,12 @@
 
 #include "media/MovieHeader.h"
 #include "media/PhotoMetadata.h"
-
-namespace {
-
-bool EndsWithNoCase(std::string_view name, std::string_view ext)
-{
-    if (name.size() < ext.size())
-        return false;
-    const std::string_view tail = name.substr(name.size() - ext.size());
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != ext[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
+#include "text/AsciiCase.h"
 
 bool IsMovieName(std::string_view name)
 {
     for (std::string_view ext : {".mp4", ".mov", ".m4v", ".3gp", ".3g2", ".qt"})
-        if (EndsWithNoCase(name, ext))
+        if (EndsWithIgnoringAsciiCase(name, ext))
             return true;
     return false;
 }

@@ -1,29 +1,12 @@
 #include "session/ListFilter.h"
 
+#include "text/AsciiCase.h"
 #include "text/Utf8.h"
-
-namespace {
-unsigned char UpperAscii(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    return true;
-}
-}  // namespace
 
 bool NameHasExtension(std::string_view name, std::string_view extension)
 {
     const auto dot = name.rfind('.');
-    return dot != std::string_view::npos && EqualNoCase(name.substr(dot + 1), extension);
+    return dot != std::string_view::npos && EqualsIgnoringAsciiCase(name.substr(dot + 1), extension);
 }
 
 bool NameContainsText(std::string_view name, std::string_view text)
@@ -33,7 +16,7 @@ bool NameContainsText(std::string_view name, std::string_view text)
     if (text.size() > name.size())
         return false;
     for (std::size_t start = 0; start + text.size() <= name.size(); ++start)
-        if (EqualNoCase(name.substr(start, text.size()), text))
+        if (EqualsIgnoringAsciiCase(name.substr(start, text.size()), text))
             return true;
     return false;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/DescriptorIo.h"
+#include "text/AsciiCase.h"
 #include "text/Utf8.h"
 
 namespace {
@@ -70,20 +71,6 @@ bool PlainKey(std::string_view key)
     return true;
 }
 
-bool SameKeyNoCase(std::string_view key, std::string_view upper)
-{
-    if (key.size() != upper.size())
-        return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        char c = key[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != upper[i])
-            return false;
-    }
-    return true;
-}
-
 // The comment block's entries into `record`; false when the block is not plainly formed.
 bool ReadComments(std::string_view block, TagRecord& record)
 {
@@ -117,7 +104,7 @@ bool ReadComments(std::string_view block, TagRecord& record)
         if (!PlainKey(key) || value.find('\0') != std::string_view::npos || !IsValidUtf8(value))
             return false;
         for (std::size_t w = 0; w < kWanted.size(); ++w) {
-            if (!SameKeyNoCase(key, kWanted[w].key))
+            if (!EqualsIgnoringAsciiCase(key, kWanted[w].key))
                 continue;
             if (seen[w])
                 texts[w].append(kSeparator);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/AsciiCase.h"
+
 namespace {
 
 // The ID3v1 genres 0..79, the common extension 80..125 spelled as players show them
@@ -71,11 +73,6 @@ constexpr bool InRange(int n)
     return n >= 0 && n < static_cast<int>(kNames.size());
 }
 
-char AsciiUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 const int kGenreCount = static_cast<int>(kNames.size());
@@ -102,11 +99,5 @@ bool HasExtension(std::string_view name, std::string_view ext)
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return false;
-    const std::string_view tail = name.substr(dot + 1);
-    if (tail.size() != ext.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (AsciiUpper(tail[i]) != AsciiUpper(ext[i]))
-            return false;
-    return true;
+    return EqualsIgnoringAsciiCase(name.substr(dot + 1), ext);
 }
