@@ -54,16 +54,15 @@ void EntryTable::Place(std::uint32_t index, std::uint64_t hash)
     while (slots_[i] != 0)
         i = i + 1 == capacity_ ? 0 : i + 1;
     slots_[i] = (hash & 0xFFFFFFFF00000000ULL) | (std::uint64_t{index} + 1);
-    const std::uint64_t bit = (hash >> 32) & filterMask_;
-    filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    filter_[FilterWord(hash)] |= FilterBits(hash);
 }
 
 int EntryTable::IndexOf(std::string_view name, std::uint64_t hash) const
 {
     if (slots_.empty())
         return -1;
-    const std::uint64_t bit = (hash >> 32) & filterMask_;
-    if (!((filter_[bit >> 6] >> (bit & 63)) & 1))
+    const std::uint64_t bits = FilterBits(hash);
+    if ((filter_[FilterWord(hash)] & bits) != bits)
         return -1;
     const std::uint64_t print = hash & 0xFFFFFFFF00000000ULL;
     for (std::size_t i = SlotOf(hash);; i = i + 1 == capacity_ ? 0 : i + 1) {

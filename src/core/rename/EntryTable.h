@@ -62,7 +62,7 @@ public:
     {
         const std::uint64_t* filter = filter_.data();
         if (filter)
-            __builtin_prefetch(filter + (((hash >> 32) & filterMask_) >> 6));
+            __builtin_prefetch(filter + FilterWord(hash));
     }
     // False when no entry can have this hash (most names that are not listed).
     bool MayHold(std::uint64_t hash) const
@@ -70,8 +70,8 @@ public:
         const std::uint64_t* filter = filter_.data();
         if (!filter)
             return false;
-        const std::uint64_t bit = (hash >> 32) & filterMask_;
-        return (filter[bit >> 6] >> (bit & 63)) & 1;
+        const std::uint64_t bits = FilterBits(hash);
+        return (filter[FilterWord(hash)] & bits) == bits;
     }
     // The entry's number (0 to size() - 1), or -1.
     int IndexOf(std::string_view name, std::uint64_t hash) const;
@@ -84,6 +84,14 @@ public:
     std::size_t size() const { return ends_.size(); }
 
 private:
+    // A name sets two bits of one word of the filter, chosen by bits of its hash that
+    // neither the word's choice nor the other bit uses: about 1.4 % of names that are not
+    // listed find both set, where one bit let through about 6 %.
+    std::size_t FilterWord(std::uint64_t hash) const { return ((hash >> 32) & filterMask_) >> 6; }
+    static std::uint64_t FilterBits(std::uint64_t hash)
+    {
+        return (std::uint64_t{1} << ((hash >> 32) & 63)) | (std::uint64_t{1} << ((hash >> 20) & 63));
+    }
     std::size_t SlotOf(std::uint64_t hash) const
     {
         return static_cast<std::size_t>(((hash & 0xFFFFFFFFULL) * capacity_) >> 32);
@@ -96,8 +104,8 @@ private:
     // a probe reads one word and compares names only when the fingerprints agree.
     LargeTable<std::uint64_t> slots_;
     std::size_t capacity_ = 0;
-    // One bit per 8 slots' worth of hashes, small enough to stay in the cache: a name
-    // whose bit is clear is not listed, which is the usual answer for a new name.
+    // Sixteen bits per entry, each entry setting two of one word: a name whose two bits are
+    // not both set is not listed, which is the usual answer for a new name.
     LargeTable<std::uint64_t> filter_;
     std::uint64_t filterMask_ = 0;
 };
