@@ -1,9 +1,8 @@
 #include "media/MovieHeader.h"
 
-#include <array>
 #include <cstdint>
+#include <string_view>
 
-#include "platform/DescriptorIo.h"
 #include "platform/InputFile.h"
 
 namespace {
@@ -24,58 +23,15 @@ std::uint64_t Be64(const unsigned char* p)
     return (std::uint64_t{Be32(p)} << 32) | Be32(p + 4);
 }
 
-struct Box {
-    std::uint64_t start = 0;    // of its header
-    std::uint64_t payload = 0;  // first byte after the header
-    std::uint64_t end = 0;      // first byte after the box
-    std::array<char, 4> type{};
-};
-
-// The box whose header starts at `at`, inside a parent ending at `limit`. A size of 0
-// means "to the end of the parent"; a size of 1 means a 64-bit size follows the type.
-std::optional<Box> BoxAt(std::uint64_t at, std::uint64_t limit, const ReadBytesAt& read)
-{
-    if (at >= limit || limit - at < 8)
-        return std::nullopt;
-    unsigned char header[16];
-    const std::size_t wanted = limit - at >= 16 ? 16 : 8;
-    const std::size_t got = read(at, wanted, header);
-    if (got < 8)
-        return std::nullopt;
-    Box box;
-    box.start = at;
-    for (int i = 0; i < 4; ++i)
-        box.type[static_cast<std::size_t>(i)] = static_cast<char>(header[4 + i]);
-    std::uint64_t size = Be32(header);
-    box.payload = at + 8;
-    if (size == 1) {
-        if (got < 16)
-            return std::nullopt;
-        size = Be64(header + 8);
-        box.payload = at + 16;
-    } else if (size == 0) {
-        size = limit - at;
-    }
-    if (size < box.payload - at || size > limit - at)
-        return std::nullopt;
-    box.end = at + size;
-    return box;
-}
-
-bool IsType(const Box& box, const char (&type)[5])
-{
-    return box.type[0] == type[0] && box.type[1] == type[1] && box.type[2] == type[2] && box.type[3] == type[3];
-}
-
 // The first child of type `type` among the boxes in [from, limit).
-std::optional<Box> FindBox(std::uint64_t from, std::uint64_t limit, const char (&type)[5], const ReadBytesAt& read)
+std::optional<IsoBox> FindBox(std::uint64_t from, std::uint64_t limit, std::string_view type, const ReadBytesAt& read)
 {
     std::uint64_t at = from;
     for (int n = 0; n < kMaxBoxes; ++n) {
-        const auto box = BoxAt(at, limit, read);
+        const auto box = IsoBoxAt(at, limit, read);
         if (!box)
             return std::nullopt;
-        if (IsType(*box, type))
+        if (box->Is(type))
             return box;
         at = box->end;
     }
@@ -108,7 +64,7 @@ private:
 };
 
 // The item ID of the first 'Exif' entry of the item table 'iinf'.
-std::optional<std::uint32_t> ExifItemId(const Box& iinf, const ReadBytesAt& read)
+std::optional<std::uint32_t> ExifItemId(const IsoBox& iinf, const ReadBytesAt& read)
 {
     unsigned char head[4];
     if (iinf.end - iinf.payload < 6 || read(iinf.payload, 4, head) < 4)
@@ -116,11 +72,11 @@ std::optional<std::uint32_t> ExifItemId(const Box& iinf, const ReadBytesAt& read
     // version 0: a 16-bit entry count, else 32 bits; the entries are 'infe' boxes.
     std::uint64_t at = iinf.payload + 4 + (head[0] == 0 ? 2 : 4);
     for (int n = 0; n < kMaxBoxes; ++n) {
-        const auto infe = BoxAt(at, iinf.end, read);
+        const auto infe = IsoBoxAt(at, iinf.end, read);
         if (!infe)
             return std::nullopt;
         at = infe->end;
-        if (!IsType(*infe, "infe"))
+        if (!infe->Is("infe"))
             continue;
         // Versions 2 and 3 name the item's type: version, flags, ID (16 or 32 bits),
         // protection index (16 bits), type.
@@ -140,7 +96,7 @@ std::optional<std::uint32_t> ExifItemId(const Box& iinf, const ReadBytesAt& read
 
 // The one extent of item `id` in the location table 'iloc': its file range, or its range
 // inside 'idat' with `inIdat` set.
-std::optional<FileRange> ItemExtent(const Box& iloc, std::uint32_t id, bool& inIdat, const ReadBytesAt& read)
+std::optional<FileRange> ItemExtent(const IsoBox& iloc, std::uint32_t id, bool& inIdat, const ReadBytesAt& read)
 {
     unsigned char head[6];
     if (iloc.end - iloc.payload < 6 || read(iloc.payload, 6, head) < 6)
@@ -258,9 +214,7 @@ std::optional<std::int64_t> MovieCreationTime(std::uint64_t size, const ReadByte
 
 std::optional<std::int64_t> MovieCreationTimeOfDescriptor(int fd, std::uint64_t size)
 {
-    return MovieCreationTime(size, [fd](std::uint64_t offset, std::size_t count, unsigned char* out) {
-        return ReadAtInto(fd, offset, reinterpret_cast<char*>(out), count);
-    });
+    return MovieCreationTime(size, ReadBytesOfDescriptor(fd));
 }
 
 std::optional<std::int64_t> MovieCreationTimeOfFile(const std::string& path)

@@ -5,12 +5,10 @@
 // gives nothing rather than a read out of bounds or an endless walk.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
-// Reads up to `count` bytes at `offset` into `out`; returns how many it read.
-using ReadBytesAt = std::function<std::size_t(std::uint64_t offset, std::size_t count, unsigned char* out)>;
+#include "tags/IsoBoxes.h"
 
 // Seconds since 1970-01-01 00:00 UTC of the movie header's creation time, of a file of
 // `size` bytes read through `read`. Nothing when there is no movie header, when it is cut

@@ -200,10 +200,7 @@ bool ReadExifBlockOnly(int fd, PhotoMetadata& out)
     if (first.size() < 8 || first.substr(4, 4) != "ftyp")
         return false;
     const std::int64_t size = DescriptorLength(fd);
-    const auto range = HeifExifBlock(size < 0 ? 0 : static_cast<std::uint64_t>(size),
-                                     [fd](std::uint64_t offset, std::size_t count, unsigned char* to) {
-                                         return ReadAtInto(fd, offset, reinterpret_cast<char*>(to), count);
-                                     });
+    const auto range = HeifExifBlock(size < 0 ? 0 : static_cast<std::uint64_t>(size), ReadBytesOfDescriptor(fd));
     if (!range || range->length > kMaxHeifExif)
         return false;
     thread_local std::string block;

@@ -109,7 +109,7 @@ class Simulation {
 public:
     Simulation(const RenamePlan& plan, const FolderColumn& folders,
                const std::vector<std::string>& names, FolderSnapshots& snapshots)
-        : plan_(plan), folders_(folders), names_(names)
+        : plan_(plan), names_(names)
     {
         const auto count = plan.rows.size();
         fid_.resize(count);
@@ -280,7 +280,6 @@ private:
     }
 
     const RenamePlan& plan_;
-    const FolderColumn& folders_;
     const std::vector<std::string>& names_;
     std::vector<int> fid_;
     std::vector<const FolderSnapshots::Folder*> snapshots_;

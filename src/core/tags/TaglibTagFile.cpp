@@ -27,12 +27,12 @@
 #include <taglib/xiphcomment.h>
 
 #include "platform/AtomicFile.h"
-#include "platform/DescriptorIo.h"
 #include "platform/InputFile.h"
 #include "platform/RegularFile.h"
 #include "platform/WriteFailure.h"
 #include "tags/FlacComments.h"
 #include "tags/GenreTable.h"
+#include "tags/IsoBoxes.h"
 #include "tags/TaglibStream.h"
 
 namespace {
@@ -271,42 +271,23 @@ bool ReadNative(Container container, int fd, const std::string& name, TagRecord&
 // inside its parent. TagLib 1.13 takes a 'free' atom beside the tag for padding at the size
 // it declares: a damaged file whose free atom claims 2 GB grew to 2 GB of zeros on a title
 // edit (after half a minute and 4 GB of memory). Such a file is read, never written.
-bool Mp4AtomsFit(int fd, std::uint64_t start, std::uint64_t end, int depth, int& budget)
+bool Mp4AtomsFit(const ReadBytesAt& read, std::uint64_t start, std::uint64_t end, int depth, int& budget)
 {
-    static constexpr std::array<const char*, 10> kContainers = {"moov", "udta", "meta", "ilst", "trak",
-                                                                "mdia", "minf", "stbl", "moof", "traf"};
+    static constexpr std::array<std::string_view, 10> kContainers = {"moov", "udta", "meta", "ilst", "trak",
+                                                                     "mdia", "minf", "stbl", "moof", "traf"};
     for (std::uint64_t at = start; at < end;) {
-        if (--budget < 0 || end - at < 8)
+        const auto atom = IsoBoxAt(at, end, read);
+        if (--budget < 0 || !atom)
             return false;
-        unsigned char header[16];
-        const std::size_t want = end - at >= 16 ? 16 : 8;
-        if (ReadAtInto(fd, at, reinterpret_cast<char*>(header), want) != want)
-            return false;
-        std::uint64_t size = (std::uint64_t{header[0]} << 24) | (std::uint64_t{header[1]} << 16) |
-                             (std::uint64_t{header[2]} << 8) | header[3];
-        std::uint64_t headerSize = 8;
-        if (size == 1) {
-            if (want < 16)
-                return false;
-            size = 0;
-            for (int i = 8; i < 16; ++i)
-                size = (size << 8) | header[i];
-            headerSize = 16;
-        } else if (size == 0) {
-            size = end - at;  // to the end of its parent
-        }
-        if (size < headerSize || size > end - at)
-            return false;
-        const std::string_view type(reinterpret_cast<const char*>(header) + 4, 4);
-        for (const char* container : kContainers) {
-            if (type != container)
+        for (const std::string_view container : kContainers) {
+            if (!atom->Is(container))
                 continue;
             // 'meta' is a full box: its children follow its version and flags.
-            const std::uint64_t children = at + headerSize + (type == "meta" ? 4 : 0);
-            if (depth >= 16 || children > at + size || !Mp4AtomsFit(fd, children, at + size, depth + 1, budget))
+            const std::uint64_t children = atom->payload + (container == "meta" ? 4 : 0);
+            if (depth >= 16 || children > atom->end || !Mp4AtomsFit(read, children, atom->end, depth + 1, budget))
                 return false;
         }
-        at += size;
+        at = atom->end;
     }
     return true;
 }
@@ -314,7 +295,7 @@ bool Mp4AtomsFit(int fd, std::uint64_t start, std::uint64_t end, int depth, int&
 bool WritableAsItStands(Container container, int fd, std::uint64_t size)
 {
     int budget = 100000;
-    return container != Container::Mp4 || Mp4AtomsFit(fd, 0, size, 0, budget);
+    return container != Container::Mp4 || Mp4AtomsFit(ReadBytesOfDescriptor(fd), 0, size, 0, budget);
 }
 
 class TaglibFormat;
