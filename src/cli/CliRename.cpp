@@ -36,8 +36,10 @@ std::string Absolute(const std::string& path)
 
 // Adds the rows of every path: a folder's files as the window's folder command adds them,
 // a file as given. A path that names nothing is a usage fault, found before any row is
-// added.
-void AddPaths(AppState& state, const std::vector<std::string>& paths, bool recursive, std::ostream& err)
+// added. `firstIdentities`, when given and the first path is a folder added alone, receives
+// its rows' identities from its listing (see AddFolderFiles).
+void AddPaths(AppState& state, const std::vector<std::string>& paths, bool recursive, std::ostream& err,
+              std::vector<FileIdentity>* firstIdentities = nullptr)
 {
     std::vector<std::pair<PathKind, std::string>> resolved;
     for (const auto& path : paths) {
@@ -54,9 +56,9 @@ void AddPaths(AppState& state, const std::vector<std::string>& paths, bool recur
             AddFolderTree(state, WithTrailingSlash(path), report);
             for (const std::string& line : report.Lines())
                 err << "tavrel-quillon-cli: " << line << '\n';
-        } else if (kind == PathKind::Folder)
-            AddFolderFiles(state, WithTrailingSlash(path));
-        else
+        } else if (kind == PathKind::Folder) {
+            AddFolderFiles(state, WithTrailingSlash(path), {}, state.files.count() == 0 ? firstIdentities : nullptr);
+        } else
             AddChosenFiles(state, {path});
     }
 }
@@ -88,21 +90,25 @@ std::string CliJournalFolder()
 int RunRenameCommand(const RenameArgs& args, std::ostream& out, std::ostream& err)
 {
     AppState state;
-    // A rename's journal lists the folder of the first row to note each file's identity.
-    // When the first path is a folder, that listing runs on its own thread from here, while
-    // the rows are added and named, instead of after.
+    // A rename's journal notes each file's identity. Those of the first folder's rows come
+    // from the listing that adds them; where it cannot give them, and for a folder and its
+    // subfolders, the journal lists the first folder itself, on its own thread from here
+    // while the rows are added and named, instead of after.
     std::optional<JournalObserver> journal;
+    std::vector<FileIdentity> firstIdentities;
     if (args.rename) {
         state.journalFolder = CliJournalFolder();
         state.journalRequired = true;
         if (!state.journalFolder.empty()) {
             journal.emplace(state.journalFolder, JournalKind::Rename);
             const std::string first = args.paths.empty() ? std::string() : Absolute(args.paths.front());
-            if (!first.empty() && KindOfPath(first) == PathKind::Folder)
+            if (args.recursive && !first.empty() && KindOfPath(first) == PathKind::Folder)
                 journal->ListAhead(WithTrailingSlash(first), IdentityOfFolder(first));
         }
     }
-    AddPaths(state, args.paths, args.recursive, err);
+    AddPaths(state, args.paths, args.recursive, err, journal && !args.recursive ? &firstIdentities : nullptr);
+    if (!firstIdentities.empty())
+        journal->KnowIdentities(std::move(firstIdentities));
     FileList& files = state.files;
     const bool withSteps = args.chain.steps.size() > 1;
     const ChainOutcome chain = ComputeNewNames(args, files);

@@ -2,6 +2,7 @@
 // be read whole is named with its damaged lines while what can be read of it is acted on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -79,7 +80,7 @@ std::string Unlines(const std::vector<std::string>& lines, bool lastBreak = true
     return text;
 }
 
-}  // namespace
+
 
 // After a crash, a recorded name that holds another file than the one recorded is not the
 // row's file: neither finishing nor rolling back moves it. A row the journal has no
@@ -303,3 +304,80 @@ TEST(JournalDamage, CompleteBatchWithADamagedLineIsListedAndUndoneAsFarAsItReads
     EXPECT_TRUE(Contains(out.problems, "第 4 行")) << Joined(out.problems);
     EXPECT_EQ(Snapshot(dir.path()), (Files{{"a", "a"}, {"b2", "b"}}));
 }
+
+// The plan lines as read: the folder of each line, whether the lines of one folder follow
+// one another or not (a folder written with escapes too), and the check that a row's moves
+// lead one into the next, which names the row's first line when they do not.
+TEST(JournalDamage, PlanLinesAreReadWithTheirOwnFoldersAndRowsMustJoin)
+{
+    struct Case {
+        const char* title;
+        std::vector<std::string> plan;     // the "m" lines
+        std::vector<std::string> folders;  // each move's folder as read ("" when unreadable)
+        int damagedLine;                   // 0: none
+        const char* what;
+    };
+    const std::vector<Case> cases{
+        {"one folder, then another, then the first again",
+         {"m 0 1 1 /a/ x y", "m 1 1 2 /a/ u v", "m 2 1 3 /b%20c/ p q", "m 3 1 4 /b%20c/ r s", "m 4 1 5 /a/ t w"},
+         {"/a/", "/a/", "/b c/", "/b c/", "/a/"},
+         0,
+         ""},
+        {"an unreadable line between two of one folder",
+         {"m 0 1 1 /a/ x y", "m 1 1 2 /a/ u%zz v", "m 2 1 3 /a/ p q"},
+         {"/a/", "", "/a/"},
+         4,
+         "转义无法读取"},
+        {"a relative folder after an absolute one",
+         {"m 0 1 1 /a/ x y", "m 1 1 2 a/ u v"},
+         {"/a/", ""},
+         4,
+         "不是绝对路径"},
+        {"a row's two moves through a temporary name",
+         {"m 0 1 1 /a/ x .t", "m 1 1 2 /a/ y x", "m 0 1 1 /a/ .t y"},
+         {"/a/", "/a/", "/a/"},
+         0,
+         ""},
+        {"a row's second move from another name",
+         {"m 0 1 1 /a/ x .t", "m 1 1 2 /a/ y x", "m 0 1 1 /a/ .u y"},
+         {"/a/", "/a/", "/a/"},
+         3,
+         "对不上"},
+        {"a row's second move in another folder",
+         {"m 0 1 1 /a/ x .t", "m 0 1 1 /b/ .t y"},
+         {"/a/", "/b/"},
+         3,
+         "对不上"},
+        {"rows numbered far past the plan",
+         {"m 900000 1 1 /a/ x .t", "m 5 1 2 /a/ y z", "m 900000 1 1 /a/ .u y"},
+         {"/a/", "/a/", "/a/"},
+         3,
+         "对不上"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> lines{"tavrel-quillon-journal 1", "batch rename 1700000000"};
+        lines.insert(lines.end(), c.plan.begin(), c.plan.end());
+        lines.push_back("begin");
+        lines.push_back("end");
+        JournalBatch batch;
+        ParseJournal(Unlines(lines), "/state/1.journal", batch);
+        ASSERT_EQ(batch.moves.size(), c.folders.size());
+        for (std::size_t m = 0; m < c.folders.size(); ++m) {
+            if (c.folders[m].empty())
+                EXPECT_TRUE(batch.unreadable[m]) << m;
+            else
+                EXPECT_EQ(batch.moves[m].folder, c.folders[m]) << m;
+        }
+        if (c.damagedLine == 0) {
+            EXPECT_FALSE(batch.damaged()) << Joined(DamageLines(batch));
+            EXPECT_TRUE(std::none_of(batch.unreadable.begin(), batch.unreadable.end(), [](char u) { return u; }));
+        } else {
+            ASSERT_EQ(batch.damage.size(), 1u) << Joined(DamageLines(batch));
+            EXPECT_EQ(batch.damage[0].line, c.damagedLine);
+            EXPECT_NE(batch.damage[0].what.find(c.what), std::string::npos) << batch.damage[0].what;
+        }
+    }
+}
+
+}  // namespace

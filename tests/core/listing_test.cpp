@@ -13,6 +13,7 @@
 #include "session/AppState.h"
 #include "session/FolderListing.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderReader.h"
 
 using testutil::ReadFile;
 using testutil::TempDir;
@@ -121,6 +122,54 @@ TEST_F(AddersTest, FolderRowsAppendAfterExistingOnesWithTheFolderEndingInSlash)
     EXPECT_EQ(AddFolderFiles(state, dir.folder()), 120);
     EXPECT_EQ(state.files.count(), 241);
     EXPECT_EQ(state.files.names[121], "f1000");
+}
+
+// The identity of every row from the listing that added it: files, a hidden file, two
+// names of one file, links (the link's own identity, as a rename moves the link), and none
+// for the folder; then a listing whose numbers are not stat's (as on some stacked file
+// systems) gives none at all, and the caller looks the files up itself.
+class MisnumberingReader : public FolderReader {
+public:
+    bool List(const std::string& folder, const FolderEntryVisitor& entry, FolderListingInfo& info,
+              const std::function<void()>& tick) override
+    {
+        const bool listed = ListFolderEntries(folder, entry, info, tick);
+        if (info.inodes)
+            for (auto& number : *info.inodes)
+                number += 1;
+        return listed;
+    }
+};
+
+TEST_F(AddersTest, FolderRowsComeWithTheIdentitiesOfTheirFiles)
+{
+    for (const char* name : {"b.txt", "a.txt", ".hidden"})
+        WriteFile(dir.file(name), name);
+    ASSERT_EQ(link(dir.file("a.txt").c_str(), dir.file("c-second-name.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", dir.file("link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+    std::filesystem::create_directory(dir.file("sub"));
+    AppendRow(state, "earlier", "/elsewhere/");
+
+    std::vector<FileIdentity> identities{{1, 1}};
+    ASSERT_EQ(AddFolderFiles(state, dir.folder(), {}, &identities), 6);
+    ASSERT_EQ(identities.size(), 6u);
+    for (std::size_t k = 0; k < identities.size(); ++k) {
+        const std::string name = state.files.names[1 + k];
+        struct stat st{};
+        ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(identities[k], (FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                               static_cast<std::uint64_t>(st.st_ino)}))
+            << name;
+    }
+    EXPECT_EQ(identities[1], identities[3]);  // a.txt and its second name
+
+    MisnumberingReader reader;
+    AppState other;
+    other.snapshots = FolderSnapshots(reader);
+    identities = {{1, 1}};
+    EXPECT_EQ(AddFolderFiles(other, dir.folder(), {}, &identities), 6);
+    EXPECT_TRUE(identities.empty());
 }
 
 TEST_F(AddersTest, DroppedFilesComeFirstThenEachFolderInTurn)

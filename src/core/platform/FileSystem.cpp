@@ -342,7 +342,9 @@ bool IsLocalDiskFileSystem(unsigned long type)
 bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entry,
                        FolderListingInfo& info, const std::function<void()>& tick)
 {
+    std::vector<std::uint64_t>* const inodes = info.inodes;
     info = FolderListingInfo{};
+    info.inodes = inodes;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return false;
@@ -371,6 +373,8 @@ bool ListFolderEntries(const std::string& folder, const FolderEntryVisitor& entr
             isFolder = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         const bool listed = !isFolder && IsListedEntry(fd, name, e->d_type);
+        if (inodes)
+            inodes->push_back(static_cast<std::uint64_t>(e->d_ino));
         entry(name, isFolder, listed);
     }
     closedir(dir);

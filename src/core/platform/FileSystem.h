@@ -142,6 +142,10 @@ struct FolderListingInfo {
     // apart, in nanoseconds: a clock tick on local Linux file systems, two seconds on FAT,
     // network and unknown file systems.
     long long timeGranularityNs = 2'000'000'000;
+    // When set by the caller, every visited entry's inode number as the listing gives it
+    // (d_ino), in the order the entries are visited. On most file systems this is the
+    // number stat gives; on some stacked ones it is not, so a caller checks one entry.
+    std::vector<std::uint64_t>* inodes = nullptr;
 };
 
 // One entry of a folder listing: whether the entry itself is a folder (a symbolic link is

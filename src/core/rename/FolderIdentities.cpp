@@ -102,3 +102,21 @@ void IdentityLookup::Close()
     names_ = EntryTable();
     inodes_.clear();
 }
+
+IdentityListingAhead::IdentityListingAhead(std::string folder, FolderIdentity listed)
+    : thread_([this, folder = std::move(folder), listed] { lookup_.ListAhead(folder, listed); })
+{
+}
+
+IdentityListingAhead::~IdentityListingAhead()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+IdentityLookup& IdentityListingAhead::Take()
+{
+    if (thread_.joinable())
+        thread_.join();
+    return lookup_;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -50,4 +51,22 @@ private:
     std::uint64_t device_ = 0;
     EntryTable names_;
     std::vector<std::uint64_t> inodes_;  // by entry number in names_
+};
+
+// A listing of one folder for the lookup (IdentityLookup::ListAhead), taken on a thread of
+// its own from construction, so that it runs while the batch is read or planned. Throws
+// std::system_error when no thread can be had.
+class IdentityListingAhead {
+public:
+    IdentityListingAhead(std::string folder, FolderIdentity listed);
+    ~IdentityListingAhead();
+    IdentityListingAhead(const IdentityListingAhead&) = delete;
+    IdentityListingAhead& operator=(const IdentityListingAhead&) = delete;
+
+    // The lookup with the listing, once it is done.
+    IdentityLookup& Take();
+
+private:
+    IdentityLookup lookup_;
+    std::thread thread_;  // last: started once the lookup exists
 };

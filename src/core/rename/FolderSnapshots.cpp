@@ -17,16 +17,18 @@ const FolderSnapshots::Folder& FolderSnapshots::Get(const std::string& folder)
 
 const FolderSnapshots::Folder& FolderSnapshots::Relist(const std::string& folder,
                                                        const FolderEntryVisitor& visit,
-                                                       const std::function<void()>& tick)
+                                                       const std::function<void()>& tick,
+                                                       std::vector<std::uint64_t>* inodes)
 {
     const ClockTime now = reader_->Now();
-    return ListAnew(folder, visit, tick, now, reader_->Stamp(folder));
+    return ListAnew(folder, visit, tick, now, reader_->Stamp(folder), inodes);
 }
 
 const FolderSnapshots::Folder& FolderSnapshots::ListAnew(const std::string& folder,
                                                          const FolderEntryVisitor& visit,
                                                          const std::function<void()>& tick,
-                                                         const ClockTime& now, const FolderStamp& stamp)
+                                                         const ClockTime& now, const FolderStamp& stamp,
+                                                         std::vector<std::uint64_t>* inodes)
 {
     Folder& f = folders_[folder];
     const std::size_t before = f.entries.size();
@@ -37,6 +39,7 @@ const FolderSnapshots::Folder& FolderSnapshots::ListAnew(const std::string& fold
         return f;
     }
     FolderListingInfo info;
+    info.inodes = inodes;
     bool fits = true;
     const bool listed = reader_->List(
         folder,

@@ -39,9 +39,12 @@ public:
     // The kept listing of `folder` while it holds, else a new one.
     const Folder& Get(const std::string& folder);
     // Lists `folder` anew whatever was kept, calling `visit` for every entry on the way
-    // (the list of files is filled from the same pass). `tick` as for ListFolderEntries.
+    // (the list of files is filled from the same pass). `tick` as for ListFolderEntries;
+    // `inodes`, when given, receives every visited entry's inode number as listed, in the
+    // order visited (FolderListingInfo::inodes; left empty by readers that give none).
     const Folder& Relist(const std::string& folder, const FolderEntryVisitor& visit,
-                         const std::function<void()>& tick = {});
+                         const std::function<void()>& tick = {},
+                         std::vector<std::uint64_t>* inodes = nullptr);
     // Drops every listing and the working space (the list was emptied).
     void Forget();
 
@@ -58,7 +61,7 @@ private:
     // Lists `folder` into its entry; `now` and `stamp` were read, in that order, before.
     const Folder& ListAnew(const std::string& folder, const FolderEntryVisitor& visit,
                            const std::function<void()>& tick, const ClockTime& now,
-                           const FolderStamp& stamp);
+                           const FolderStamp& stamp, std::vector<std::uint64_t>* inodes = nullptr);
     FolderReader* reader_;
     std::unordered_map<std::string, Folder> folders_;
 };

@@ -328,6 +328,15 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
     std::size_t start = 0;
     int lineNo = 0;
     std::vector<std::string_view> f;  // the fields of the line
+    // The folder field of the last plan line read whole, and its move: the plan lines of a
+    // folder follow one another, and a field the same as the last one is the same folder,
+    // read and checked once.
+    std::string_view lastFolderField;
+    std::size_t lastFolderMove = 0;
+    // Whether some row has more than one move, which only then need to be checked for
+    // leading one into the next.
+    std::vector<char> rowSeen;
+    bool rowMovesMore = false;
     for (;;) {
         const auto end = text.find('\n', start);
         if (end == std::string::npos)
@@ -372,11 +381,15 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
                 unreadableMove(lineNo, f, "计划行的数字无法读取");
                 continue;
             }
-            if (!Unescape(f[4], move.folder) || !Unescape(f[5], move.from) || !Unescape(f[6], move.to)) {
+            const bool sameFolder = !lastFolderField.empty() && f[4] == lastFolderField;
+            if (sameFolder)
+                move.folder = batch.moves[lastFolderMove].folder;
+            if ((!sameFolder && !Unescape(f[4], move.folder)) || !Unescape(f[5], move.from) ||
+                !Unescape(f[6], move.to)) {
                 unreadableMove(lineNo, f, "计划行的转义无法读取");
                 continue;
             }
-            if (!IsPlainFolder(move.folder)) {
+            if (!sameFolder && !IsPlainFolder(move.folder)) {
                 unreadableMove(lineNo, f, "计划行的文件夹不是绝对路径");
                 continue;
             }
@@ -384,6 +397,16 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
                 unreadableMove(lineNo, f, "计划行的文件名无效");
                 continue;
             }
+            const auto row = static_cast<std::size_t>(move.row);
+            if (row < 4 * lines + 16) {
+                if (row >= rowSeen.size())
+                    rowSeen.resize(std::max(row + 1, rowSeen.size() * 2), 0);
+                rowMovesMore = rowMovesMore || std::exchange(rowSeen[row], 1) != 0;
+            } else {
+                rowMovesMore = true;  // numbered far past the plan: left to the full check
+            }
+            lastFolderField = f[4];
+            lastFolderMove = batch.moves.size();
             batch.moves.push_back(std::move(move));
             batch.identities.push_back(identity);
             batch.unreadable.push_back(0);
@@ -440,7 +463,8 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
         batch.failed.assign(batch.moves.size(), 0);
     }
     // Each row's moves lead one into the next in one folder, as the program plans them.
-    for (const auto& row : batch.RowMoves()) {
+    // (A row with an unreadable plan line is named as damaged by that line alone.)
+    for (const auto& row : rowMovesMore ? batch.RowMoves() : JournalRows()) {
         if (batch.RowUnreadable(row))
             continue;
         bool joined = true;

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <set>
-#include <thread>
+#include <system_error>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -503,7 +503,7 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
 }
 
 JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatch batch,
-                                   RenameCalls& calls)
+                                   RenameCalls& calls, std::unique_ptr<IdentityListingAhead> ahead)
 {
     JournalOutcome out;
     NameDamage(batch, out);
@@ -512,12 +512,16 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     // (IdentityLookup), in place of a stat per name.
     // The rows are kept in place, in one vector: a batch of many rows is many megabytes of
     // them, each copy fresh memory to fault in.
-    // The batch's first folder is listed on another thread while its rows are gathered;
-    // the lookup takes that listing over when the rows in it are many.
-    IdentityLookup lookup;
-    std::thread ahead;
-    if (batch.moves.size() >= IdentityLookup::kListAtRows && !batch.moves.front().folder.empty())
-        ahead = std::thread([&lookup, folder = batch.moves.front().folder] { lookup.ListAhead(folder, {}); });
+    // The batch's first folder is listed on another thread while its rows are gathered
+    // (from before its journal was read, when the caller began it); the lookup takes that
+    // listing over when the rows in it are many.
+    if (!ahead && batch.moves.size() >= IdentityLookup::kListAtRows && !batch.moves.front().folder.empty()) {
+        try {
+            ahead = std::make_unique<IdentityListingAhead>(batch.moves.front().folder, FolderIdentity{});
+        } catch (const std::system_error&) {
+            // No thread to be had: the folder is listed below, when its rows are looked up.
+        }
+    }
     const JournalRows rowMoves = batch.RowMoves();
     std::vector<RowPath> rows = RowPaths(batch, rowMoves);
     // The batch's moves gave their folders and names to the rows: their vector, megabytes
@@ -531,8 +535,8 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
         ++rowsInFolder[row.folder];
         return false;
     });
-    if (ahead.joinable())
-        ahead.join();
+    IdentityLookup own;
+    IdentityLookup& lookup = ahead ? ahead->Take() : own;
     std::string lookupFolder;
     std::size_t kept = 0;
     for (auto& row : rows) {
@@ -566,6 +570,7 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     // one ordered plan taken from the last row, which puts chains and exchanged names back
     // in the reverse of their order (through a temporary name where names go round).
     std::vector<Want> wants;
+    ReserveLarge(wants, rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r)
         wants.push_back({r, 0});
     const WantRows list = RowsOf(rows, wants);

@@ -8,10 +8,12 @@
 // decides each row's current name and the name it is to get; the moves are then planned
 // and run as a rename batch's are (RenamePlan.h, RenameExecutor.h): never replacing an
 // existing file, swaps and cycles through a temporary name.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "rename/FolderIdentities.h"
 #include "rename/Journal.h"
 
 enum class RecoveryChoice { Finish, Rollback };
@@ -57,5 +59,8 @@ JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bo
 // order (so swaps and chains undo cleanly), as a batch of its own with its own journal in
 // `journalFolder`. Rows whose file no longer carries the name the batch gave are skipped.
 // The batch is taken by value: its names move into the undo's rows rather than being copied.
+// `ahead`, when given, is a listing of the batch's first folder the caller began before it
+// read the journal; without one, a batch of many rows lists that folder here.
 JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatch batch,
-                                   RenameCalls& calls = SystemRenameCalls());
+                                   RenameCalls& calls = SystemRenameCalls(),
+                                   std::unique_ptr<IdentityListingAhead> ahead = nullptr);

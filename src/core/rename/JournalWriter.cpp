@@ -73,40 +73,13 @@ private:
     std::thread thread_;  // last: started once the rest is ready
 };
 
-// A listing of one folder taken on a thread of its own.
-class JournalWriter::Ahead {
-public:
-    Ahead(std::string folder, FolderIdentity listed)
-        : thread_([this, folder = std::move(folder), listed] { lookup_.ListAhead(folder, listed); })
-    {
-    }
-    ~Ahead()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    Ahead(const Ahead&) = delete;
-    Ahead& operator=(const Ahead&) = delete;
-
-    // The listing, once it is done.
-    IdentityLookup& Take()
-    {
-        thread_.join();
-        return lookup_;
-    }
-
-private:
-    IdentityLookup lookup_;
-    std::thread thread_;  // last: started once the lookup exists
-};
-
 void JournalWriter::ListAhead(std::string folder, FolderIdentity listed)
 {
     if (fd_ >= 0 || folder.empty())
         return;
     ahead_.reset();
     try {
-        ahead_ = std::make_unique<Ahead>(std::move(folder), listed);
+        ahead_ = std::make_unique<IdentityListingAhead>(std::move(folder), listed);
     } catch (const std::system_error&) {
         // No thread to be had: Begin lists the folder itself.
     }
@@ -318,7 +291,7 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     std::string& text = out.text;
     text = JournalHeaderText(kind, std::time(nullptr), undoes);
     {
-        std::unique_ptr<Ahead> ahead = std::move(ahead_);
+        std::unique_ptr<IdentityListingAhead> ahead = std::move(ahead_);
         IdentityLookup fresh;
         AppendMoveLines(out, count, moveAt, ahead ? ahead->Take() : fresh);
     }

@@ -13,6 +13,8 @@
 #include "platform/FileSystem.h"
 #include "rename/JournalFormat.h"
 
+class IdentityListingAhead;
+
 // Writes the journal of one batch. The file is locked (flock) while the writer is open,
 // so another process can tell a running batch from an interrupted one.
 class JournalWriter {
@@ -75,7 +77,6 @@ public:
 
 private:
     class Syncer;
-    class Ahead;
 
     void Record(char kind, std::size_t move);
     void Flush(bool sync);
@@ -92,7 +93,7 @@ private:
     // The flushes during the batch run beside it on a thread of their own, started at the
     // first one, so that no move waits for the disk.
     std::unique_ptr<Syncer> syncer_;
-    std::unique_ptr<Ahead> ahead_;
+    std::unique_ptr<IdentityListingAhead> ahead_;
     // Removes the oldest finished journals while the batch runs (started by Begin).
     std::thread pruner_;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/AtomicFile.h"
+#include "platform/EntryStatus.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -119,8 +120,11 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, const std::f
     return names;
 }
 
-int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress& progress)
+int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress& progress,
+                   std::vector<FileIdentity>* identities)
 {
+    if (identities)
+        identities->clear();
     const std::string withSlash = WithTrailingSlash(folder);
     if (withSlash.empty())  // no folder chosen
         return 0;
@@ -129,6 +133,7 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
     // by name, and each name is copied once, into its row.
     std::vector<std::uint32_t> files;
     std::uint32_t seen = 0;
+    std::vector<std::uint64_t> inodes;  // by entry, when the caller wants identities
     const auto& listing = state.snapshots.Relist(
         withSlash,
         [&](std::string_view name, bool, bool isListedFile) {
@@ -136,7 +141,7 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
                 files.push_back(seen);
             ++seen;
         },
-        progress.tick);
+        progress.tick, identities ? &inodes : nullptr);
     if (progress.tick)
         progress.tick();
     if (progress.CancelRequested())
@@ -178,6 +183,15 @@ int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress
                 progress.counted(done, total);
             if (progress.CancelRequested())
                 break;
+        }
+    }
+    if (identities && !fromSpare && inodes.size() == seen && done > 0) {
+        const std::uint64_t device = listing.identity.device;
+        const EntryStatus probe = StatusOfEntry(withSlash + std::string(nameAt(files[0])));
+        if (probe.exists && probe.device == device && probe.inode == inodes[files[0]]) {
+            identities->reserve(done);
+            for (std::size_t k = 0; k < done; ++k)
+                identities->push_back({device, inodes[files[k]]});
         }
     }
     return static_cast<int>(done);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rename/BatchProgress.h"
+#include "rename/JournalFormat.h"
 #include "session/AppState.h"
 
 // `folder` with a "/" at its end (unchanged when it has one already, or is empty).
@@ -52,8 +53,13 @@ struct AddProgress {
 };
 
 // Appends every file of `folder` with the folder ending in "/". Rows are whole at every
-// call of `progress`.
-int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress& progress = {});
+// call of `progress`. `identities`, when given, receives the identity of every row appended,
+// in row order, from the same pass over the folder (the inode numbers the listing gave,
+// the device the folder's), once a stat of the first row's file gave the same; it is left
+// empty where the listing gives no numbers or they are not stat's (some stacked file
+// systems), and the caller looks the files up itself.
+int AddFolderFiles(AppState& state, const std::string& folder, const AddProgress& progress = {},
+                   std::vector<FileIdentity>* identities = nullptr);
 
 // Appends the files chosen in the open dialog, given as full paths, each with its own
 // folder. Nothing is checked: a file that vanished fails when it is renamed.

@@ -1,6 +1,8 @@
 #include "session/Session.h"
 
 #include <algorithm>
+#include <memory>
+#include <system_error>
 #include <utility>
 
 #include "rename/PlanPrediction.h"
@@ -42,12 +44,22 @@ const JournalSummary* LastUndoableBatch(const std::vector<JournalSummary>& all)
 HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const JournalSummary& chosen, RenameCalls& calls)
 {
     HistoryUndo undo;
+    // The batch's first folder is listed for its files' identities on another thread while
+    // its journal is read.
+    std::unique_ptr<IdentityListingAhead> ahead;
+    if (chosen.renamed >= static_cast<int>(IdentityLookup::kListAtRows) && !chosen.folder.empty()) {
+        try {
+            ahead = std::make_unique<IdentityListingAhead>(chosen.folder, FolderIdentity{});
+        } catch (const std::system_error&) {
+            // No thread to be had: the undo lists the folder itself.
+        }
+    }
     JournalBatch batch;
     if (!ReadJournal(chosen.path, batch) || !batch.complete)
         return undo;
     undo.read = true;
     undo.damage = DamageLines(batch);
-    undo.outcome = UndoJournalledBatch(journalFolder, std::move(batch), calls);
+    undo.outcome = UndoJournalledBatch(journalFolder, std::move(batch), calls, std::move(ahead));
     return undo;
 }
 
