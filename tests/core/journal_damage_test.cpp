@@ -188,6 +188,60 @@ TEST(JournalIdentity, UndoSkipsAReplacedFile)
     EXPECT_EQ(Snapshot(dir.path()), (Files{{"a2", "stranger"}, {"b", "b"}}));
 }
 
+// A chain (b→c, then a→b) whose last file was replaced: the undo leaves the stranger under
+// "c" and still gives the other file its old name, though its way back no longer waits for
+// the skipped row; a swap (a↔b through a temporary name) with one file replaced undoes
+// nothing and names the replaced row, since the other row's old name is taken.
+TEST(JournalIdentity, UndoOfAChainOrASwapWithAReplacedFile)
+{
+    {
+        TempDir dir, state;
+        WriteFile(dir.file("a"), "a");
+        WriteFile(dir.file("b"), "b");
+        JournalWriter writer(state.folder());
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{1, dir.folder(), "b", "c"}, {0, dir.folder(), "a", "b"}}));
+        std::filesystem::rename(dir.file("b"), dir.file("c"));
+        writer.Done(0);
+        std::filesystem::rename(dir.file("a"), dir.file("b"));
+        writer.Done(1);
+        writer.Finish();
+        TempDir elsewhere;
+        std::filesystem::rename(dir.file("c"), elsewhere.file("c"));
+        WriteFile(dir.file("c"), "stranger");
+
+        const auto out = UndoJournalledBatch(state.folder(), Whole(BatchHistory(state.folder(), 20).at(0)));
+        EXPECT_EQ(out.skipped, 1);
+        EXPECT_EQ(out.moved, 1);
+        EXPECT_TRUE(Contains(out.problems, "c：文件已被替换，跳过")) << Joined(out.problems);
+        EXPECT_EQ(Snapshot(dir.path()), (Files{{"a", "a"}, {"c", "stranger"}}));
+    }
+    {
+        TempDir dir, state;
+        WriteFile(dir.file("a"), "a");
+        WriteFile(dir.file("b"), "b");
+        JournalWriter writer(state.folder());
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{0, dir.folder(), "a", ".tq-move-1"},
+                                                       {1, dir.folder(), "b", "a"},
+                                                       {0, dir.folder(), ".tq-move-1", "b"}}));
+        std::filesystem::rename(dir.file("a"), dir.file(".tq-move-1"));
+        writer.Done(0);
+        std::filesystem::rename(dir.file("b"), dir.file("a"));
+        writer.Done(1);
+        std::filesystem::rename(dir.file(".tq-move-1"), dir.file("b"));
+        writer.Done(2);
+        writer.Finish();
+        TempDir elsewhere;
+        std::filesystem::rename(dir.file("b"), elsewhere.file("b"));
+        WriteFile(dir.file("b"), "stranger");
+
+        const auto out = UndoJournalledBatch(state.folder(), Whole(BatchHistory(state.folder(), 20).at(0)));
+        EXPECT_EQ(out.skipped, 1);
+        EXPECT_EQ(out.moved, 0);
+        EXPECT_TRUE(Contains(out.problems, "b：文件已被替换，跳过")) << Joined(out.problems);
+        EXPECT_EQ(Snapshot(dir.path()), (Files{{"a", "b"}, {"b", "stranger"}}));
+    }
+}
+
 // One damaged line of a journal (as a bad byte or a cut would leave it): the journal is
 // listed with the line and what was wrong with it; recovery acts on the rows that can
 // still be read and leaves the others as they are.

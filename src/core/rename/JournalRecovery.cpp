@@ -24,7 +24,7 @@ namespace {
 // names[j] to names[j + 1].
 struct RowPath {
     std::string folder;
-    std::vector<std::string> names;
+    std::span<std::string> names;  // into the rows' RowNames, which outlive the row
     std::span<const std::size_t> moves;  // into the batch's JournalRows, which outlive the row
     FileIdentity identity;
     int position = -1;  // index into names of where the file is; -1 when it is under none
@@ -48,24 +48,32 @@ struct RowPath {
 constexpr const char* kReplaced = "文件已被替换，跳过";
 constexpr const char* kNoIdentity = "日志中没有这个文件的身份，跳过";
 
+// The names of all rows, one after another in one block (a batch of many rows would
+// otherwise allocate a small block for each row's names).
+using RowNames = std::vector<std::string>;
+
 // The rows of the batch whose moves could all be read (the others are named through the
-// journal's damage), `rowMoves` its RowMoves(). The folders and names move out of the
-// batch's moves, which keep their rows, records and identities.
-std::vector<RowPath> RowPaths(JournalBatch& batch, const JournalRows& rowMoves)
+// journal's damage), `rowMoves` its RowMoves(); their names go into `names`. The folders
+// and names move out of the batch's moves, which keep their rows, records and identities.
+std::vector<RowPath> RowPaths(JournalBatch& batch, const JournalRows& rowMoves, RowNames& names)
 {
     std::vector<RowPath> rows;
     ReserveLarge(rows, rowMoves.size());
+    // Each row's names are one more than its moves; the block is never reallocated once
+    // the rows point into it.
+    ReserveLarge(names, batch.moves.size() + rowMoves.size());
     for (const auto& moves : rowMoves) {
         if (batch.RowUnreadable(moves))
             continue;
         RowPath row;
         row.folder = std::move(batch.moves[moves.front()].folder);
         row.identity = batch.identities[moves.front()];
-        row.names.reserve(moves.size() + 1);
         row.moves = moves;
-        row.names.push_back(std::move(batch.moves[moves.front()].from));
+        const std::size_t first = names.size();
+        names.push_back(std::move(batch.moves[moves.front()].from));
         for (std::size_t m : moves)
-            row.names.push_back(std::move(batch.moves[m].to));
+            names.push_back(std::move(batch.moves[m].to));
+        row.names = std::span<std::string>(names.data() + first, moves.size() + 1);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -253,6 +261,26 @@ RenamePlan PlanWants(const WantRows& list, bool reverse)
 {
     return PlanRename(list.folders, list.names, list.targets, static_cast<int>(list.names.size()),
                       PlanOptions{true, reverse});
+}
+
+// An undo's plan of `rows`, every row's file at its new name: every row from its new name
+// back to its old one, as one ordered plan taken from the last row, which puts chains and
+// exchanged names back in the reverse of their order (through a temporary name where
+// names go round).
+struct UndoPlan {
+    std::vector<Want> wants;
+    WantRows list;
+    RenamePlan plan;
+};
+
+void PlanUndo(const std::vector<RowPath>& rows, UndoPlan& undo)
+{
+    undo.wants.clear();
+    ReserveLarge(undo.wants, rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        undo.wants.push_back({r, 0});
+    undo.list = RowsOf(rows, undo.wants);
+    undo.plan = PlanWants(undo.list, true);
 }
 
 // Where the executed plan left each row's file.
@@ -452,7 +480,8 @@ JournalOutcome RecoverBatch(const JournalBatch& found, RecoveryChoice choice, bo
         writer.BeginRecords();
 
     const JournalRows rowMoves = batch.RowMoves();
-    auto rows = RowPaths(batch, rowMoves);
+    RowNames rowNames;
+    auto rows = RowPaths(batch, rowMoves, rowNames);
     const BatchNames names(rows);
     TemporaryNames temporaries;
     std::vector<char> recorded = batch.done;
@@ -523,7 +552,8 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
         }
     }
     const JournalRows rowMoves = batch.RowMoves();
-    std::vector<RowPath> rows = RowPaths(batch, rowMoves);
+    RowNames rowNames;
+    std::vector<RowPath> rows = RowPaths(batch, rowMoves, rowNames);
     // The batch's moves gave their folders and names to the rows: their vector, megabytes
     // of memory already in use, holds the undo's changes instead of fresh memory.
     out.changes = std::move(batch.moves);
@@ -535,6 +565,13 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
         ++rowsInFolder[row.folder];
         return false;
     });
+    // The plan is made for every row the batch renamed while the folder is still being
+    // listed; the lookup below then only confirms it. Should a row's file not be the one
+    // the batch renamed, the row leaves the undo and the plan is made again without it.
+    for (auto& row : rows)
+        row.position = row.last();
+    UndoPlan undo;
+    PlanUndo(rows, undo);
     IdentityLookup own;
     IdentityLookup& lookup = ahead ? ahead->Take() : own;
     std::string lookupFolder;
@@ -558,24 +595,20 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
             out.problems.push_back(row.folder + row.names.back() + "：" + skip);
             continue;
         }
-        row.position = row.last();
         if (&rows[kept] != &row)
             rows[kept] = std::move(row);
         ++kept;
     }
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+    if (kept != rows.size()) {
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+        PlanUndo(rows, undo);
+    }
     Before before(rows);
+    const std::vector<Want>& wants = undo.wants;
+    const WantRows& list = undo.list;
+    RenamePlan& plan = undo.plan;
 
-    // The undo is a batch of its own: every row from its new name back to its old one, as
-    // one ordered plan taken from the last row, which puts chains and exchanged names back
-    // in the reverse of their order (through a temporary name where names go round).
-    std::vector<Want> wants;
-    ReserveLarge(wants, rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        wants.push_back({r, 0});
-    const WantRows list = RowsOf(rows, wants);
-    RenamePlan plan = PlanWants(list, true);
-    // It never runs without its own journal.
+    // The undo is a batch of its own, and it never runs without its own journal.
     JournalObserver journal(journalFolder, JournalKind::Undo, batch.id);
     // Each file was just found under its name with the identity the batch recorded: the
     // undo's journal records that one without looking again.
