@@ -1,20 +1,30 @@
-// The command line's large blocks in huge pages.
+// The command line's memory in huge pages.
 //
 // A command over a folder of 100,000 files fills tens of megabytes of columns, tables and
-// journal text once and then exits. In 4 KiB pages that is thousands of page faults, and
-// on a virtual machine they can cost more than the work done on the memory (measured: a
-// quarter to a third of an undo's time before its first move). Every block of 64 KiB or more is therefore placed on a
-// 2 MiB boundary, rounded up to whole 2 MiB pages and offered to the kernel for huge pages:
-// one fault per 2 MiB. Where the kernel has none to give, small pages serve as before.
+// journal text once and then exits. In 4 KiB pages that is tens of thousands of page
+// faults, and on a virtual machine the first touch of a page costs more than the work
+// done on it (about 3 ms a megabyte where this was measured: half of an undo's time
+// before its first move). So every block of 64 KiB or more is placed on a 2 MiB boundary,
+// rounded up to whole 2 MiB pages and offered to the kernel for huge pages, and the small
+// blocks (names and folders of the rows, a few dozen bytes each) come from a heap that
+// grows by 64 MiB at a time, never shrinks, and whose first 64 MiB are offered for huge
+// pages too (UseHugePagesForTheHeap). Where the kernel has no huge page to give, small
+// pages serve as before.
 //
 // The cost is address space, and at most one partly used huge page a block: nothing to a
 // process that lives for one command. The window, which keeps its list for hours and
 // whose resident size per row is measured, keeps the ordinary allocator.
+#include "LargeBlocks.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +52,27 @@ void* AllocateOrThrow(std::size_t bytes)
 }
 
 }  // namespace
+
+void UseHugePagesForTheHeap()
+{
+    constexpr int kHeapStep = 64 << 20;
+    mallopt(M_TOP_PAD, kHeapStep);
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    // A block from the heap (more than its first top holds, less than the 1 MiB from which
+    // blocks get mappings of their own, see platform/LargeTables.cpp) makes it grow by the
+    // step; the whole 2 MiB pages of what it grew by are advised.
+    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    void* volatile probe = std::malloc(512 << 10);
+    if (!probe)
+        return;
+    std::memset(probe, 0, 1);
+    const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::free(probe);
+    const std::uintptr_t first = (before + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    const std::uintptr_t end = after & ~std::uintptr_t{kHugePage - 1};
+    if (first < end)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 // The replaceable global allocation functions; the aligned and no-throw forms that are not
 // replaced here end in these or in the C library's allocator, and every form frees with

@@ -6,9 +6,11 @@
 #include "CliArgs.h"
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "LargeBlocks.h"
 
 int main(int argc, char** argv)
 {
+    UseHugePagesForTheHeap();
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
