@@ -4,15 +4,16 @@
 // journal text once and then exits. In 4 KiB pages that is tens of thousands of page
 // faults, and on a virtual machine the first touch of a page costs more than the work
 // done on it (about 3 ms a megabyte where this was measured: half of an undo's time
-// before its first move). So every block of 64 KiB or more is placed on a 2 MiB boundary,
-// rounded up to whole 2 MiB pages and offered to the kernel for huge pages, and the small
-// blocks (names and folders of the rows, a few dozen bytes each) come from a heap that
-// grows by 64 MiB at a time, never shrinks, and whose first 64 MiB are offered for huge
-// pages too (UseHugePagesForTheHeap). Where the kernel has no huge page to give, small
+// before its first move). So the blocks below 1 MiB come from a heap that grows by
+// 256 MiB at a time, never shrinks (a block freed is used again, its pages already
+// there), and whose first step is offered to the kernel for huge pages
+// (UseHugePagesForTheHeap); the blocks of 1 MiB or more, which get mappings of their own
+// (platform/LargeTables.cpp), are placed on a 2 MiB boundary, rounded up to whole 2 MiB
+// pages and offered for huge pages too. Where the kernel has no huge page to give, small
 // pages serve as before.
 //
-// The cost is address space, and at most one partly used huge page a block: nothing to a
-// process that lives for one command. The window, which keeps its list for hours and
+// The cost is address space, and at most one partly used huge page a large block: nothing
+// to a process that lives for one command. The window, which keeps its list for hours and
 // whose resident size per row is measured, keeps the ordinary allocator.
 #include "LargeBlocks.h"
 
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kLargeFrom = std::size_t{64} << 10;
+constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
 
 void* Allocate(std::size_t bytes) noexcept
 {
@@ -55,7 +56,7 @@ void* AllocateOrThrow(std::size_t bytes)
 
 void UseHugePagesForTheHeap()
 {
-    constexpr int kHeapStep = 64 << 20;
+    constexpr int kHeapStep = 256 << 20;
     mallopt(M_TOP_PAD, kHeapStep);
     mallopt(M_TRIM_THRESHOLD, INT32_MAX);
     // A block from the heap (more than its first top holds, less than the 1 MiB from which

@@ -1,7 +1,7 @@
 #pragma once
-// The command line's memory: blocks of 64 KiB or more in huge pages (LargeBlocks.cpp
-// replaces the global allocation functions), and the heap of small blocks too.
+// The command line's memory in huge pages: the heap of small blocks, and the blocks of
+// 1 MiB or more (LargeBlocks.cpp replaces the global allocation functions for them).
 
-// Makes the C library's heap grow by 64 MiB at a time, never shrink, and offers its first
+// Makes the C library's heap grow by 256 MiB at a time, never shrink, and offers its first
 // step for huge pages. Called first thing in main.
 void UseHugePagesForTheHeap();
