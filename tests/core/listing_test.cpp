@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestUtil.h"
 #include "session/AppState.h"
 #include "session/FolderListing.h"
+#include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
 
@@ -344,6 +347,47 @@ TEST(FolderColumnTest, RowsShareOneEntryPerFolderAndKeepItThroughRemoval)
     files.RemoveRows({1, 1, 1});
     EXPECT_TRUE(files.folders.empty());
     EXPECT_TRUE(files.folders.table().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's names with their inode numbers, read past the first block of a listing
+// (12,000 names), each once, "." and ".." among them; the caller's descriptor keeps its
+// place; and the visitor stops the listing when it returns false.
+TEST(ListEntryInodesTest, EveryNameOnceWithItsInode)
+{
+    TempDir dir;
+    constexpr int kFiles = 12000;
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile(dir.file("file-with-a-longer-name-" + std::to_string(i)), "");
+    const int fd = ::open(dir.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const off_t before = ::lseek(fd, 0, SEEK_CUR);
+
+    std::map<std::string, std::uint64_t> seen;
+    int calls = 0;
+    ASSERT_TRUE(ListEntryInodes(fd, [&](const char* name, std::uint64_t inode) {
+        ++calls;
+        seen[name] = inode;
+        return true;
+    }));
+    EXPECT_EQ(calls, kFiles + 2);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kFiles + 2));
+    EXPECT_TRUE(seen.count(".") && seen.count(".."));
+    for (const int i : {0, 4321, kFiles - 1}) {
+        const std::string name = "file-with-a-longer-name-" + std::to_string(i);
+        struct stat st{};
+        ASSERT_EQ(::lstat(dir.file(name).c_str(), &st), 0);
+        EXPECT_EQ(seen[name], static_cast<std::uint64_t>(st.st_ino)) << name;
+    }
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), before);
+
+    calls = 0;
+    EXPECT_TRUE(ListEntryInodes(fd, [&](const char*, std::uint64_t) { return ++calls < 10; }));
+    EXPECT_EQ(calls, 10);
+    ::close(fd);
 }
 
 }  // namespace

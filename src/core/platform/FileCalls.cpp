@@ -1,6 +1,7 @@
 #include "platform/FileCalls.h"
 
 #include <cerrno>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -218,16 +219,31 @@ bool IdentityOfEntry(int folderFd, const std::string& name, std::uint64_t& devic
 
 bool ListEntryInodes(int folderFd, const std::function<bool(const char* name, std::uint64_t inode)>& entry)
 {
-    const int copy = dup(folderFd);
-    DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (!dir) {
-        if (copy >= 0)
-            close(copy);
+    // A descriptor of its own, read from the start, and blocks of 256 KiB: a folder of
+    // 100,000 names in a few dozen calls rather than hundreds of 32 KiB ones.
+    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    }
-    while (const dirent* e = readdir(dir))
-        if (!entry(e->d_name, static_cast<std::uint64_t>(e->d_ino)))
+    constexpr std::size_t kBlock = 256 * 1024;
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    bool whole = true;
+    for (;;) {
+        const ssize_t n = getdents64(fd, block.get(), kBlock);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            whole = n == 0;
             break;
-    closedir(dir);
-    return true;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(block.get() + at);
+            at += e->d_reclen;
+            if (!entry(e->d_name, static_cast<std::uint64_t>(e->d_ino))) {
+                close(fd);
+                return true;
+            }
+        }
+    }
+    close(fd);
+    return whole;
 }

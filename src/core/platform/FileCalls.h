@@ -65,6 +65,6 @@ bool IdentityOfOpenFile(int fd, std::uint64_t& device, std::uint64_t& inode);
 // Device and inode of the entry `name` of the open folder, not following a link.
 bool IdentityOfEntry(int folderFd, const std::string& name, std::uint64_t& device, std::uint64_t& inode);
 // Calls `entry` with every name of the open folder and its inode number as the listing
-// gives it, until it returns false; the folder's descriptor stays as it was. False when
-// the folder cannot be read.
+// gives it ("." and ".." among them), until it returns false; the folder's descriptor
+// stays as it was. False when the folder cannot be read whole.
 bool ListEntryInodes(int folderFd, const std::function<bool(const char* name, std::uint64_t inode)>& entry);
