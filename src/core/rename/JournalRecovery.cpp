@@ -267,13 +267,13 @@ RenamePlan PlanWants(const WantRows& list, bool reverse)
 // back to its old one, as one ordered plan taken from the last row, which puts chains and
 // exchanged names back in the reverse of their order (through a temporary name where
 // names go round).
-struct UndoPlan {
+struct JournalUndoPlan {
     std::vector<Want> wants;
     WantRows list;
     RenamePlan plan;
 };
 
-void PlanUndo(const std::vector<RowPath>& rows, UndoPlan& undo)
+void PlanJournalUndo(const std::vector<RowPath>& rows, JournalUndoPlan& undo)
 {
     undo.wants.clear();
     ReserveLarge(undo.wants, rows.size());
@@ -570,8 +570,8 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     // the batch renamed, the row leaves the undo and the plan is made again without it.
     for (auto& row : rows)
         row.position = row.last();
-    UndoPlan undo;
-    PlanUndo(rows, undo);
+    JournalUndoPlan undo;
+    PlanJournalUndo(rows, undo);
     IdentityLookup own;
     IdentityLookup& lookup = ahead ? ahead->Take() : own;
     std::string lookupFolder;
@@ -601,7 +601,7 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     }
     if (kept != rows.size()) {
         rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
-        PlanUndo(rows, undo);
+        PlanJournalUndo(rows, undo);
     }
     Before before(rows);
     const std::vector<Want>& wants = undo.wants;
