@@ -194,51 +194,43 @@ TEST(JournalIdentity, UndoSkipsAReplacedFile)
 // nothing and names the replaced row, since the other row's old name is taken.
 TEST(JournalIdentity, UndoOfAChainOrASwapWithAReplacedFile)
 {
-    {
-        TempDir dir, state;
+    struct Case {
+        const char* title;
+        std::vector<JournalMove> plan;  // made in order, each recorded done
+        const char* replaced;           // the name whose file is then replaced by a stranger
+        int moved;
+        Files after;
+    };
+    const std::vector<Case> cases{
+        {"chain", {{1, "", "b", "c"}, {0, "", "a", "b"}}, "c", 1, {{"a", "a"}, {"c", "stranger"}}},
+        {"swap",
+         {{0, "", "a", ".tq-move-1"}, {1, "", "b", "a"}, {0, "", ".tq-move-1", "b"}},
+         "b",
+         0,
+         {{"a", "b"}, {"b", "stranger"}}},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir, state, elsewhere;  // elsewhere keeps the replaced file: its inode is not reused
         WriteFile(dir.file("a"), "a");
         WriteFile(dir.file("b"), "b");
+        for (auto& move : c.plan)
+            move.folder = dir.folder();
         JournalWriter writer(state.folder());
-        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{1, dir.folder(), "b", "c"}, {0, dir.folder(), "a", "b"}}));
-        std::filesystem::rename(dir.file("b"), dir.file("c"));
-        writer.Done(0);
-        std::filesystem::rename(dir.file("a"), dir.file("b"));
-        writer.Done(1);
+        ASSERT_TRUE(writer.Begin(JournalKind::Rename, c.plan));
+        for (std::size_t m = 0; m < c.plan.size(); ++m) {
+            std::filesystem::rename(dir.file(c.plan[m].from), dir.file(c.plan[m].to));
+            writer.Done(m);
+        }
         writer.Finish();
-        TempDir elsewhere;
-        std::filesystem::rename(dir.file("c"), elsewhere.file("c"));
-        WriteFile(dir.file("c"), "stranger");
+        std::filesystem::rename(dir.file(c.replaced), elsewhere.file(c.replaced));
+        WriteFile(dir.file(c.replaced), "stranger");
 
         const auto out = UndoJournalledBatch(state.folder(), Whole(BatchHistory(state.folder(), 20).at(0)));
         EXPECT_EQ(out.skipped, 1);
-        EXPECT_EQ(out.moved, 1);
-        EXPECT_TRUE(Contains(out.problems, "c：文件已被替换，跳过")) << Joined(out.problems);
-        EXPECT_EQ(Snapshot(dir.path()), (Files{{"a", "a"}, {"c", "stranger"}}));
-    }
-    {
-        TempDir dir, state;
-        WriteFile(dir.file("a"), "a");
-        WriteFile(dir.file("b"), "b");
-        JournalWriter writer(state.folder());
-        ASSERT_TRUE(writer.Begin(JournalKind::Rename, {{0, dir.folder(), "a", ".tq-move-1"},
-                                                       {1, dir.folder(), "b", "a"},
-                                                       {0, dir.folder(), ".tq-move-1", "b"}}));
-        std::filesystem::rename(dir.file("a"), dir.file(".tq-move-1"));
-        writer.Done(0);
-        std::filesystem::rename(dir.file("b"), dir.file("a"));
-        writer.Done(1);
-        std::filesystem::rename(dir.file(".tq-move-1"), dir.file("b"));
-        writer.Done(2);
-        writer.Finish();
-        TempDir elsewhere;
-        std::filesystem::rename(dir.file("b"), elsewhere.file("b"));
-        WriteFile(dir.file("b"), "stranger");
-
-        const auto out = UndoJournalledBatch(state.folder(), Whole(BatchHistory(state.folder(), 20).at(0)));
-        EXPECT_EQ(out.skipped, 1);
-        EXPECT_EQ(out.moved, 0);
-        EXPECT_TRUE(Contains(out.problems, "b：文件已被替换，跳过")) << Joined(out.problems);
-        EXPECT_EQ(Snapshot(dir.path()), (Files{{"a", "b"}, {"b", "stranger"}}));
+        EXPECT_EQ(out.moved, c.moved);
+        EXPECT_TRUE(Contains(out.problems, std::string(c.replaced) + "：文件已被替换，跳过")) << Joined(out.problems);
+        EXPECT_EQ(Snapshot(dir.path()), c.after);
     }
 }
 
