@@ -1,5 +1,6 @@
 #include "rename/FolderIdentities.h"
 
+#include <system_error>
 #include <utility>
 
 #include "platform/FileCalls.h"
@@ -101,6 +102,17 @@ void IdentityLookup::Close()
     ahead_ = false;
     names_ = EntryTable();
     inodes_.clear();
+}
+
+std::unique_ptr<IdentityListingAhead> IdentityListingAhead::Start(std::string folder, FolderIdentity listed)
+{
+    if (folder.empty())
+        return nullptr;
+    try {
+        return std::make_unique<IdentityListingAhead>(std::move(folder), listed);
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
 }
 
 IdentityListingAhead::IdentityListingAhead(std::string folder, FolderIdentity listed)

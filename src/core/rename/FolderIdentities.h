@@ -4,6 +4,7 @@
 // stat per name.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -58,6 +59,10 @@ private:
 // std::system_error when no thread can be had.
 class IdentityListingAhead {
 public:
+    // A listing of `folder` begun on its own thread; null for no folder, or when no thread
+    // can be had (the caller then lists the folder itself when it needs it).
+    static std::unique_ptr<IdentityListingAhead> Start(std::string folder, FolderIdentity listed);
+
     IdentityListingAhead(std::string folder, FolderIdentity listed);
     ~IdentityListingAhead();
     IdentityListingAhead(const IdentityListingAhead&) = delete;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <map>
 #include <set>
-#include <system_error>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -544,13 +543,8 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     // The batch's first folder is listed on another thread while its rows are gathered
     // (from before its journal was read, when the caller began it); the lookup takes that
     // listing over when the rows in it are many.
-    if (!ahead && batch.moves.size() >= IdentityLookup::kListAtRows && !batch.moves.front().folder.empty()) {
-        try {
-            ahead = std::make_unique<IdentityListingAhead>(batch.moves.front().folder, FolderIdentity{});
-        } catch (const std::system_error&) {
-            // No thread to be had: the folder is listed below, when its rows are looked up.
-        }
-    }
+    if (!ahead && batch.moves.size() >= IdentityLookup::kListAtRows)
+        ahead = IdentityListingAhead::Start(batch.moves.front().folder, {});
     const JournalRows rowMoves = batch.RowMoves();
     RowNames rowNames;
     std::vector<RowPath> rows = RowPaths(batch, rowMoves, rowNames);

@@ -78,11 +78,7 @@ void JournalWriter::ListAhead(std::string folder, FolderIdentity listed)
     if (fd_ >= 0 || folder.empty())
         return;
     ahead_.reset();
-    try {
-        ahead_ = std::make_unique<IdentityListingAhead>(std::move(folder), listed);
-    } catch (const std::system_error&) {
-        // No thread to be had: Begin lists the folder itself.
-    }
+    ahead_ = IdentityListingAhead::Start(std::move(folder), listed);  // else Begin lists it
 }
 
 JournalWriter::JournalWriter(std::string journalFolder, const FileOps& ops)

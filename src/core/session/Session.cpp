@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "rename/PlanPrediction.h"
@@ -47,13 +46,8 @@ HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const JournalSumm
     // The batch's first folder is listed for its files' identities on another thread while
     // its journal is read.
     std::unique_ptr<IdentityListingAhead> ahead;
-    if (chosen.renamed >= static_cast<int>(IdentityLookup::kListAtRows) && !chosen.folder.empty()) {
-        try {
-            ahead = std::make_unique<IdentityListingAhead>(chosen.folder, FolderIdentity{});
-        } catch (const std::system_error&) {
-            // No thread to be had: the undo lists the folder itself.
-        }
-    }
+    if (chosen.renamed >= static_cast<int>(IdentityLookup::kListAtRows))
+        ahead = IdentityListingAhead::Start(chosen.folder, {});
     JournalBatch batch;
     if (!ReadJournal(chosen.path, batch) || !batch.complete)
         return undo;
