@@ -157,6 +157,15 @@ struct Fixture {
     std::filesystem::path root, folder, journals;
 };
 
+// Every iteration's wall seconds by name, in order: the command and the raw loop of one
+// iteration ran minutes apart at most, so their ratio is taken iteration by iteration as
+// well as from the means (this machine's speed drifts from minute to minute).
+std::map<std::string, std::vector<double>>& EachWall()
+{
+    static std::map<std::string, std::vector<double>> each;
+    return each;
+}
+
 // Times `work` in wall and CPU seconds (this process and its children).
 template <typename Work>
 void Timed(benchmark::State& st, const char* name, Work work)
@@ -165,6 +174,7 @@ void Timed(benchmark::State& st, const char* name, Work work)
     const auto t0 = std::chrono::steady_clock::now();
     work();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EachWall()[name].push_back(wall);
     Seconds()[name] += wall / static_cast<double>(st.max_iterations);
     CpuSeconds()[name] += (ProcessCpuSeconds() + ChildrenCpuSeconds() - cpu0) / static_cast<double>(st.max_iterations);
     st.SetIterationTime(wall);
@@ -213,6 +223,19 @@ void Ratios()
         std::printf("%-24s %10.1f %10.1f\n", name.c_str(), value * 1000, c[name] * 1000);
     auto ratio = [&](const char* label, const char* a, const char* b) {
         std::printf("%-28s wall %6.2fx   cpu %6.2fx\n", label, s[a] / s[b], c[a] / c[b]);
+        // The same ratio iteration by iteration: its median, lowest and highest.
+        const auto& x = EachWall()[a];
+        const auto& y = EachWall()[b];
+        std::vector<double> each;
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
+            each.push_back(x[i] / y[i]);
+        if (each.empty())
+            return;
+        std::sort(each.begin(), each.end());
+        const std::size_t n = each.size();
+        const double median = n % 2 ? each[n / 2] : (each[n / 2 - 1] + each[n / 2]) / 2;
+        std::printf("%-28s wall %6.2fx median of %zu iterations (%.2fx to %.2fx)\n", "", median, n,
+                    each.front(), each.back());
     };
     ratio("cli rename / raw", "cli rename", "raw f->g");
     ratio("cli undo / raw", "cli undo", "raw g->f");

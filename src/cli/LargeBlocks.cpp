@@ -4,17 +4,20 @@
 // journal text once and then exits. In 4 KiB pages that is tens of thousands of page
 // faults, and on a virtual machine the first touch of a page costs more than the work
 // done on it (about 3 ms a megabyte where this was measured: half of an undo's time
-// before its first move). So the blocks below 1 MiB come from a heap that grows by
-// 256 MiB at a time, never shrinks (a block freed is used again, its pages already
-// there), and whose first step is offered to the kernel for huge pages
-// (UseHugePagesForTheHeap); the blocks of 1 MiB or more, which get mappings of their own
-// (platform/LargeTables.cpp), are placed on a 2 MiB boundary, rounded up to whole 2 MiB
-// pages and offered for huge pages too. Where the kernel has no huge page to give, small
-// pages serve as before.
+// before its first move). So the C library's heap grows by 256 MiB at a time, never
+// shrinks (a block freed is used again, its pages already there), and its first step is
+// offered to the kernel for huge pages (UseHugePagesForTheHeap). Blocks of every size,
+// a megabyte or more included, are cut from that step one after another, so that they
+// share their huge pages: a block placed on a 2 MiB boundary of its own would leave the
+// rest of its last huge page unused, zeroed all the same (a quarter of an undo's memory).
+// The program's large tables come from the heap too (UseHeapForLargeTables).
+// A block of a megabyte or more that lies beyond the first step (a command over a
+// million files) has the whole 2 MiB pages inside it offered for huge pages as well.
+// Where the kernel has no huge page to give, small pages serve as before.
 //
-// The cost is address space, and at most one partly used huge page a large block: nothing
-// to a process that lives for one command. The window, which keeps its list for hours and
-// whose resident size per row is measured, keeps the ordinary allocator.
+// The cost is address space: nothing to a process that lives for one command. The window,
+// which keeps its list for hours and whose resident size per row is measured, keeps the
+// ordinary allocator.
 #include "LargeBlocks.h"
 
 #include <cstddef>
@@ -27,21 +30,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
+#include "platform/LargeTables.h"
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
+namespace {
 
 void* Allocate(std::size_t bytes) noexcept
 {
-    if (bytes < kLargeFrom)
-        return std::malloc(bytes == 0 ? 1 : bytes);
-    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    if (rounded < bytes)
-        return nullptr;  // too large to round up
-    void* block = std::aligned_alloc(kHugePage, rounded);
-    if (block)
-        madvise(block, rounded, MADV_HUGEPAGE);  // only advice
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    AdviseLargeBlock(block, bytes);  // only advice, and only for a megabyte or more
     return block;
 }
 
@@ -62,6 +58,7 @@ void UseHugePagesForTheHeap()
     // A block from the heap (more than its first top holds, less than the 1 MiB from which
     // blocks get mappings of their own, see platform/LargeTables.cpp) makes it grow by the
     // step; the whole 2 MiB pages of what it grew by are advised.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
     void* volatile probe = std::malloc(512 << 10);
     if (!probe)
@@ -69,10 +66,11 @@ void UseHugePagesForTheHeap()
     std::memset(probe, 0, 1);
     const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
     std::free(probe);
-    const std::uintptr_t first = (before + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-    const std::uintptr_t end = after & ~std::uintptr_t{kHugePage - 1};
+    const std::uintptr_t first = (before + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = after & ~(kHugePage - 1);
     if (first < end)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    UseHeapForLargeTables();
 }
 
 // The replaceable global allocation functions; the aligned and no-throw forms that are not

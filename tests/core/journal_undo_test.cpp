@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,5 +200,136 @@ TEST(JournalUndo, ReplacedAndVanishedFilesAreSkippedAtEverySize)
             EXPECT_EQ(all[1].identities[m], (FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                                                            static_cast<std::uint64_t>(st.st_ino)}));
         }
+    }
+}
+
+namespace {
+
+// The real calls, with chosen renames refused as a lock or a read-only file would.
+class RefusingCalls : public RenameCalls {
+public:
+    std::function<bool(const std::string& from)> refuseFrom;
+
+    int RenameNoReplace(int fd, const char* from, const char* to) override
+    {
+        if (refuseFrom && refuseFrom(from))
+            return EACCES;
+        return RenameCalls::RenameNoReplace(fd, from, to);
+    }
+    int Rename(int fd, const char* from, const char* to) override
+    {
+        if (refuseFrom && refuseFrom(from))
+            return EACCES;
+        return RenameCalls::Rename(fd, from, to);
+    }
+    int Link(int fd, const char* from, const char* to) override
+    {
+        if (refuseFrom && refuseFrom(from))
+            return EACCES;
+        return RenameCalls::Link(fd, from, to);
+    }
+};
+
+struct BlockedUndoCase {
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> rows;  // old name, new name
+    bool ordered;
+    std::string stranger;  // a file put under this old name after the batch, or ""
+    bool refuseFromTemporary;  // every move from a temporary name is refused
+    int moved;
+    // The problems in the order the batch first moved the rows, "<old> → <new>：<reason>"
+    // without the folder; a temporary name is written "T".
+    std::vector<std::string> problems;
+    // The folder afterwards, file name → content (each file's content is its old name); a
+    // temporary name is written "T".
+    Files after;
+};
+
+std::string WithoutTemporary(std::string text)
+{
+    const std::string prefix = ".tq-move-";
+    for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix)) {
+        auto end = at + prefix.size();
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
+            ++end;
+        text.replace(at, end - at, "T");
+    }
+    return text;
+}
+
+}  // namespace
+
+// An undo that cannot give a file its old name back leaves that file where it is and names
+// its row with the reason; the other rows are undone, and a file that could get neither
+// name back stays under its temporary name, named with it, never lost.
+TEST(JournalUndo, RowsThatCannotGoBackAreNamedAndTheRestUndone)
+{
+    const std::vector<BlockedUndoCase> cases = {
+        {"another file took one old name",
+         {{"a", "b"}, {"c", "d"}},
+         false,
+         "a",
+         false,
+         1,
+         {"a → b：目标已存在"},
+         {{"a", "stranger"}, {"b", "a"}, {"c", "c"}}},
+        {"another file took the old name at the end of a chain",
+         {{"1", "2"}, {"2", "3"}, {"3", "4"}},
+         true,
+         "1",
+         false,
+         0,
+         {"3 → 4：目标已存在", "2 → 3：目标已存在", "1 → 2：目标已存在"},
+         {{"1", "stranger"}, {"2", "1"}, {"3", "2"}, {"4", "3"}}},
+        {"a swap whose file cannot leave its temporary name",
+         {{"x", "y"}, {"y", "x"}, {"p", "q"}},
+         true,
+         "",
+         true,
+         1,
+         {"x → y：已恢复原名：第 2 行无法更名，互换名称未能完成",
+          "y → x：文件留在临时名称下（文件仍在临时名称 T 下）"},
+         {{"T", "y"}, {"y", "x"}, {"p", "p"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir, state;
+        AppState app;
+        app.journalFolder = state.folder();
+        for (const auto& [name, newName] : c.rows) {
+            WriteFile(dir.file(name), name);
+            AppendRow(app, name, dir.folder());
+            app.files.newNames.back() = newName;
+        }
+        ASSERT_EQ(RenameAllJournalled(app, c.ordered).succeeded, static_cast<int>(c.rows.size()));
+        if (!c.stranger.empty())
+            WriteFile(dir.file(c.stranger), "stranger");
+
+        const auto history = BatchHistory(state.folder(), 20);
+        ASSERT_EQ(history.size(), 1u);
+        JournalBatch batch;
+        ASSERT_TRUE(ReadJournal(history[0].path, batch));
+        RefusingCalls calls;
+        if (c.refuseFromTemporary)
+            calls.refuseFrom = [](const std::string& from) { return from.rfind(".tq-move-", 0) == 0; };
+        const JournalOutcome out = UndoJournalledBatch(state.folder(), batch, calls);
+
+        EXPECT_EQ(out.rows, static_cast<int>(c.rows.size()));
+        EXPECT_EQ(out.moved, c.moved);
+        EXPECT_EQ(out.failed, static_cast<int>(c.rows.size()) - c.moved);
+        std::vector<std::string> problems;
+        for (const auto& problem : out.problems) {
+            ASSERT_EQ(problem.rfind(dir.folder(), 0), 0u) << problem;
+            problems.push_back(WithoutTemporary(problem.substr(dir.folder().size())));
+        }
+        EXPECT_EQ(problems, c.problems);
+        Files now;
+        for (const auto& [name, content] : Snapshot(dir.path()))
+            now[WithoutTemporary(name)] = content;
+        EXPECT_EQ(now, c.after);
+        // Every change is a move that happened: its file is under the name it went to.
+        EXPECT_EQ(out.changes.size(), static_cast<std::size_t>(c.moved) + (c.refuseFromTemporary ? 1 : 0));
+        for (const auto& change : out.changes)
+            EXPECT_TRUE(std::filesystem::exists(change.folder + change.to)) << change.from << " → " << change.to;
     }
 }

@@ -25,14 +25,25 @@ struct FixedMappingThreshold {
 };
 const FixedMappingThreshold fixedMappingThreshold;
 #endif
+
+// Set once, before any table is made, by a process whose heap is offered for huge pages
+// as a whole (UseHeapForLargeTables).
+bool tablesFromHeap = false;
 }  // namespace
+
+void UseHeapForLargeTables() noexcept
+{
+    tablesFromHeap = true;
+}
 
 void* AllocateLargeTable(std::size_t bytes)
 {
-    if (bytes < kLargeFrom) {
-        if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
-            return p;
-        throw std::bad_alloc();
+    if (bytes < kLargeFrom || tablesFromHeap) {
+        void* p = std::malloc(bytes == 0 ? 1 : bytes);
+        if (!p)
+            throw std::bad_alloc();
+        AdviseLargeBlock(p, bytes);  // a table beyond the heap's advised part
+        return p;
     }
     const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
     void* p = std::aligned_alloc(kHugePage, rounded);

@@ -14,7 +14,17 @@ void FreeLargeTable(void* block, std::size_t bytes) noexcept;
 // Offers the whole 2 MiB pages inside a block of a megabyte or more, allocated but not yet
 // written, to the kernel for huge pages: filling it then costs one page fault per 2 MiB
 // instead of one per 4 KiB. Smaller blocks are left alone.
+#if defined(__GNUC__) && !defined(__clang__)
+// Reads nothing of the block (a block just allocated is not yet written).
+__attribute__((access(none, 1)))
+#endif
 void AdviseLargeBlock(const void* block, std::size_t bytes) noexcept;
+
+// For a process whose heap is offered for huge pages as a whole (the command line's): every
+// table then comes from the heap like any other block, packed beside the others instead
+// of on a 2 MiB boundary of its own, whose last huge page would be partly unused but
+// zeroed all the same. Called before the first table is made.
+void UseHeapForLargeTables() noexcept;
 
 // v.reserve(n), and the room not yet written offered for huge pages (AdviseLargeBlock): a
 // vector of a million rows filled right after costs a few page faults instead of thousands.

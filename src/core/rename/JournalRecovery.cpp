@@ -262,26 +262,6 @@ RenamePlan PlanWants(const WantRows& list, bool reverse)
                       PlanOptions{true, reverse});
 }
 
-// An undo's plan of `rows`, every row's file at its new name: every row from its new name
-// back to its old one, as one ordered plan taken from the last row, which puts chains and
-// exchanged names back in the reverse of their order (through a temporary name where
-// names go round).
-struct JournalUndoPlan {
-    std::vector<Want> wants;
-    WantRows list;
-    RenamePlan plan;
-};
-
-void PlanJournalUndo(const std::vector<RowPath>& rows, JournalUndoPlan& undo)
-{
-    undo.wants.clear();
-    ReserveLarge(undo.wants, rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        undo.wants.push_back({r, 0});
-    undo.list = RowsOf(rows, undo.wants);
-    undo.plan = PlanWants(undo.list, true);
-}
-
 // Where the executed plan left each row's file.
 void Apply(std::vector<RowPath>& rows, const std::vector<Want>& wants, const BatchOutcome& out)
 {
@@ -535,81 +515,101 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
 {
     JournalOutcome out;
     NameDamage(batch, out);
-    // The rows the batch renamed whose file, the very one it renamed, still carries the
-    // name it gave. Each folder of many rows is read once for its files' identities
-    // (IdentityLookup), in place of a stat per name.
-    // The rows are kept in place, in one vector: a batch of many rows is many megabytes of
-    // them, each copy fresh memory to fault in.
     // The batch's first folder is listed on another thread while its rows are gathered
     // (from before its journal was read, when the caller began it); the lookup takes that
     // listing over when the rows in it are many.
     if (!ahead && batch.moves.size() >= IdentityLookup::kListAtRows)
         ahead = IdentityListingAhead::Start(batch.moves.front().folder, {});
-    const JournalRows rowMoves = batch.RowMoves();
-    RowNames rowNames;
-    std::vector<RowPath> rows = RowPaths(batch, rowMoves, rowNames);
-    // The batch's moves gave their folders and names to the rows: their vector, megabytes
-    // of memory already in use, holds the undo's changes instead of fresh memory.
+
+    // The rows the batch renamed, as the undo's list: each file from the name the batch
+    // gave it back to the name it had. The names are taken over from the batch's moves; a
+    // row that went through a temporary name needs none of the names between. Nothing of a
+    // row is kept beside the list, since a batch of many rows is many megabytes of it,
+    // each copy fresh memory to fault in.
+    WantRows list;
+    std::vector<FileIdentity> identities;
+    {
+        const JournalRows rowMoves = batch.RowMoves();
+        list.folders.reserve(rowMoves.size());
+        ReserveLarge(list.names, rowMoves.size());
+        ReserveLarge(list.targets, rowMoves.size());
+        ReserveLarge(identities, rowMoves.size());
+        for (const auto& moves : rowMoves) {
+            if (batch.RowUnreadable(moves) || !batch.RowDone(moves))
+                continue;
+            JournalMove& first = batch.moves[moves.front()];
+            JournalMove& last = batch.moves[moves.back()];
+            if (first.from == last.to)
+                continue;
+            list.folders.push_back(first.folder);
+            list.names.push_back(std::move(last.to));
+            list.targets.push_back(std::move(first.from));
+            identities.push_back(batch.identities[moves.front()]);
+        }
+    }
+    // The batch's moves are read: their vector, megabytes of memory already in use, holds
+    // the undo's changes instead of fresh memory.
     out.changes = std::move(batch.moves);
     out.changes.clear();
-    std::unordered_map<std::string, std::size_t> rowsInFolder;
-    std::erase_if(rows, [&](const RowPath& row) {
-        if (!batch.RowDone(row.moves) || row.names.front() == row.names.back())
-            return true;
-        ++rowsInFolder[row.folder];
-        return false;
-    });
-    // The plan is made for every row the batch renamed while the folder is still being
-    // listed; the lookup below then only confirms it. Should a row's file not be the one
-    // the batch renamed, the row leaves the undo and the plan is made again without it.
-    for (auto& row : rows)
-        row.position = row.last();
-    JournalUndoPlan undo;
-    PlanJournalUndo(rows, undo);
+
+    // The plan is made for every row while the folder is still being listed, from the last
+    // row, which puts chains and exchanged names back in the reverse of their order
+    // (through a temporary name where names go round). The lookup below then only confirms
+    // that each file is the one the batch renamed, under the name it gave; a row whose file
+    // is not leaves the undo, and the plan is made again without it.
+    RenamePlan plan = PlanWants(list, true);
+    std::vector<std::size_t> rowsInFolder(list.folders.table().size(), 0);
+    for (std::size_t i = 0; i < list.folders.size(); ++i)
+        ++rowsInFolder[list.folders.IdOf(i)];
     IdentityLookup own;
     IdentityLookup& lookup = ahead ? ahead->Take() : own;
-    std::string lookupFolder;
-    std::size_t kept = 0;
-    for (auto& row : rows) {
-        if (lookupFolder.empty() || lookupFolder != row.folder) {
-            lookup.Use(row.folder, {}, rowsInFolder[row.folder], row.names.back());
-            lookupFolder = row.folder;
+    std::uint32_t lookupFolder = UINT32_MAX;
+    std::vector<char> leaves(list.names.size(), 0);
+    bool anyLeaves = false;
+    for (std::size_t i = 0; i < list.names.size(); ++i) {
+        if (list.folders.IdOf(i) != lookupFolder) {
+            lookupFolder = list.folders.IdOf(i);
+            lookup.Use(list.folders[i], {}, rowsInFolder[lookupFolder], list.names[i]);
         }
-        const FileIdentity now = lookup.Get(row.names.back());
+        const FileIdentity now = lookup.Get(list.names[i]);
         const char* skip = nullptr;
         if (!now.known())
             skip = "文件名已改变，跳过";
-        else if (!row.identity.known())
+        else if (!identities[i].known())
             skip = kNoIdentity;
-        else if (now != row.identity)
+        else if (now != identities[i])
             skip = kReplaced;
         if (skip) {
             ++out.rows;
             ++out.skipped;
-            out.problems.push_back(row.folder + row.names.back() + "：" + skip);
-            continue;
+            out.problems.push_back(list.folders[i] + list.names[i] + "：" + skip);
+            leaves[i] = 1;
+            anyLeaves = true;
         }
-        if (&rows[kept] != &row)
-            rows[kept] = std::move(row);
-        ++kept;
     }
-    if (kept != rows.size()) {
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
-        PlanJournalUndo(rows, undo);
+    if (anyLeaves) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            if (leaves[i])
+                continue;
+            if (kept != i) {
+                list.names[kept] = std::move(list.names[i]);
+                list.targets[kept] = std::move(list.targets[i]);
+                identities[kept] = identities[i];
+            }
+            ++kept;
+        }
+        list.names.resize(kept);
+        list.targets.resize(kept);
+        identities.resize(kept);
+        list.folders.Compact(leaves);
+        plan = PlanWants(list, true);
     }
-    Before before(rows);
-    const std::vector<Want>& wants = undo.wants;
-    const WantRows& list = undo.list;
-    RenamePlan& plan = undo.plan;
 
     // The undo is a batch of its own, and it never runs without its own journal.
     JournalObserver journal(journalFolder, JournalKind::Undo, batch.id);
     // Each file was just found under its name with the identity the batch recorded: the
     // undo's journal records that one without looking again.
-    std::vector<FileIdentity> identities;
-    identities.reserve(wants.size());
-    for (const Want& w : wants)
-        identities.push_back(rows[w.row].identity);
     journal.KnowIdentities(std::move(identities));
     if (!plan.moves.empty()) {
         if (journalFolder.empty() || !journal.Begin(plan)) {
@@ -619,7 +619,31 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
         out.journalId = journal.journalId();
     }
     const BatchOutcome outcome = ExecutePlan(plan, list.folders, list.names, calls, {}, &journal);
-    Apply(rows, wants, outcome);
-    Tally(rows, before, false, out);
+
+    // Each row back at its old name, or why not. A row's file left under a temporary name
+    // (it could get neither name back) is named with it, and its move to there is a change.
+    std::unordered_map<std::size_t, std::string> strays;
+    for (const auto& [row, temporary] : outcome.stranded)
+        strays.emplace(static_cast<std::size_t>(row), temporary);
+    out.changes.reserve(list.names.size());
+    for (std::size_t i = 0; i < list.names.size(); ++i) {
+        ++out.rows;
+        const RowOutcome result = outcome.rows[i];
+        const auto stray = strays.find(i);
+        if (stray == strays.end() && (result == RowOutcome::Renamed || result == RowOutcome::Unchanged)) {
+            ++out.moved;
+            out.changes.push_back({0, list.folders[i], std::move(list.names[i]), std::move(list.targets[i])});
+            continue;
+        }
+        ++out.failed;
+        const bool hasIssue = result == RowOutcome::Failed || result == RowOutcome::LeftUnderTemporary;
+        const RowIssue issue = hasIssue ? outcome.issues[i] : RowIssue{};
+        std::string reason = issue ? FailureText(issue) : "未能更名";
+        if (stray != strays.end())
+            reason += "（文件仍在临时名称 " + stray->second + " 下）";
+        out.problems.push_back(list.folders[i] + list.targets[i] + " → " + list.names[i] + "：" + reason);
+        if (stray != strays.end())
+            out.changes.push_back({0, list.folders[i], std::move(list.names[i]), stray->second});
+    }
     return out;
 }
