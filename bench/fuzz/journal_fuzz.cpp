@@ -157,12 +157,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = Files();
 
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    // The reader alone, on the bytes as they are.
+    // The reader alone, on the bytes as they are; and the same bytes fed in pieces, cut at
+    // places taken from the bytes themselves, read as the whole.
     {
         JournalBatch batch;
-        ParseJournal(raw, "1.journal", batch);
+        ParseJournal(raw, batch);
         Check(batch.identities.size() == batch.moves.size() && batch.unreadable.size() == batch.moves.size());
         Check(batch.done.size() == batch.moves.size() || !batch.headerRead);
+        JournalBatch pieces;
+        JournalParser parser(pieces, 4);
+        const std::size_t step = size == 0 ? 1 : 1 + data[0] % 17;
+        for (std::size_t at = 0; at < raw.size(); at += step)
+            parser.Feed(std::string_view(raw).substr(at, step));
+        parser.Finish();
+        Check(pieces.moves == batch.moves && pieces.identities == batch.identities && pieces.done == batch.done &&
+              pieces.failed == batch.failed && pieces.unreadable == batch.unreadable &&
+              DamageLines(pieces) == DamageLines(batch) && pieces.complete == batch.complete);
     }
 
     std::string text = raw;

@@ -407,7 +407,7 @@ TEST(JournalDamage, PlanLinesAreReadWithTheirOwnFoldersAndRowsMustJoin)
         lines.push_back("begin");
         lines.push_back("end");
         JournalBatch batch;
-        ParseJournal(Unlines(lines), "/state/1.journal", batch);
+        ParseJournal(Unlines(lines), batch);
         ASSERT_EQ(batch.moves.size(), c.folders.size());
         for (std::size_t m = 0; m < c.folders.size(); ++m) {
             if (c.folders[m].empty())
@@ -423,6 +423,53 @@ TEST(JournalDamage, PlanLinesAreReadWithTheirOwnFoldersAndRowsMustJoin)
             EXPECT_EQ(batch.damage[0].line, c.damagedLine);
             EXPECT_NE(batch.damage[0].what.find(c.what), std::string::npos) << batch.damage[0].what;
         }
+    }
+}
+
+// A journal is read in pieces as they come from the file: wherever the pieces are cut
+// (inside a line, inside an escaped name, right after a line break), the batch read is the
+// one its whole text gives, damage and the ignored last line without its break included.
+TEST(JournalDamage, PiecesCutAnywhereReadAsTheWholeText)
+{
+    const std::string text = Unlines(
+        {"tavrel-quillon-journal 1", "batch rename 1700000000", "m 0 5 11 /a%20b/ x .tq-move-1",
+         "m 1 5 12 /a%20b/ y x", "m 0 5 11 /a%20b/ .tq-move-1 y", "m 2 5 13 /c/ %25p q", "m 3 5 14 relative/ r s",
+         "begin", "d 0", "t 1 x2", "d 1", "f 2", "d 9", "r 0", "end 1", "m 4 5 15 /c/ u v", "d 3"},
+        false);
+    JournalBatch whole;
+    ParseJournal(text, whole);
+    ASSERT_EQ(whole.moves.size(), 5u);
+    ASSERT_TRUE(whole.complete);
+    ASSERT_EQ(whole.damage.size(), 3u) << Joined(DamageLines(whole));  // relative, d 9, late plan line
+    const auto same = [&whole](const JournalBatch& b) {
+        EXPECT_EQ(b.moves, whole.moves);
+        EXPECT_EQ(b.identities, whole.identities);
+        EXPECT_EQ(b.done, whole.done);
+        EXPECT_EQ(b.failed, whole.failed);
+        EXPECT_EQ(b.unreadable, whole.unreadable);
+        EXPECT_EQ(DamageLines(b), DamageLines(whole));
+        EXPECT_EQ(b.begun, whole.begun);
+        EXPECT_EQ(b.complete, whole.complete);
+        EXPECT_EQ(b.time, whole.time);
+    };
+    // Pieces of one size throughout, and two pieces cut at every place.
+    for (std::size_t size : {1u, 2u, 3u, 7u, 16u}) {
+        SCOPED_TRACE(size);
+        JournalBatch b;
+        JournalParser parser(b, 20);
+        for (std::size_t at = 0; at < text.size(); at += size)
+            parser.Feed(std::string_view(text).substr(at, size));
+        parser.Finish();
+        same(b);
+    }
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        JournalBatch b;
+        JournalParser parser(b, 20);
+        parser.Feed(std::string_view(text).substr(0, cut));
+        parser.Feed(std::string_view(text).substr(cut));
+        parser.Finish();
+        same(b);
     }
 }
 

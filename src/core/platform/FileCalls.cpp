@@ -177,6 +177,23 @@ bool ReadWholeOpenFile(int fd, std::string& out, std::size_t extraRoom)
     return true;
 }
 
+bool ReadOpenFileInPieces(int fd, std::size_t pieceSize, const std::function<void(std::string_view)>& piece)
+{
+    std::unique_ptr<char[]> buffer(new char[pieceSize]);
+    std::uint64_t at = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, buffer.get(), pieceSize, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        piece(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
 void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t size)
 {
     sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(size), SYNC_FILE_RANGE_WRITE);

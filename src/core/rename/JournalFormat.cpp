@@ -296,175 +296,199 @@ bool JournalBatch::RowUnreadable(std::span<const std::size_t> rowMoves) const
                        [this](std::size_t m) { return m < unreadable.size() && unreadable[m] != 0; });
 }
 
-void ParseJournal(const std::string& text, const std::string& path, JournalBatch& batch)
+JournalParser::JournalParser(JournalBatch& batch, std::size_t lines) : batch_(batch), lines_(lines)
 {
-    (void)path;
-    std::vector<int> moveLine;  // the line of each move
-    const auto damaged = [&batch](int line, std::string what, std::size_t move = static_cast<std::size_t>(-1)) {
-        batch.damage.push_back({line, std::move(what), move});
-    };
-    // A plan line that cannot be read keeps its place; its row is the one it names when
-    // that much can be read, else a row of its own (negative: no written row is).
-    const auto unreadableMove = [&](int line, const std::vector<std::string_view>& f, std::string what) {
-        int row = -1 - static_cast<int>(batch.moves.size());
-        int named = 0;
-        if (f.size() > 1 && ParseNumber(f[1], named) && named >= 0)
-            row = named;
-        damaged(line, std::move(what), batch.moves.size());
-        batch.moves.push_back({row, {}, {}, {}});
-        batch.identities.push_back({});
-        batch.unreadable.push_back(1);
-        moveLine.push_back(line);
-    };
-
     // Room for every line as a move: the vectors of a large plan are then filled in place,
     // never copied as they grow.
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    ReserveLarge(batch.moves, lines);
-    ReserveLarge(batch.identities, lines);
-    batch.unreadable.reserve(lines);
-    moveLine.reserve(lines);
+    ReserveLarge(batch_.moves, lines);
+    ReserveLarge(batch_.identities, lines);
+    batch_.unreadable.reserve(lines);
+    moveLine_.reserve(lines);
+}
 
-    std::size_t start = 0;
-    int lineNo = 0;
-    std::vector<std::string_view> f;  // the fields of the line
-    // The folder field of the last plan line read whole, and its move: the plan lines of a
-    // folder follow one another, and a field the same as the last one is the same folder,
-    // read and checked once.
-    std::string_view lastFolderField;
-    std::size_t lastFolderMove = 0;
-    // Whether some row has more than one move, which only then need to be checked for
-    // leading one into the next.
-    std::vector<char> rowSeen;
-    bool rowMovesMore = false;
-    for (;;) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            break;  // no line break: a write cut short, ignored
-        const std::string_view line = std::string_view(text).substr(start, end - start);
-        start = end + 1;
-        ++lineNo;
-        if (lineNo == 1) {
-            if (line != kJournalMagic) {
-                damaged(1, std::string("不是更名日志（第一行应为“") + kJournalMagic + "”）");
-                return;
-            }
-            continue;
+void JournalParser::Feed(std::string_view piece)
+{
+    if (!partial_.empty()) {
+        // The line cut by the end of the last piece.
+        const auto end = piece.find('\n');
+        if (end == std::string_view::npos) {
+            partial_.append(piece);
+            return;
         }
-        SplitFields(line, f);
-        if (lineNo == 2) {
-            std::uint64_t undoes = 0;
-            if (f.size() < 3 || f.size() > 4 || f[0] != "batch" || (f[1] != "rename" && f[1] != "undo") ||
-                !ParseNumber(f[2], batch.time) || (f.size() == 4 && !ParseNumber(f[3], undoes))) {
-                damaged(2, "批次行无法读取");
-                return;
-            }
-            batch.kind = f[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
-            if (f.size() == 4)
-                batch.undoes = std::string(f[3]);
-            batch.headerRead = true;
-            continue;
-        }
-        if (f[0] == "m") {
-            if (batch.begun) {
-                damaged(lineNo, "计划行在 begin 行之后");
-                continue;
-            }
-            if (f.size() != 7) {
-                unreadableMove(lineNo, f, "计划行的字段数不对");
-                continue;
-            }
-            JournalMove move;
-            FileIdentity identity;
-            if (!ParseNumber(f[1], move.row) || move.row < 0 || !ParseNumber(f[2], identity.device) ||
-                !ParseNumber(f[3], identity.inode)) {
-                unreadableMove(lineNo, f, "计划行的数字无法读取");
-                continue;
-            }
-            const bool sameFolder = !lastFolderField.empty() && f[4] == lastFolderField;
-            if (sameFolder)
-                move.folder = batch.moves[lastFolderMove].folder;
-            if ((!sameFolder && !Unescape(f[4], move.folder)) || !Unescape(f[5], move.from) ||
-                !Unescape(f[6], move.to)) {
-                unreadableMove(lineNo, f, "计划行的转义无法读取");
-                continue;
-            }
-            if (!sameFolder && !IsPlainFolder(move.folder)) {
-                unreadableMove(lineNo, f, "计划行的文件夹不是绝对路径");
-                continue;
-            }
-            if (!IsValidFileName(move.from) || !IsValidFileName(move.to)) {
-                unreadableMove(lineNo, f, "计划行的文件名无效");
-                continue;
-            }
-            const auto row = static_cast<std::size_t>(move.row);
-            if (row < 4 * lines + 16) {
-                if (row >= rowSeen.size())
-                    rowSeen.resize(std::max(row + 1, rowSeen.size() * 2), 0);
-                rowMovesMore = rowMovesMore || std::exchange(rowSeen[row], 1) != 0;
-            } else {
-                rowMovesMore = true;  // numbered far past the plan: left to the full check
-            }
-            lastFolderField = f[4];
-            lastFolderMove = batch.moves.size();
-            batch.moves.push_back(std::move(move));
-            batch.identities.push_back(identity);
-            batch.unreadable.push_back(0);
-            moveLine.push_back(lineNo);
-        } else if (line == "begin") {
-            if (batch.begun) {
-                damaged(lineNo, "重复的 begin 行");
-                continue;
-            }
-            batch.begun = true;
-            batch.done.assign(batch.moves.size(), 0);
-            batch.failed.assign(batch.moves.size(), 0);
-        } else if (int renamed = 0; IsJournalEndRecord(line, renamed)) {
-            if (!batch.begun)
-                damaged(lineNo, "end 行在 begin 行之前");
-            else
-                batch.complete = true;
-        } else if (f[0] == "t" || f[0] == "d" || f[0] == "f" || f[0] == "r") {
-            std::size_t move = 0;
-            std::string name;
-            if (!batch.begun) {
-                damaged(lineNo, "记录在 begin 行之前");
-            } else if (f.size() != (f[0] == "t" ? 3u : 2u)) {
-                damaged(lineNo, "记录的字段数不对");
-            } else if (!ParseMoveNumber(f[1], batch.moves.size(), move)) {
-                damaged(lineNo, "记录指向不存在的移动");
-            } else if (f[0] != "t") {
-                batch.done[move] = f[0] == "d";
-                batch.failed[move] = f[0] == "f";
-            } else if (!Unescape(f[2], name) || !IsValidFileName(name)) {
-                damaged(lineNo, "记录的文件名无效");
-            } else if (!batch.unreadable[move]) {
-                const std::string planned = batch.moves[move].to;
-                batch.moves[move].to = name;
-                for (std::size_t j = move + 1; j < batch.moves.size(); ++j)
-                    if (batch.moves[j].row == batch.moves[move].row && batch.moves[j].from == planned) {
-                        batch.moves[j].from = name;
-                        break;
-                    }
-            }
-        } else if (!batch.begun) {
-            // Only plan lines come before "begin": this one keeps its place as a move.
-            unreadableMove(lineNo, f, "无法识别的行");
-        } else {
-            damaged(lineNo, "无法识别的行");
-        }
+        partial_.append(piece.substr(0, end));
+        Line(partial_);
+        partial_.clear();
+        piece.remove_prefix(end + 1);
     }
+    for (;;) {
+        const auto end = piece.find('\n');
+        if (end == std::string_view::npos)
+            break;
+        Line(piece.substr(0, end));
+        piece.remove_prefix(end + 1);
+    }
+    // A rest without its line break waits for the next piece; at the end it is a write
+    // cut short, and ignored.
+    partial_.assign(piece);
+}
+
+void JournalParser::Damaged(int line, std::string what, std::size_t move)
+{
+    batch_.damage.push_back({line, std::move(what), move});
+}
+
+// A plan line that cannot be read keeps its place; its row is the one it names when that
+// much can be read, else a row of its own (negative: no written row is).
+void JournalParser::UnreadableMove(int line, std::string what)
+{
+    int row = -1 - static_cast<int>(batch_.moves.size());
+    int named = 0;
+    if (fields_.size() > 1 && ParseNumber(fields_[1], named) && named >= 0)
+        row = named;
+    Damaged(line, std::move(what), batch_.moves.size());
+    batch_.moves.push_back({row, {}, {}, {}});
+    batch_.identities.push_back({});
+    batch_.unreadable.push_back(1);
+    moveLine_.push_back(line);
+}
+
+void JournalParser::Line(std::string_view line)
+{
+    JournalBatch& batch = batch_;
+    if (stopped_)
+        return;
+    const int lineNo = ++lineNo_;
+    if (lineNo == 1) {
+        if (line != kJournalMagic) {
+            Damaged(1, std::string("不是更名日志（第一行应为“") + kJournalMagic + "”）");
+            stopped_ = true;
+        }
+        return;
+    }
+    std::vector<std::string_view>& f = fields_;
+    SplitFields(line, f);
+    if (lineNo == 2) {
+        std::uint64_t undoes = 0;
+        if (f.size() < 3 || f.size() > 4 || f[0] != "batch" || (f[1] != "rename" && f[1] != "undo") ||
+            !ParseNumber(f[2], batch.time) || (f.size() == 4 && !ParseNumber(f[3], undoes))) {
+            Damaged(2, "批次行无法读取");
+            stopped_ = true;
+            return;
+        }
+        batch.kind = f[1] == "rename" ? JournalKind::Rename : JournalKind::Undo;
+        if (f.size() == 4)
+            batch.undoes = std::string(f[3]);
+        batch.headerRead = true;
+        return;
+    }
+    if (f[0] == "m") {
+        if (batch.begun) {
+            Damaged(lineNo, "计划行在 begin 行之后");
+            return;
+        }
+        if (f.size() != 7) {
+            UnreadableMove(lineNo, "计划行的字段数不对");
+            return;
+        }
+        JournalMove move;
+        FileIdentity identity;
+        if (!ParseNumber(f[1], move.row) || move.row < 0 || !ParseNumber(f[2], identity.device) ||
+            !ParseNumber(f[3], identity.inode)) {
+            UnreadableMove(lineNo, "计划行的数字无法读取");
+            return;
+        }
+        const bool sameFolder = hasFolderField_ && f[4] == lastFolderField_;
+        if (sameFolder)
+            move.folder = batch.moves[lastFolderMove_].folder;
+        if ((!sameFolder && !Unescape(f[4], move.folder)) || !Unescape(f[5], move.from) ||
+            !Unescape(f[6], move.to)) {
+            UnreadableMove(lineNo, "计划行的转义无法读取");
+            return;
+        }
+        if (!sameFolder && !IsPlainFolder(move.folder)) {
+            UnreadableMove(lineNo, "计划行的文件夹不是绝对路径");
+            return;
+        }
+        if (!IsValidFileName(move.from) || !IsValidFileName(move.to)) {
+            UnreadableMove(lineNo, "计划行的文件名无效");
+            return;
+        }
+        const auto row = static_cast<std::size_t>(move.row);
+        if (row < 4 * lines_ + 16) {
+            if (row >= rowSeen_.size())
+                rowSeen_.resize(std::max(row + 1, rowSeen_.size() * 2), 0);
+            rowMovesMore_ = rowMovesMore_ || std::exchange(rowSeen_[row], 1) != 0;
+        } else {
+            rowMovesMore_ = true;  // numbered far past the plan: left to the full check
+        }
+        if (!sameFolder) {
+            lastFolderField_.assign(f[4]);
+            hasFolderField_ = true;
+        }
+        lastFolderMove_ = batch.moves.size();
+        batch.moves.push_back(std::move(move));
+        batch.identities.push_back(identity);
+        batch.unreadable.push_back(0);
+        moveLine_.push_back(lineNo);
+    } else if (line == "begin") {
+        if (batch.begun) {
+            Damaged(lineNo, "重复的 begin 行");
+            return;
+        }
+        batch.begun = true;
+        batch.done.assign(batch.moves.size(), 0);
+        batch.failed.assign(batch.moves.size(), 0);
+    } else if (int renamed = 0; IsJournalEndRecord(line, renamed)) {
+        if (!batch.begun)
+            Damaged(lineNo, "end 行在 begin 行之前");
+        else
+            batch.complete = true;
+    } else if (f[0] == "t" || f[0] == "d" || f[0] == "f" || f[0] == "r") {
+        std::size_t move = 0;
+        std::string name;
+        if (!batch.begun) {
+            Damaged(lineNo, "记录在 begin 行之前");
+        } else if (f.size() != (f[0] == "t" ? 3u : 2u)) {
+            Damaged(lineNo, "记录的字段数不对");
+        } else if (!ParseMoveNumber(f[1], batch.moves.size(), move)) {
+            Damaged(lineNo, "记录指向不存在的移动");
+        } else if (f[0] != "t") {
+            batch.done[move] = f[0] == "d";
+            batch.failed[move] = f[0] == "f";
+        } else if (!Unescape(f[2], name) || !IsValidFileName(name)) {
+            Damaged(lineNo, "记录的文件名无效");
+        } else if (!batch.unreadable[move]) {
+            const std::string planned = batch.moves[move].to;
+            batch.moves[move].to = name;
+            for (std::size_t j = move + 1; j < batch.moves.size(); ++j)
+                if (batch.moves[j].row == batch.moves[move].row && batch.moves[j].from == planned) {
+                    batch.moves[j].from = name;
+                    break;
+                }
+        }
+    } else if (!batch.begun) {
+        // Only plan lines come before "begin": this one keeps its place as a move.
+        UnreadableMove(lineNo, "无法识别的行");
+    } else {
+        Damaged(lineNo, "无法识别的行");
+    }
+}
+
+void JournalParser::Finish()
+{
+    JournalBatch& batch = batch_;
+    partial_.clear();
     if (!batch.headerRead)
         return;
     if (!batch.begun) {
         // A journal gets its name only once its plan is whole: without "begin" it was cut.
-        damaged(lineNo, "此行之后缺少 begin 行");
+        Damaged(lineNo_, "此行之后缺少 begin 行");
         batch.done.assign(batch.moves.size(), 0);
         batch.failed.assign(batch.moves.size(), 0);
     }
     // Each row's moves lead one into the next in one folder, as the program plans them.
     // (A row with an unreadable plan line is named as damaged by that line alone.)
-    for (const auto& row : rowMovesMore ? batch.RowMoves() : JournalRows()) {
+    for (const auto& row : rowMovesMore_ ? batch.RowMoves() : JournalRows()) {
         if (batch.RowUnreadable(row))
             continue;
         bool joined = true;
@@ -477,10 +501,17 @@ void ParseJournal(const std::string& text, const std::string& path, JournalBatch
             continue;
         for (std::size_t m : row)
             batch.unreadable[m] = 1;
-        damaged(moveLine[row.front()], "同一文件的几次移动对不上（文件夹或文件名不连贯）", row.front());
+        Damaged(moveLine_[row.front()], "同一文件的几次移动对不上（文件夹或文件名不连贯）", row.front());
     }
     std::stable_sort(batch.damage.begin(), batch.damage.end(),
                      [](const JournalDamage& a, const JournalDamage& b) { return a.line < b.line; });
+}
+
+void ParseJournal(std::string_view text, JournalBatch& batch)
+{
+    JournalParser parser(batch, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    parser.Feed(text);
+    parser.Finish();
 }
 
 std::vector<std::string> DamageLines(const JournalBatch& batch)

@@ -153,11 +153,46 @@ struct JournalBatch {
     std::string FirstFolder() const;
 };
 
-// Reads the text of a journal file at `path`. Each line that cannot be read is listed in
+// Reads the text of a journal file into `batch`, piece by piece as it is read from the
+// file (a journal of a large batch is megabytes, and need not be held whole): Feed the
+// pieces in order, cut anywhere, then Finish. Each line that cannot be read is listed in
 // batch.damage and the rest is kept. Beside the form of each line, the plan is checked for
 // what the program never writes: a row's moves in two folders or not one after the other,
-// a folder that is not absolute, a name that would leave its folder.
-void ParseJournal(const std::string& text, const std::string& path, JournalBatch& batch);
+// a folder that is not absolute, a name that would leave its folder. A last line without
+// its line break (a write cut short) is ignored.
+class JournalParser {
+public:
+    // `lines`: how many lines the text has, or about (room is made for that many moves).
+    JournalParser(JournalBatch& batch, std::size_t lines);
+    void Feed(std::string_view piece);
+    void Finish();
+
+private:
+    void Line(std::string_view line);
+    void Damaged(int line, std::string what, std::size_t move = static_cast<std::size_t>(-1));
+    void UnreadableMove(int line, std::string what);
+
+    JournalBatch& batch_;
+    std::size_t lines_;
+    int lineNo_ = 0;
+    bool stopped_ = false;  // the first lines are not a journal's: nothing more is read
+    std::string partial_;   // the start of a line cut by the end of a piece
+    std::vector<std::string_view> fields_;  // of the line being read
+    std::vector<int> moveLine_;             // the line of each move
+    // The folder field of the last plan line read whole, and its move: the plan lines of a
+    // folder follow one another, and a field the same as the last one is the same folder,
+    // read and checked once.
+    std::string lastFolderField_;
+    bool hasFolderField_ = false;
+    std::size_t lastFolderMove_ = 0;
+    // Whether some row has more than one move, which only then need to be checked for
+    // leading one into the next.
+    std::vector<char> rowSeen_;
+    bool rowMovesMore_ = false;
+};
+
+// The whole text of a journal at once (JournalParser).
+void ParseJournal(std::string_view text, JournalBatch& batch);
 
 // One line per damaged line of a journal: "日志已损坏：<file>，第 N 行：<what>".
 std::vector<std::string> DamageLines(const JournalBatch& batch);

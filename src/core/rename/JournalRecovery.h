@@ -58,7 +58,7 @@ JournalOutcome RecoverBatch(const JournalBatch& batch, RecoveryChoice choice, bo
 // Gives the files of a complete batch their old names back, in the reverse of the batch's
 // order (so swaps and chains undo cleanly), as a batch of its own with its own journal in
 // `journalFolder`. Rows whose file no longer carries the name the batch gave are skipped.
-// The batch is taken by value: its names move into the undo's rows rather than being copied.
+// The batch is taken by value: its names move into the undo's list rather than being copied.
 // `ahead`, when given, is a listing of the batch's first folder the caller began before it
 // read the journal; without one, a batch of many rows lists that folder here.
 JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatch batch,

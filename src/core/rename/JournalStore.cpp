@@ -122,11 +122,25 @@ bool ReadJournal(const std::string& path, JournalBatch& batch)
     const UniqueFd fd(OpenForReading(path));
     if (fd.get() < 0)
         return false;
-    std::string text;
-    ReadWholeOpenFile(fd.get(), text);
+    // Read twice in pieces: once for the count of lines (room for that many moves is made
+    // before the first is read), once to read them. A journal of a large batch is never
+    // held whole, only its moves.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::size_t lines = 0;
+    bool read = ReadOpenFileInPieces(fd.get(), kPiece, [&lines](std::string_view piece) {
+        lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    });
+    if (read) {
+        JournalParser parser(batch, lines);
+        read = ReadOpenFileInPieces(fd.get(), kPiece, [&parser](std::string_view piece) { parser.Feed(piece); });
+        parser.Finish();
+    }
+    // A file that cannot be read through is read as nothing, not as far as it went: a plan
+    // cut off by a read error is not the batch's plan.
+    if (!read)
+        batch = JournalBatch();
     batch.id = std::move(id);
     batch.path = path;
-    ParseJournal(text, path, batch);
     return true;
 }
 
@@ -237,7 +251,7 @@ bool ReadJournalSummary(const std::string& path, JournalSummary& summary)
     std::string headText;
     for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
         headText.append(lines[i]).push_back('\n');
-    ParseJournal(headText, path, header);
+    ParseJournal(headText, header);
     if (!header.headerRead) {
         summary.damage = header.damage;
         if (summary.damage.empty())
