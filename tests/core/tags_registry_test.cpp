@@ -364,8 +364,9 @@ TEST(TagFileRegistry, PlainFlacReadsAsTaglibOrLeavesItToTaglib)
             continue;
         TagRecord taglib;
         EXPECT_EQ(ReadFlacThroughTaglib(file.descriptor(), taglib), got == PlainFlacRead::Tag) << c.what;
-        if (got == PlainFlacRead::Tag)
+        if (got == PlainFlacRead::Tag) {
             EXPECT_EQ(read, taglib) << c.what;
+        }
     }
     // What the plain file reads: values of one key in any case joined, DATE as the year,
     // the fields the program does not name left out.

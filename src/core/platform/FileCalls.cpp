@@ -177,19 +177,18 @@ bool ReadWholeOpenFile(int fd, std::string& out, std::size_t extraRoom)
     return true;
 }
 
-bool ReadOpenFileInPieces(int fd, std::size_t pieceSize, const std::function<void(std::string_view)>& piece)
+bool ReadOpenFileInPieces(int fd, std::span<char> buffer, const std::function<void(std::string_view)>& piece)
 {
-    std::unique_ptr<char[]> buffer(new char[pieceSize]);
     std::uint64_t at = 0;
     for (;;) {
-        const ssize_t n = pread(fd, buffer.get(), pieceSize, static_cast<off_t>(at));
+        const ssize_t n = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
         if (n == 0)
             return true;
-        piece(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         at += static_cast<std::uint64_t>(n);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +52,10 @@ bool ReadFileTail(const std::string& path, std::size_t size, std::string& out, b
 // (for a caller that adds a few lines before writing the text back). False on a read
 // error; `out` is then empty.
 bool ReadWholeOpenFile(int fd, std::string& out, std::size_t extraRoom = 0);
-// Every byte of the open file from the start, handed to `piece` in pieces of up to
-// `pieceSize` bytes through one buffer, so that a file of many megabytes is never held
+// Every byte of the open file from the start, handed to `piece` in pieces read into
+// `buffer` (each piece at most its size), so that a file of many megabytes is never held
 // whole. False on a read error (the pieces handed so far were read).
-bool ReadOpenFileInPieces(int fd, std::size_t pieceSize, const std::function<void(std::string_view)>& piece);
+bool ReadOpenFileInPieces(int fd, std::span<char> buffer, const std::function<void(std::string_view)>& piece);
 // Starts writing the given stretch of the file to the disk without waiting for it.
 void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t size);
 // Flushes the file's data to the disk (fdatasync).

@@ -122,17 +122,22 @@ bool ReadJournal(const std::string& path, JournalBatch& batch)
     const UniqueFd fd(OpenForReading(path));
     if (fd.get() < 0)
         return false;
-    // Read twice in pieces: once for the count of lines (room for that many moves is made
-    // before the first is read), once to read them. A journal of a large batch is never
-    // held whole, only its moves.
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    // Read twice in pieces of up to 1 MiB: once for the count of lines (room for that many
+    // moves is made before the first is read), once to read them. A journal of a large
+    // batch is never held whole, only its moves; a small one is read through a buffer of
+    // its own size.
+    const std::int64_t size = FileSize(fd.get());
+    const std::size_t pieceSize = size < 0 ? std::size_t{1} << 20
+                                           : std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1,
+                                                                     std::size_t{4096}, std::size_t{1} << 20);
+    std::vector<char> buffer(pieceSize);
     std::size_t lines = 0;
-    bool read = ReadOpenFileInPieces(fd.get(), kPiece, [&lines](std::string_view piece) {
+    bool read = ReadOpenFileInPieces(fd.get(), buffer, [&lines](std::string_view piece) {
         lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
     });
     if (read) {
         JournalParser parser(batch, lines);
-        read = ReadOpenFileInPieces(fd.get(), kPiece, [&parser](std::string_view piece) { parser.Feed(piece); });
+        read = ReadOpenFileInPieces(fd.get(), buffer, [&parser](std::string_view piece) { parser.Feed(piece); });
         parser.Finish();
     }
     // A file that cannot be read through is read as nothing, not as far as it went: a plan
