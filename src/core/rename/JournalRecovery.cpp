@@ -359,9 +359,24 @@ void NameDamage(const JournalBatch& batch, JournalOutcome& out)
     out.damaged = static_cast<int>(batch.damage.size());
 }
 
+// "<folder><old name> → <new name>：<reason>", a row that recovery or an undo left where it was.
+std::string Problem(std::string_view folder, std::string_view oldName, std::string_view newName,
+                    std::string_view reason)
+{
+    std::string text(folder);
+    text.append(oldName).append(" → ").append(newName).append("：").append(reason);
+    return text;
+}
+
 std::string Problem(const RowPath& row, const std::string& reason)
 {
-    return row.folder + row.names.front() + " → " + row.names.back() + "：" + reason;
+    return Problem(row.folder, row.names.front(), row.names.back(), reason);
+}
+
+// Why a row's file is under `temporary`: its move could get it neither name back.
+std::string UnderTemporary(const std::string& temporary)
+{
+    return "（文件仍在临时名称 " + temporary + " 下）";
 }
 
 // Where each row's file was before anything moved: its position among the row's names,
@@ -416,7 +431,7 @@ void Tally(std::vector<RowPath>& rows, Before& before, bool wantNew, JournalOutc
             ++out.failed;
             std::string reason = row.issue ? FailureText(row.issue) : "未能更名";
             if (row.position != 0 && row.position != last)
-                reason += "（文件仍在临时名称 " + row.current() + " 下）";
+                reason += UnderTemporary(row.current());
             out.problems.push_back(Problem(row, reason));
         } else if (before.positions[r] == wanted) {
             ++out.already;
@@ -640,8 +655,8 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
         const RowIssue issue = hasIssue ? outcome.issues[i] : RowIssue{};
         std::string reason = issue ? FailureText(issue) : "未能更名";
         if (stray != strays.end())
-            reason += "（文件仍在临时名称 " + stray->second + " 下）";
-        out.problems.push_back(list.folders[i] + list.targets[i] + " → " + list.names[i] + "：" + reason);
+            reason += UnderTemporary(stray->second);
+        out.problems.push_back(Problem(list.folders[i], list.targets[i], list.names[i], reason));
         if (stray != strays.end())
             out.changes.push_back({0, list.folders[i], std::move(list.names[i]), stray->second});
     }
