@@ -232,7 +232,8 @@ struct Want {
     int target;
 };
 
-// The rows of the wants as a list for the plan: their folders, current and wanted names.
+// Rows as a list for a plan: their folders, current and wanted names (recovery's from its
+// wants, RowsOf; the undo's straight from the batch's moves).
 struct WantRows {
     FolderColumn folders;
     std::vector<std::string> names;
@@ -254,7 +255,7 @@ WantRows RowsOf(const std::vector<RowPath>& rows, const std::vector<Want>& wants
     return out;
 }
 
-// The plan of the wants: ordered, so that chains, swaps and cycles among the rows resolve
+// The plan of such a list: ordered, so that chains, swaps and cycles among the rows resolve
 // (a cycle through a temporary name, a change of letter case too), as a rename batch's do.
 RenamePlan PlanWants(const WantRows& list, bool reverse)
 {
