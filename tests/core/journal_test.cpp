@@ -559,13 +559,22 @@ TEST(JournalFile, IdentitiesOfAManyRowFolderMatchStat)
         sources.push_back(small.file("s" + std::to_string(j)));
     moves[0].to = "tmp0";
     moves.push_back({0, dir.folder(), "tmp0", "g0"});
-    // Listed during the batch, listed ahead while the plan was made, or listed ahead in
-    // the wrong folder: the same identities.
-    for (const std::string& ahead : {std::string(), dir.folder(), small.folder()}) {
-        SCOPED_TRACE("listed ahead: " + ahead);
+    // Listed during the batch, listed ahead while the plan was made (its size unknown,
+    // expected far smaller than it is, or far larger), or listed ahead in the wrong
+    // folder: the same identities.
+    const struct {
+        std::string folder;
+        ListingSize expected;
+    } aheads[] = {{std::string(), {}},
+                  {dir.folder(), {}},
+                  {dir.folder(), {3, 5}},
+                  {dir.folder(), {200000, 3200000}},
+                  {small.folder(), {}}};
+    for (const auto& ahead : aheads) {
+        SCOPED_TRACE("listed ahead: " + ahead.folder + " expecting " + std::to_string(ahead.expected.entries));
         JournalWriter writer(state.folder());
-        if (!ahead.empty())
-            writer.ListAhead(ahead);
+        if (!ahead.folder.empty())
+            writer.ListAhead(ahead.folder, {}, ahead.expected);
         ASSERT_TRUE(writer.Begin(JournalKind::Rename, moves));
         JournalBatch batch;
         ASSERT_TRUE(ReadJournal(writer.path(), batch));

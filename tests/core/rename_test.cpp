@@ -224,6 +224,23 @@ TEST_F(RenameTest, RowThatFailsInTheLatestBatchHasNothingToUndo)
               (std::map<std::string, std::string>{{"b", "content of a"}, {"c", "in the way"}}));
 }
 
+// A row added after the batch (the record is shorter than the list) has nothing to undo;
+// the batch's rows go back all the same.
+TEST_F(RenameTest, RowAddedAfterTheBatchHasNothingToUndo)
+{
+    AddRow("a.txt", "x.txt");
+    AddRow("b.txt", "y.txt");
+    ASSERT_EQ(Rename(), 2);
+    AddRow("c.txt", "z.txt");
+    ASSERT_EQ(state.undo.names.size(), 2u);
+    EXPECT_EQ(UndoLastRename(state.files, state.undo), 2);
+    EXPECT_EQ(Snapshot(dir.path()), (std::map<std::string, std::string>{{"a.txt", "content of a.txt"},
+                                                                       {"b.txt", "content of b.txt"},
+                                                                       {"c.txt", "content of c.txt"}}));
+    EXPECT_EQ(state.files.names, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(state.files.failures[2].problem, RowProblem::NothingToUndo);
+}
+
 TEST_F(RenameTest, UndoSkipsTheRowThatFailed)
 {
     AddRow("a.txt", "x.txt");

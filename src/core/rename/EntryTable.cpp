@@ -4,8 +4,14 @@
 
 using lookahead::WithLookAhead;
 
-void EntryTable::Reserve(std::size_t entries, std::size_t nameBytes)
+void EntryTable::Reserve(std::size_t entries, std::size_t nameBytes, bool hugePages)
 {
+    if (hugePages) {
+        ReserveLarge(blob_, nameBytes);
+        ReserveLarge(ends_, entries);
+        ReserveLarge(folder_, entries);
+        return;
+    }
     blob_.reserve(nameBytes);
     ends_.reserve(entries);
     folder_.reserve(entries);

@@ -45,7 +45,9 @@ public:
         h *= 0xBF58476D1CE4E5B9ULL;
         return h ^ (h >> 32);
     }
-    void Reserve(std::size_t entries, std::size_t nameBytes);
+    // Room for `entries` names of `nameBytes` in all; with `hugePages`, the room of a large
+    // table is offered for huge pages (ReserveLarge), for a listing that lives briefly.
+    void Reserve(std::size_t entries, std::size_t nameBytes, bool hugePages = false);
     // False when the names no longer fit the table's 32-bit offsets (4 GiB of names).
     // Entries added are found once Build has run.
     bool Add(std::string_view name, bool isFolder);

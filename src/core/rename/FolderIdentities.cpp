@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/FileCalls.h"
+#include "platform/LargeTables.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ FileIdentity IdentityOf(int dirFd, const std::string& name)
 
 }  // namespace
 
-void IdentityLookup::ListAhead(const std::string& folder, FolderIdentity listed)
+void IdentityLookup::ListAhead(const std::string& folder, FolderIdentity listed, ListingSize expected)
 {
     Open(folder, listed);
-    read_ = fd_ >= 0 && ReadEntries();
+    read_ = fd_ >= 0 && ReadEntries(expected);
     ahead_ = true;
 }
 
@@ -32,7 +33,7 @@ void IdentityLookup::Use(std::string_view folder, FolderIdentity listed, std::si
         return;
     }
     Open(folder, listed);
-    if (fd_ >= 0 && rows >= kListAtRows && ReadEntries())
+    if (fd_ >= 0 && rows >= kListAtRows && ReadEntries({rows, rows * 16}))
         listed_ = ProbeMatches(probe);
 }
 
@@ -48,11 +49,15 @@ FileIdentity IdentityLookup::Get(std::string_view name) const
 // One pass over the folder gives every entry's inode (the folder's device is the entries'
 // device but for a mount point, which the probe catches). False when the folder could not
 // be read whole.
-bool IdentityLookup::ReadEntries()
+bool IdentityLookup::ReadEntries(ListingSize expected)
 {
     std::uint64_t inode = 0;
     if (!IdentityOfOpenFile(fd_, device_, inode))
         return false;
+    // Room for a few more entries than expected (the folder holds files beyond the batch's).
+    const std::size_t entries = expected.entries + expected.entries / 16 + 64;
+    names_.Reserve(entries, expected.nameBytes + expected.nameBytes / 16 + 1024, true);
+    ReserveLarge(inodes_, entries);
     bool whole = true;
     const bool read = ListEntryInodes(fd_, [this, &whole](const char* name, std::uint64_t number) {
         if (!names_.Add(name, false)) {
@@ -104,19 +109,20 @@ void IdentityLookup::Close()
     inodes_.clear();
 }
 
-std::unique_ptr<IdentityListingAhead> IdentityListingAhead::Start(std::string folder, FolderIdentity listed)
+std::unique_ptr<IdentityListingAhead> IdentityListingAhead::Start(std::string folder, FolderIdentity listed,
+                                                                  ListingSize expected)
 {
     if (folder.empty())
         return nullptr;
     try {
-        return std::make_unique<IdentityListingAhead>(std::move(folder), listed);
+        return std::make_unique<IdentityListingAhead>(std::move(folder), listed, expected);
     } catch (const std::system_error&) {
         return nullptr;
     }
 }
 
-IdentityListingAhead::IdentityListingAhead(std::string folder, FolderIdentity listed)
-    : thread_([this, folder = std::move(folder), listed] { lookup_.ListAhead(folder, listed); })
+IdentityListingAhead::IdentityListingAhead(std::string folder, FolderIdentity listed, ListingSize expected)
+    : thread_([this, folder = std::move(folder), listed, expected] { lookup_.ListAhead(folder, listed, expected); })
 {
 }
 

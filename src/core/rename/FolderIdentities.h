@@ -14,6 +14,15 @@
 #include "rename/EntryTable.h"
 #include "rename/JournalFormat.h"
 
+// How large a folder's listing is expected to be (its entries and the bytes of their
+// names), so that the listing's memory is had in one piece: a folder of 100,000 names read
+// into growing blocks copied itself over and faulted in each new block, which took longer
+// than reading the folder. Zero where nothing is known.
+struct ListingSize {
+    std::size_t entries = 0;
+    std::size_t nameBytes = 0;
+};
+
 class IdentityLookup {
 public:
     IdentityLookup() = default;
@@ -23,7 +32,7 @@ public:
 
     // Lists `folder` before the batch's plan is known (on another thread while the plan is
     // made); the first Use of the same folder takes the listing over.
-    void ListAhead(const std::string& folder, FolderIdentity listed);
+    void ListAhead(const std::string& folder, FolderIdentity listed, ListingSize expected = {});
 
     // Makes `folder` the one names are looked up in, unless it is already, listing it
     // when `rows` of the batch are in it. Where the listing's number for `probe` is not the
@@ -38,7 +47,7 @@ public:
     static constexpr std::size_t kListAtRows = 64;
 
 private:
-    bool ReadEntries();
+    bool ReadEntries(ListingSize expected);
     bool ProbeMatches(std::string_view probe) const;
     void Open(std::string_view folder, FolderIdentity listed);
     void Close();
@@ -61,9 +70,10 @@ class IdentityListingAhead {
 public:
     // A listing of `folder` begun on its own thread; null for no folder, or when no thread
     // can be had (the caller then lists the folder itself when it needs it).
-    static std::unique_ptr<IdentityListingAhead> Start(std::string folder, FolderIdentity listed);
+    static std::unique_ptr<IdentityListingAhead> Start(std::string folder, FolderIdentity listed,
+                                                       ListingSize expected = {});
 
-    IdentityListingAhead(std::string folder, FolderIdentity listed);
+    IdentityListingAhead(std::string folder, FolderIdentity listed, ListingSize expected);
     ~IdentityListingAhead();
     IdentityListingAhead(const IdentityListingAhead&) = delete;
     IdentityListingAhead& operator=(const IdentityListingAhead&) = delete;

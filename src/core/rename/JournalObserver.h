@@ -21,9 +21,9 @@ public:
                     const FileOps& ops = SystemFileOps());
 
     // See JournalWriter::ListAhead: called before the batch is planned.
-    void ListAhead(std::string folder, FolderIdentity listed)
+    void ListAhead(std::string folder, FolderIdentity listed, ListingSize expected = {})
     {
-        writer_.ListAhead(std::move(folder), listed);
+        writer_.ListAhead(std::move(folder), listed, expected);
     }
 
     // The identities of the rows' files (by the plan's row number) when the caller has

@@ -534,8 +534,12 @@ JournalOutcome UndoJournalledBatch(const std::string& journalFolder, JournalBatc
     // The batch's first folder is listed on another thread while its rows are gathered
     // (from before its journal was read, when the caller began it); the lookup takes that
     // listing over when the rows in it are many.
-    if (!ahead && batch.moves.size() >= IdentityLookup::kListAtRows)
-        ahead = IdentityListingAhead::Start(batch.moves.front().folder, {});
+    if (!ahead && batch.moves.size() >= IdentityLookup::kListAtRows) {
+        ListingSize expected{batch.moves.size(), 0};
+        for (const JournalMove& m : batch.moves)
+            expected.nameBytes += m.from.size();
+        ahead = IdentityListingAhead::Start(batch.moves.front().folder, {}, expected);
+    }
 
     // The rows the batch renamed, as the undo's list: each file from the name the batch
     // gave it back to the name it had. The names are taken over from the batch's moves; a

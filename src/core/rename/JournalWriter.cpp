@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/FileCalls.h"
+#include "platform/LargeTables.h"
 #include "rename/FolderIdentities.h"
 #include "rename/JournalStore.h"
 
@@ -73,12 +74,12 @@ private:
     std::thread thread_;  // last: started once the rest is ready
 };
 
-void JournalWriter::ListAhead(std::string folder, FolderIdentity listed)
+void JournalWriter::ListAhead(std::string folder, FolderIdentity listed, ListingSize expected)
 {
     if (fd_ >= 0 || folder.empty())
         return;
     ahead_.reset();
-    ahead_ = IdentityListingAhead::Start(std::move(folder), listed);  // else Begin lists it
+    ahead_ = IdentityListingAhead::Start(std::move(folder), listed, expected);  // else Begin lists it
 }
 
 JournalWriter::JournalWriter(std::string journalFolder, const FileOps& ops)
@@ -170,6 +171,7 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
     // One pass for the rows met and each folder's count of rows whose identity is to be
     // looked up.
     std::vector<char> seen;
+    seen.reserve(count);
     std::unordered_map<std::string_view, std::size_t> rowsInFolder;
     {
         std::size_t* rows = nullptr;
@@ -190,7 +192,8 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
             ++*rows;
         }
     }
-    std::vector<FileIdentity> rowIdentity(seen.size());
+    // 16 bytes a row, written at random: a table on huge pages (LargeTable).
+    LargeTable<FileIdentity> rowIdentity(seen.size());
     std::fill(seen.begin(), seen.end(), 0);
     // The folder of the moves met last, compared once per move: its row count, its escaped
     // form, and whether the lookup may still be in another folder.
@@ -289,7 +292,8 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     {
         std::unique_ptr<IdentityListingAhead> ahead = std::move(ahead_);
         IdentityLookup fresh;
-        AppendMoveLines(out, count, moveAt, ahead ? ahead->Take() : fresh);
+        IdentityLookup& l = ahead ? ahead->Take() : fresh;
+        AppendMoveLines(out, count, moveAt, l);
     }
     text += kBeginLine;
 

@@ -11,9 +11,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "rename/FolderIdentities.h"
 #include "rename/JournalFormat.h"
-
-class IdentityListingAhead;
 
 // Writes the journal of one batch. The file is locked (flock) while the writer is open,
 // so another process can tell a running batch from an interrupted one.
@@ -38,8 +37,9 @@ public:
     // Starts listing `folder` for its files' identities on another thread, while the
     // caller still plans the batch: Begin uses the listing when its first folder of many
     // rows is this one, and lists as usual otherwise.
-    // Names are looked up only when the folder is still the one `listed` identifies.
-    void ListAhead(std::string folder, FolderIdentity listed = {});
+    // Names are looked up only when the folder is still the one `listed` identifies;
+    // `expected`, when known, sizes the listing's memory.
+    void ListAhead(std::string folder, FolderIdentity listed = {}, ListingSize expected = {});
     // Takes over an interrupted batch's journal for its recovery: locks it and appends.
     bool Resume(const JournalBatch& batch);
     // The same, reading the journal again into `now` once the lock is held. False when

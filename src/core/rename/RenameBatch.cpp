@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/LargeTables.h"
 #include "text/Numbers.h"
 
 bool RenameInFolder(FolderRenamer& renamer, const std::string& folder, const std::string& from,
@@ -36,6 +37,12 @@ int RenamePlanned(FileList& files, UndoRecord& undo, RenamePlan& plan,
     if (cancelled)
         *cancelled = out.cancelled;
 
+    // The record's names are written right after: a block of a million of them is offered
+    // for huge pages first, a few page faults instead of thousands.
+    if (undo.names.capacity() < static_cast<std::size_t>(count)) {
+        undo.names = {};
+        ReserveLarge(undo.names, static_cast<std::size_t>(count));
+    }
     undo.names.assign(static_cast<std::size_t>(count), std::string());
     undo.ordered = plan.ordered;
     files.conflicts.Reset(static_cast<std::size_t>(count));

@@ -3,19 +3,26 @@
 #include "rename/RenamePlan.h"
 
 namespace {
-// Row r's old name from the record, empty when it has none.
-std::vector<std::string> UndoTargets(const FileList& files, const UndoRecord& undo)
+// Row r's old name from the record, empty when it has none: the record's own names when
+// they are one per row (the usual case: a million names copied would be 32 MB of fresh
+// memory), else a copy of them fitted to the rows in `fitted`.
+const std::vector<std::string>& UndoTargets(const FileList& files, const UndoRecord& undo,
+                                            std::vector<std::string>& fitted)
 {
-    std::vector<std::string> targets(static_cast<std::size_t>(files.count()));
-    for (std::size_t i = 0; i < targets.size() && i < undo.names.size(); ++i)
-        targets[i] = undo.names[i];
-    return targets;
+    const auto rows = static_cast<std::size_t>(files.count());
+    if (undo.names.size() == rows)
+        return undo.names;
+    fitted.assign(rows, std::string());
+    for (std::size_t i = 0; i < rows && i < undo.names.size(); ++i)
+        fitted[i] = undo.names[i];
+    return fitted;
 }
 }  // namespace
 
 RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo)
 {
-    const std::vector<std::string> targets = UndoTargets(files, undo);
+    std::vector<std::string> fitted;
+    const std::vector<std::string>& targets = UndoTargets(files, undo, fitted);
     // The moves of the batch taken back newest first: the reverse of row order, or for an
     // ordered batch a plan of its own over the restored names, started from the last row,
     // which puts chains and exchanged names back in the reverse of their order.
@@ -39,7 +46,8 @@ int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress&
 int UndoPlanned(FileList& files, const UndoRecord& undo, RenamePlan& plan,
                 const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer)
 {
-    const std::vector<std::string> targets = UndoTargets(files, undo);
+    std::vector<std::string> fitted;
+    const std::vector<std::string>& targets = UndoTargets(files, undo, fitted);
     const BatchOutcome out = ExecutePlan(plan, files.folders, files.names, calls, progress, observer);
 
     for (std::size_t i = 0; i < targets.size(); ++i) {

@@ -51,12 +51,21 @@ bool JournalMissing(const AppState& state, JournalledBatch& result)
     return true;
 }
 
-// Starts listing the folder of `row` for the journal while the batch is planned.
+// Starts listing the folder of `row` for the journal while the batch is planned, its
+// memory sized for the rows of that folder.
 void ListRowFolderAhead(JournalObserver& journal, const AppState& state, std::size_t row)
 {
     const FileList& files = state.files;
-    if (row < static_cast<std::size_t>(files.count()) && !NoJournalWanted(state))
-        journal.ListAhead(files.folders[row], files.folders.identities()[files.folders.IdOf(row)]);
+    if (row >= static_cast<std::size_t>(files.count()) || NoJournalWanted(state))
+        return;
+    const std::uint32_t id = files.folders.IdOf(row);
+    ListingSize expected;
+    for (std::size_t r = 0; r < files.names.size(); ++r)
+        if (files.folders.IdOf(r) == id) {
+            ++expected.entries;
+            expected.nameBytes += files.names[r].size();
+        }
+    journal.ListAhead(files.folders[row], files.folders.identities()[id], expected);
 }
 
 // Begins the journal of a planned batch; false, with the reason in `result`, when it

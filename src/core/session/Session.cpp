@@ -44,10 +44,12 @@ HistoryUndo UndoHistoryBatch(const std::string& journalFolder, const JournalSumm
 {
     HistoryUndo undo;
     // The batch's first folder is listed for its files' identities on another thread while
-    // its journal is read.
+    // its journal is read, sized for the batch's files (their names' length unknown yet).
     std::unique_ptr<IdentityListingAhead> ahead;
-    if (chosen.renamed >= static_cast<int>(IdentityLookup::kListAtRows))
-        ahead = IdentityListingAhead::Start(chosen.folder, {});
+    if (chosen.renamed >= static_cast<int>(IdentityLookup::kListAtRows)) {
+        const auto files = static_cast<std::size_t>(chosen.renamed);
+        ahead = IdentityListingAhead::Start(chosen.folder, {}, {files, files * 16});
+    }
     JournalBatch batch;
     if (!ReadJournal(chosen.path, batch) || !batch.complete)
         return undo;
