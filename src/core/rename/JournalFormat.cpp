@@ -35,17 +35,17 @@ bool ParseNumber(std::string_view text, T& value)
 // to line: a journal of a million lines allocates nothing per line here).
 void SplitFields(std::string_view line, std::vector<std::string_view>& fields)
 {
+    // One pass over the bytes: a journal's lines are short, and a search call per field
+    // cost more than the scan.
     fields.clear();
+    const char* const data = line.data();
     std::size_t start = 0;
-    for (;;) {
-        const auto space = line.find(' ', start);
-        if (space == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            return;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (data[i] == ' ') {
+            fields.emplace_back(data + start, i - start);
+            start = i + 1;
         }
-        fields.push_back(line.substr(start, space - start));
-        start = space + 1;
-    }
+    fields.emplace_back(data + start, line.size() - start);
 }
 
 // UnescapeJournalField of a view; most fields hold no escape and are copied once.
