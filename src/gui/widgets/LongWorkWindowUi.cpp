@@ -47,13 +47,19 @@ void LongWorkWindow::ShowCount(std::size_t done, std::size_t total)
     if (first) {
         show();
         sinceText_.start();
+        sinceEvents_.start();
     }
     if (!cancel_.Requested() && (first || done >= total || sinceText_.elapsed() >= 50)) {
         text_->setText(CountText(verb_, done, total));
         bar_->setValue(total == 0 ? 1000 : static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total)));
         sinceText_.restart();
     }
-    QCoreApplication::processEvents();
+    // Often enough for the cancel button and the repaints, not at every count: a rename of
+    // 100,000 files gives 200 counts, and handling the events at each took 18 ms of it.
+    if (first || done >= total || sinceEvents_.elapsed() >= 10) {
+        QCoreApplication::processEvents();
+        sinceEvents_.restart();
+    }
     Q_EMIT countShown(done, total);
 }
 

@@ -20,7 +20,8 @@ public:
 
     // Shows the count (done of total) and the percentage, shows the window when it is not
     // yet on the screen, and handles the events that wait (a click on 取消). The text is
-    // rewritten at most every 50 ms, except for the first and the last count.
+    // rewritten at most every 50 ms and the events handled at most every 10 ms, except for
+    // the first and the last count.
     void ShowCount(std::size_t done, std::size_t total);
     const BatchCancel& cancel() const { return cancel_; }
     bool cancelRequested() const { return cancel_.Requested(); }
@@ -29,7 +30,7 @@ public:
     static QString CountText(const QString& verb, std::size_t done, std::size_t total);
 
 Q_SIGNALS:
-    // A count was shown (the window's events were handled right after it).
+    // A count was given (the window's events are handled at most every 10 ms).
     void countShown(qulonglong done, qulonglong total);
 
 protected:
@@ -43,4 +44,5 @@ private:
     QPushButton* cancelButton_ = nullptr;
     BatchCancel cancel_;
     QElapsedTimer sinceText_;
+    QElapsedTimer sinceEvents_;
 };
