@@ -21,6 +21,7 @@
 #include "rename/Journal.h"
 #include "rename/JournalObserver.h"
 #include "session/JournalledRename.h"
+#include "session/RowOrder.h"
 #include "rename/RenameBatch.h"
 
 using testutil::Files;
@@ -331,6 +332,103 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderSwap{"LinkToOtherFolderOrdered", Swap::LinkToOther, true, false},
                       FolderSwap{"NewFolderWithSameNames", Swap::NewFolderWithSameNames, false, false},
                       FolderSwap{"LinkToOtherFolderChosenFiles", Swap::LinkToOther, false, true}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+// ---- The undo of the last batch moves only the batch's own files -------------------------
+
+enum class ListChange { None, FirstRowRemoved, OrderReversed };
+
+struct ReplacedFile {
+    const char* title;
+    int files;          // from 64 on, the undo lists the folder; below, it looks at each name
+    ListChange change;  // what the list went through between the batch and its undo
+};
+
+void PrintTo(const ReplacedFile& c, std::ostream* os) { *os << c.title; }
+
+class ReplacedFileTest : public ::testing::TestWithParam<ReplacedFile> {};
+
+// Between the batch and the undo, file 2 is moved aside and another file put under the
+// name the batch gave it, and file 1 is deleted: the stranger stays where it is, its row
+// fails with the reason, and every other file of the list goes back; the undo's journal
+// plans no move of the stranger. (File 2 stays on the disk: a file deleted outright may
+// leave its inode number to the next file made, which then cannot be told from it.)
+TEST_P(ReplacedFileTest, TheUndoLeavesAnotherFileUnderTheBatchsNameAlone)
+{
+    const ReplacedFile& c = GetParam();
+    TempDir dir, journals;
+    AppState state;
+    auto name = [](char letter, int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%03d.txt", letter, i);
+        return std::string(text);
+    };
+    for (int i = 0; i < c.files; ++i)
+        WriteFile(dir.file(name('f', i)), name('f', i));
+    ASSERT_EQ(AddFolderFiles(state, dir.folder()), c.files);
+    for (int r = 0; r < c.files; ++r)
+        state.files.newNames[static_cast<std::size_t>(r)] = "g" + state.files.names[static_cast<std::size_t>(r)].substr(1);
+    state.journalFolder = journals.folder();
+    state.journalRequired = true;
+    ASSERT_EQ(RenameAllJournalled(state, false).succeeded, c.files);
+
+    int inList = c.files;
+    if (c.change == ListChange::FirstRowRemoved) {
+        std::vector<char> remove(static_cast<std::size_t>(c.files), 0);
+        remove[0] = 1;  // file 0's row: its file keeps the batch's name
+        RemoveRows(state, remove);
+        --inList;
+    } else if (c.change == ListChange::OrderReversed) {
+        std::vector<std::uint32_t> order(static_cast<std::size_t>(c.files));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<std::uint32_t>(order.size() - 1 - i);
+        ReorderRows(state, order);
+    }
+    ASSERT_EQ(rename(dir.file(name('g', 2)).c_str(), dir.file("aside.txt").c_str()), 0);
+    WriteFile(dir.file(name('g', 2)), "stranger");
+    ASSERT_EQ(unlink(dir.file(name('g', 1)).c_str()), 0);
+
+    const JournalledBatch undo = UndoLastRenameJournalled(state);
+    EXPECT_EQ(undo.succeeded, inList - 2);
+
+    Files expected;
+    for (int i = 0; i < c.files; ++i)
+        expected[name('f', i)] = name('f', i);
+    expected.erase(name('f', 1));
+    expected.erase(name('f', 2));
+    expected[name('g', 2)] = "stranger";
+    expected["aside.txt"] = name('f', 2);
+    if (c.change == ListChange::FirstRowRemoved) {
+        expected.erase(name('f', 0));
+        expected[name('g', 0)] = name('f', 0);
+    }
+    EXPECT_EQ(Snapshot(dir.path()), expected);
+    for (int r = 0; r < inList; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        const std::string& now = state.files.names[i];
+        if (now == name('g', 2)) {
+            EXPECT_EQ(state.files.failures[i], RowIssue{RowProblem::FileReplaced}) << now;
+            EXPECT_EQ(FailureText(state.files.failures[i]), "文件已被替换，跳过");
+        } else if (now == name('g', 1)) {
+            EXPECT_EQ(state.files.failures[i], RowIssue{RowProblem::SourceMissing}) << now;
+        } else {
+            EXPECT_EQ(now[0], 'f') << "row " << r;
+            EXPECT_EQ(state.files.renameStates[i], RenameState::Undone) << now;
+        }
+    }
+    const auto batches = ReadAllJournals(journals.folder());
+    ASSERT_EQ(batches.size(), 2u);
+    for (const JournalMove& move : batches.back().moves)
+        EXPECT_NE(move.from, name('g', 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacedFileTest,
+    ::testing::Values(ReplacedFile{"FewFiles", 5, ListChange::None},
+                      ReplacedFile{"FolderListed", 80, ListChange::None},
+                      ReplacedFile{"FirstRowRemoved", 80, ListChange::FirstRowRemoved},
+                      ReplacedFile{"OrderReversed", 80, ListChange::OrderReversed},
+                      ReplacedFile{"FewFilesOrderReversed", 5, ListChange::OrderReversed}),
     [](const auto& info) { return std::string(info.param.title); });
 
 // A folder given as a link by the user is the folder the link leads to when its rows are

@@ -68,6 +68,7 @@ std::string ConflictText(const RowIssue& issue)
                    ? "缺少 ICU 的转写数据，请安装 libicu72 软件包"
                    : "缺少 OpenCC 的转换数据，请安装 libopencc-data 软件包";
     case RowProblem::UndecodableName: return "文件名的字节不能按所选编码解读";
+    case RowProblem::FileReplaced: return "文件已被替换，跳过";
     }
     return {};
 }

@@ -32,6 +32,7 @@ enum class RowProblem : std::uint8_t {
     NoCaptureDate,       // the date naming rule found no date of the chosen kind for the file
     ConverterMissing,    // the rule's converter cannot be opened; detail: a ConverterLibrary
     UndecodableName,     // the name's bytes do not all decode in the chosen code page
+    FileReplaced,        // undo: another file than the batch's now holds the name it gave
 };
 
 // Which library a ConverterMissing row waits for.

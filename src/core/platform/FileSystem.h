@@ -46,6 +46,14 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// Device and inode of a file; 0/0 when the file could not be stat'ed.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+    bool known() const { return device != 0 || inode != 0; }
+};
+
 // The folder that `folder` (a path, "" for the working folder) names now, following links
 // as the user's path does; unknown when it cannot be stat'ed.
 FolderIdentity IdentityOfFolder(const std::string& folder);

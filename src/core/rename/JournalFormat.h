@@ -45,15 +45,9 @@ struct JournalMove {
     bool operator==(const JournalMove&) const = default;
 };
 
-// Device and inode of a file before the batch moved it: recovery finds a file under any of
-// its names by these, so a move whose record was lost is still known exactly. 0/0 when the
-// file could not be stat'ed.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-    bool known() const { return device != 0 || inode != 0; }
-};
+// A plan line's FileIdentity (platform/FileSystem.h) is its file's before the batch moved
+// it: recovery finds a file under any of its names by it, so a move whose record was lost
+// is still known exactly.
 
 // A planned move as Begin writes it, seen in the caller's own plan.
 struct JournalMoveView {

@@ -41,6 +41,11 @@ public:
     void MoveTakenBack(std::size_t index, const RenameMove& back, int error) override;
     void BatchDone(const BatchOutcome& outcome) override;
 
+    // See JournalWriter::TakeRowIdentities; empty when no journal was written.
+    std::vector<FileIdentity> TakeRowIdentities()
+    {
+        return journalled_ ? writer_.TakeRowIdentities() : std::vector<FileIdentity>();
+    }
     // The journal's id once the plan was written; empty when there is none.
     const std::string& journalId() const { return writer_.id(); }
     bool journalled() const { return journalled_; }

@@ -166,7 +166,7 @@ bool SameFolder(std::string_view a, std::string_view b)
 // Rows are small numbers: tables by row number, not maps.
 void AppendMoveLines(ChunkedText& out, std::size_t count,
                      const std::function<JournalMoveView(std::size_t)>& moveAt,
-                     IdentityLookup& lookup)
+                     IdentityLookup& lookup, std::vector<FileIdentity>& rowIdentity)
 {
     // One pass for the rows met and each folder's count of rows whose identity is to be
     // looked up.
@@ -192,8 +192,10 @@ void AppendMoveLines(ChunkedText& out, std::size_t count,
             ++*rows;
         }
     }
-    // 16 bytes a row, written at random: a table on huge pages (LargeTable).
-    LargeTable<FileIdentity> rowIdentity(seen.size());
+    // 16 bytes a row, written at random: offered for huge pages.
+    rowIdentity.clear();
+    ReserveLarge(rowIdentity, seen.size());
+    rowIdentity.resize(seen.size());
     std::fill(seen.begin(), seen.end(), 0);
     // The folder of the moves met last, compared once per move: its row count, its escaped
     // form, and whether the lookup may still be in another folder.
@@ -292,8 +294,7 @@ bool JournalWriter::Begin(JournalKind kind, std::size_t count,
     {
         std::unique_ptr<IdentityListingAhead> ahead = std::move(ahead_);
         IdentityLookup fresh;
-        IdentityLookup& l = ahead ? ahead->Take() : fresh;
-        AppendMoveLines(out, count, moveAt, l);
+        AppendMoveLines(out, count, moveAt, ahead ? ahead->Take() : fresh, rowIdentities_);
     }
     text += kBeginLine;
 

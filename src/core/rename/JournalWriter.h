@@ -73,6 +73,9 @@ public:
     // at all), 0 after a Begin that succeeded.
     int error() const { return error_; }
     const std::string& id() const { return id_; }
+    // After a Begin that succeeded: the identity each row's file had as the plan recorded
+    // it, by row number (0/0 for a row without a move or whose file was not found).
+    std::vector<FileIdentity> TakeRowIdentities() { return std::move(rowIdentities_); }
     const std::string& path() const { return path_; }
 
 private:
@@ -94,6 +97,7 @@ private:
     // first one, so that no move waits for the disk.
     std::unique_ptr<Syncer> syncer_;
     std::unique_ptr<IdentityListingAhead> ahead_;
+    std::vector<FileIdentity> rowIdentities_;
     // Removes the oldest finished journals while the batch runs (started by Begin).
     std::thread pruner_;
 };

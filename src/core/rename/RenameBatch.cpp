@@ -44,6 +44,7 @@ int RenamePlanned(FileList& files, UndoRecord& undo, RenamePlan& plan,
         ReserveLarge(undo.names, static_cast<std::size_t>(count));
     }
     undo.names.assign(static_cast<std::size_t>(count), std::string());
+    undo.identities.clear();  // a journalled batch's caller gives them
     undo.ordered = plan.ordered;
     files.conflicts.Reset(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {

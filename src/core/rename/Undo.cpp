@@ -1,5 +1,8 @@
 #include "rename/Undo.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "rename/RenamePlan.h"
 
 namespace {
@@ -21,8 +24,22 @@ const std::vector<std::string>& UndoTargets(const FileList& files, const UndoRec
 
 RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo)
 {
+    return PlanUndo(files, undo, {});
+}
+
+RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo, const std::vector<char>& leave)
+{
     std::vector<std::string> fitted;
-    const std::vector<std::string>& targets = UndoTargets(files, undo, fitted);
+    const std::vector<std::string>* recorded = &UndoTargets(files, undo, fitted);
+    std::vector<std::string> kept;
+    if (std::find(leave.begin(), leave.end(), 1) != leave.end()) {
+        kept = *recorded;
+        for (std::size_t i = 0; i < kept.size() && i < leave.size(); ++i)
+            if (leave[i])
+                kept[i].clear();
+        recorded = &kept;
+    }
+    const std::vector<std::string>& targets = *recorded;
     // The moves of the batch taken back newest first: the reverse of row order, or for an
     // ordered batch a plan of its own over the restored names, started from the last row,
     // which puts chains and exchanged names back in the reverse of their order.
@@ -30,10 +47,40 @@ RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo)
                                  PlanOptions{undo.ordered, true});
     for (std::size_t i = 0; i < targets.size(); ++i)
         if (targets[i].empty()) {
-            // The row's rename had failed, or the row was added after the batch.
-            plan.refusals[i] = {RowProblem::NothingToUndo};
+            // The row's rename had failed, or the row was added after the batch; or its
+            // name now holds another file.
+            const bool left = i < leave.size() && leave[i];
+            plan.refusals[i] = {left ? RowProblem::FileReplaced : RowProblem::NothingToUndo};
         }
     return plan;
+}
+
+std::vector<char> RowsReplacedSinceTheBatch(const FileList& files, const UndoRecord& undo,
+                                            IdentityLookup& lookup, std::vector<FileIdentity>& current)
+{
+    const std::size_t rows = std::min({static_cast<std::size_t>(files.count()), undo.names.size(),
+                                       undo.identities.size()});
+    std::vector<char> replaced(static_cast<std::size_t>(files.count()), 0);
+    current.assign(rows, FileIdentity{});
+    const auto checked = [&](std::size_t r) { return !undo.names[r].empty() && undo.identities[r].known(); };
+    std::vector<std::size_t> rowsInFolder(files.folders.table().size(), 0);
+    for (std::size_t r = 0; r < rows; ++r)
+        if (checked(r))
+            ++rowsInFolder[files.folders.IdOf(r)];
+    // From the last row, as the undo moves and as the folder listed ahead was chosen.
+    std::uint32_t folder = UINT32_MAX;
+    for (std::size_t r = rows; r-- > 0;) {
+        if (!checked(r))
+            continue;
+        const std::uint32_t id = files.folders.IdOf(r);
+        if (id != folder) {
+            folder = id;
+            lookup.Use(files.folders[r], files.folders.identities()[id], rowsInFolder[id], files.names[r]);
+        }
+        current[r] = lookup.Get(files.names[r]);
+        replaced[r] = current[r].known() && current[r] != undo.identities[r];
+    }
+    return replaced;
 }
 
 int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress& progress,

@@ -2,6 +2,7 @@
 // Giving the files of the last rename batch their previous names back.
 #include "list/FileList.h"
 #include "platform/FileSystem.h"
+#include "rename/FolderIdentities.h"
 #include "rename/RenameBatch.h"
 #include "list/UndoRecord.h"
 
@@ -20,5 +21,15 @@ int UndoLastRename(FileList& files, const UndoRecord& undo, const BatchProgress&
 // The plan UndoLastRename runs, and UndoLastRename of a plan made by it (so that a caller can
 // begin a journal of the plan before anything moves).
 RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo);
+// The same, leaving out the rows set in `leave`: they are refused as FileReplaced.
+RenamePlan PlanUndo(const FileList& files, const UndoRecord& undo, const std::vector<char>& leave);
+
+// By row, whether the name the batch gave the row's file now holds another file: its
+// identity, looked up in `lookup` (which may hold a listing of a folder taken ahead), is not
+// the one the record keeps. A row without a recorded identity, or whose name holds no file,
+// is not marked (the undo then finds out for itself). `current` receives the identity found
+// under each looked-up row's name, by row. All unmarked when the record has no identities.
+std::vector<char> RowsReplacedSinceTheBatch(const FileList& files, const UndoRecord& undo,
+                                            IdentityLookup& lookup, std::vector<FileIdentity>& current);
 int UndoPlanned(FileList& files, const UndoRecord& undo, RenamePlan& plan,
                 const BatchProgress& progress, RenameCalls& calls, RenameObserver* observer);

@@ -1,7 +1,9 @@
 #include "session/JournalledRename.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "rename/JournalObserver.h"
 #include "rename/Undo.h"
@@ -51,6 +53,19 @@ bool JournalMissing(const AppState& state, JournalledBatch& result)
     return true;
 }
 
+// The size of the listing of the folder of `row`: its rows and their names.
+ListingSize RowFolderSize(const FileList& files, std::size_t row)
+{
+    const std::uint32_t id = files.folders.IdOf(row);
+    ListingSize expected;
+    for (std::size_t r = 0; r < files.names.size(); ++r)
+        if (files.folders.IdOf(r) == id) {
+            ++expected.entries;
+            expected.nameBytes += files.names[r].size();
+        }
+    return expected;
+}
+
 // Starts listing the folder of `row` for the journal while the batch is planned, its
 // memory sized for the rows of that folder.
 void ListRowFolderAhead(JournalObserver& journal, const AppState& state, std::size_t row)
@@ -59,13 +74,7 @@ void ListRowFolderAhead(JournalObserver& journal, const AppState& state, std::si
     if (row >= static_cast<std::size_t>(files.count()) || NoJournalWanted(state))
         return;
     const std::uint32_t id = files.folders.IdOf(row);
-    ListingSize expected;
-    for (std::size_t r = 0; r < files.names.size(); ++r)
-        if (files.folders.IdOf(r) == id) {
-            ++expected.entries;
-            expected.nameBytes += files.names[r].size();
-        }
-    journal.ListAhead(files.folders[row], files.folders.identities()[id], expected);
+    journal.ListAhead(files.folders[row], files.folders.identities()[id], RowFolderSize(files, row));
 }
 
 // Begins the journal of a planned batch; false, with the reason in `result`, when it
@@ -108,6 +117,10 @@ JournalledBatch RenameAllWithJournal(AppState& state, JournalObserver& journal, 
         return result;
     result.succeeded = RenamePlanned(files, state.undo, plan, progress, calls, &journal, &result.cancelled);
     state.undo.journalId = journal.journalId();
+    // The identities the journal recorded, for the undo to know each file again by.
+    state.undo.identities = journal.TakeRowIdentities();
+    if (!state.undo.identities.empty())
+        state.undo.identities.resize(static_cast<std::size_t>(files.count()));
     return result;
 }
 
@@ -136,10 +149,32 @@ JournalledBatch UndoLastRenameJournalled(AppState& state, const BatchProgress& p
         return result;
     FileList& files = state.files;
     JournalObserver journal(state.journalFolder, JournalKind::Undo, state.undo.journalId);
-    // Undo starts from the last row.
-    if (files.count() > 0)
-        ListRowFolderAhead(journal, state, static_cast<std::size_t>(files.count() - 1));
+    const bool known = !state.undo.identities.empty();
+    // Undo starts from the last row: its folder is listed while the undo is planned, for
+    // the journal, or, when the batch's journal recorded its files, to know them again.
+    std::unique_ptr<IdentityListingAhead> ahead;
+    if (files.count() > 0) {
+        const auto last = static_cast<std::size_t>(files.count() - 1);
+        if (!known)
+            ListRowFolderAhead(journal, state, last);
+        else if (files.count() >= static_cast<int>(IdentityLookup::kListAtRows))
+            ahead = IdentityListingAhead::Start(files.folders[last],
+                                                files.folders.identities()[files.folders.IdOf(last)],
+                                                RowFolderSize(files, last));
+    }
     RenamePlan plan = PlanUndo(files, state.undo);
+    if (known) {
+        // A file that is not the one the batch renamed (another put under the name it
+        // gave) is left where it is: the plan is made again without it.
+        IdentityLookup own;
+        std::vector<FileIdentity> current;
+        const std::vector<char> replaced =
+            RowsReplacedSinceTheBatch(files, state.undo, ahead ? ahead->Take() : own, current);
+        if (std::find(replaced.begin(), replaced.end(), 1) != replaced.end())
+            plan = PlanUndo(files, state.undo, replaced);
+        // The files were just looked up: the undo's journal records those identities.
+        journal.KnowIdentities(std::move(current));
+    }
     if (!BeginJournal(journal, plan, beforeBatch, result))
         return result;
     result.succeeded = UndoPlanned(files, state.undo, plan, progress, calls, &journal);

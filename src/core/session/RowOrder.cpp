@@ -157,11 +157,7 @@ std::vector<std::uint32_t> SortOrder(const FileList& files, SortColumn column, b
 void ReorderRows(AppState& state, const std::vector<std::uint32_t>& order)
 {
     state.files.PermuteRows(order);
-    auto& undo = state.undo.names;
-    if (undo.empty())
-        return;
-    undo.resize(order.size());
-    PermuteColumn(undo, order);
+    state.undo.Permute(order);
 }
 
 std::vector<int> MoveRows(AppState& state, const std::vector<int>& rows, bool up)

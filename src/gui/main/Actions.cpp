@@ -171,9 +171,9 @@ int Actions::UndoLastBatch()
     conflicts_ = MarkedRows(state_.files);
     if (batch.started()) {
         undoAvailable_ = false;
-        // The batch is taken back and its undo turned off: its old names (32 bytes a row)
-        // serve nothing more; the history undoes it from its journal.
-        std::vector<std::string>().swap(state_.undo.names);
+        // The batch is taken back and its undo turned off: its old names and identities (48
+        // bytes a row) serve nothing more; the history undoes it from its journal.
+        state_.undo.Release();
     }
     UpdateActions();
     if (!batch.started()) {

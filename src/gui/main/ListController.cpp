@@ -323,7 +323,7 @@ void ListController::ClearFileList()
     model_->BeginRowsRewrite();
     state_.files.Clear();
     state_.snapshots.Forget();
-    state_.undo.names.clear();
+    state_.undo.Release();
     model_->EndRowsRewrite();
     RefreshStatusBar();
     Q_EMIT rowsChanged();
