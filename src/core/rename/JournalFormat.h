@@ -45,10 +45,6 @@ struct JournalMove {
     bool operator==(const JournalMove&) const = default;
 };
 
-// A plan line's FileIdentity (platform/FileSystem.h) is its file's before the batch moved
-// it: recovery finds a file under any of its names by it, so a move whose record was lost
-// is still known exactly.
-
 // A planned move as Begin writes it, seen in the caller's own plan.
 struct JournalMoveView {
     int row = 0;
@@ -117,7 +113,10 @@ struct JournalBatch {
     std::int64_t time = 0;
     std::string undoes;  // for an undo batch: the id of the batch it reverses
     std::vector<JournalMove> moves;
-    std::vector<FileIdentity> identities;  // per move
+    // Per move: its file's identity before the batch moved it (0/0 when it could not be
+    // looked up). Recovery finds a file under any of its names by it, so a move whose
+    // record was lost is still known exactly.
+    std::vector<FileIdentity> identities;
     std::vector<char> done;                // per move: recorded as done (and not reversed)
     std::vector<char> failed;              // per move: recorded as failed
     bool begun = false;     // the plan reached the disk whole; moves may have started
