@@ -31,24 +31,6 @@ const char* TextOf(TagState state)
     }
 }
 
-namespace {
-// Compacts one array by the removal flags, keeping the order of the rows that stay.
-template <typename T>
-void Compact(std::vector<T>& v, const std::vector<char>& remove)
-{
-    std::size_t out = 0;
-    for (std::size_t in = 0; in < v.size(); ++in) {
-        if (remove[in])
-            continue;
-        if (out != in)
-            v[out] = std::move(v[in]);
-        ++out;
-    }
-    v.resize(out);
-}
-
-}  // namespace
-
 FolderColumn::FolderColumn(const std::vector<std::string>& folders)
 {
     ids_.reserve(folders.size());
@@ -76,7 +58,7 @@ void FolderColumn::clear()
 
 void FolderColumn::Compact(const std::vector<char>& remove)
 {
-    ::Compact(ids_, remove);
+    CompactColumn(ids_, remove);
     // The table keeps folders no row uses any more until the list is emptied.
     if (ids_.empty())
         clear();
@@ -165,13 +147,13 @@ void FileList::RemoveRow(int r)
 void FileList::RemoveRows(const std::vector<char>& remove)
 {
     assert(remove.size() == names.size());
-    Compact(names, remove);
-    Compact(newNames, remove);
+    CompactColumn(names, remove);
+    CompactColumn(newNames, remove);
     folders.Compact(remove);
-    Compact(shownNew, remove);
-    Compact(renameStates, remove);
-    Compact(stateIcons, remove);
-    Compact(tagStates, remove);
+    CompactColumn(shownNew, remove);
+    CompactColumn(renameStates, remove);
+    CompactColumn(stateIcons, remove);
+    CompactColumn(tagStates, remove);
     conflicts.Compact(remove);
     failures.Compact(remove);
 }

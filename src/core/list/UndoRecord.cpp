@@ -4,21 +4,6 @@
 
 namespace {
 
-// Drops the entries of removed rows from a column of the record, keeping the rest in order.
-template <typename T>
-void RemoveEntries(std::vector<T>& column, const std::vector<char>& remove)
-{
-    std::size_t out = 0;
-    for (std::size_t in = 0; in < column.size(); ++in) {
-        if (in < remove.size() && remove[in])
-            continue;
-        if (out != in)
-            column[out] = std::move(column[in]);
-        ++out;
-    }
-    column.resize(out);
-}
-
 template <typename T>
 void PermuteEntries(std::vector<T>& column, const std::vector<std::uint32_t>& order)
 {
@@ -32,8 +17,8 @@ void PermuteEntries(std::vector<T>& column, const std::vector<std::uint32_t>& or
 
 void UndoRecord::RemoveRows(const std::vector<char>& remove)
 {
-    RemoveEntries(names, remove);
-    RemoveEntries(identities, remove);
+    CompactColumn(names, remove);
+    CompactColumn(identities, remove);
 }
 
 void UndoRecord::TrimTo(std::size_t rows)

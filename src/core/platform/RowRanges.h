@@ -22,6 +22,22 @@ void ForEachRowRange(std::size_t count,
                      const std::function<void(std::size_t begin, std::size_t end, unsigned piece)>& work,
                      std::size_t minimumPerPiece = 32768);
 
+// Drops the elements of `column` whose flag in `remove` is set, keeping the order of the
+// rest (an element past the flags stays).
+template <typename T>
+void CompactColumn(std::vector<T>& column, const std::vector<char>& remove)
+{
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < column.size(); ++in) {
+        if (in < remove.size() && remove[in])
+            continue;
+        if (out != in)
+            column[out] = std::move(column[in]);
+        ++out;
+    }
+    column.resize(out);
+}
+
 // Puts `column` in the order given, in pieces on the cores: element i becomes the old
 // element order[i] (a permutation of the column's places).
 template <typename T>
